@@ -1,0 +1,23 @@
+# Installation: the library, the public headers, a CMake package (find_package(kavo) gives
+# kavo::kavo) and a pkg-config file.
+include(CMakePackageConfigHelpers)
+
+install(TARGETS _kavo EXPORT kavoTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS kavo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/kavo DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+set(KAVO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/kavo)
+install(EXPORT kavoTargets NAMESPACE kavo:: DESTINATION ${KAVO_CMAKE_DIR})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/kavoConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/kavoConfig.cmake INSTALL_DESTINATION ${KAVO_CMAKE_DIR})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/kavoConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/kavoConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/kavoConfigVersion.cmake
+  DESTINATION ${KAVO_CMAKE_DIR})
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/kavo.pc.in ${CMAKE_CURRENT_BINARY_DIR}/kavo.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/kavo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -1,0 +1,39 @@
+// CLocalFile: a file on disk, served through the runtime's stream functions.
+//
+// Every request goes to the FILE* unchanged and leaves errno as the runtime left it;
+// getError() reads the calling thread's errno at the moment it is called, so it describes
+// the thread's last runtime call, whichever stream that concerned.
+#ifndef KAVO_STREAM_CLOCALFILE_H
+#define KAVO_STREAM_CLOCALFILE_H
+
+#include <cstdio>
+
+#include "kavo/IFile.h"
+
+class CLocalFile : public IFile {
+public:
+    // Opens `path` with fopen(path, mode). A path that cannot be opened gives an object that
+    // is not open, with the runtime's reason in errno.
+    CLocalFile(const char* path, const char* mode);
+    ~CLocalFile() override;
+
+    bool isOpen() override;
+    size_t read(void* buffer, size_t itemSize, size_t itemCount) override;
+    size_t write(const void* buffer, size_t itemSize, size_t itemCount) override;
+    int vprintf(const char* format, va_list args) override;
+    int vwprintf(const wchar_t* format, va_list args) override;
+    int seek(long offset, int whence) override;
+    long tell() override;
+    int getError() override;
+    const wchar_t* getName() override;
+    bool eof() override;
+
+    // Closes the stream now and gives fclose's result, so kaclose can report a close that
+    // failed (a write-behind flush to a full disk). The object is not open afterwards.
+    int close();
+
+private:
+    FILE* m_fp;  // the disk stream; null when not open
+};
+
+#endif

@@ -1,0 +1,249 @@
+// The exported stream functions.
+//
+// Each request on a file object follows one pattern: errno is cleared, the arguments are
+// tested (EINVAL for a bad one, and the object is not called), the registry is built if it
+// is not yet, the object serves the request, and errno receives the object's getError().
+// The runtime's standard streams are recognised by address and go to the runtime directly.
+#include "kavo/kavo.h"
+
+#include <cerrno>
+#include <cstring>
+#include <cwchar>
+
+#include "kavo/CFileCounter.h"
+#include "kavo/IFile.h"
+#include "stream/CLocalFile.h"
+
+char* KavoFileNameUtf8 = nullptr;
+FILE* KavoFile = nullptr;
+
+namespace {
+
+IFile* fileOf(FILE* stream)
+{
+    return reinterpret_cast<IFile*>(stream);
+}
+
+bool isStandardStream(FILE* stream)
+{
+    return stream == stdin || stream == stdout || stream == stderr;
+}
+
+bool isWhence(int whence)
+{
+    return whence == SEEK_SET || whence == SEEK_CUR || whence == SEEK_END;
+}
+
+// The object's report on the call just made becomes the caller's errno.
+template <typename Result>
+Result reported(IFile* file, Result result)
+{
+    errno = file->getError();
+    return result;
+}
+
+int formatted(FILE* stream, const char* format, va_list args)
+{
+    errno = 0;
+    if (stream == nullptr || format == nullptr) {
+        errno = EINVAL;
+        return 0;
+    }
+    if (isStandardStream(stream))
+        return std::vfprintf(stream, format, args);
+    CFileCounter::get();
+    IFile* file = fileOf(stream);
+    return reported(file, file->vprintf(format, args));
+}
+
+int formatted(FILE* stream, const wchar_t* format, va_list args)
+{
+    errno = 0;
+    if (stream == nullptr || format == nullptr) {
+        errno = EINVAL;
+        return 0;
+    }
+    if (isStandardStream(stream))
+        return std::vfwprintf(stream, format, args);
+    CFileCounter::get();
+    IFile* file = fileOf(stream);
+    return reported(file, file->vwprintf(format, args));
+}
+
+}  // namespace
+
+FILE* kaopen(const char* name, const char* mode)
+{
+    errno = 0;
+    if (name == nullptr || *name == '\0' || mode == nullptr || *mode == '\0') {
+        errno = EINVAL;
+        return nullptr;
+    }
+    // The hook name is matched exactly, case and separators included, and wins over all.
+    if (KavoFileNameUtf8 != nullptr && std::strcmp(name, KavoFileNameUtf8) == 0)
+        return KavoFile;
+
+    IFile* file = new CLocalFile(name, mode);
+    if (!file->isOpen()) {
+        int reason = file->getError();
+        delete file;
+        errno = reason;
+        return nullptr;
+    }
+    try {
+        CFileCounter::get().push(reinterpret_cast<FILE*>(file));
+    } catch (...) {
+        // Out of memory while entering it: the caller gets the exception and no handle.
+        delete file;
+        throw;
+    }
+    errno = file->getError();
+    return reinterpret_cast<FILE*>(file);
+}
+
+size_t karead(void* buffer, size_t itemSize, size_t itemCount, FILE* stream)
+{
+    errno = 0;
+    if (buffer == nullptr || stream == nullptr) {
+        errno = EINVAL;
+        return 0;
+    }
+    if (isStandardStream(stream))
+        return std::fread(buffer, itemSize, itemCount, stream);
+    CFileCounter::get();
+    IFile* file = fileOf(stream);
+    return reported(file, file->read(buffer, itemSize, itemCount));
+}
+
+size_t kawrite(const void* buffer, size_t itemSize, size_t itemCount, FILE* stream)
+{
+    errno = 0;
+    if (buffer == nullptr || stream == nullptr) {
+        errno = EINVAL;
+        return 0;
+    }
+    if (isStandardStream(stream))
+        return std::fwrite(buffer, itemSize, itemCount, stream);
+    CFileCounter::get();
+    IFile* file = fileOf(stream);
+    return reported(file, file->write(buffer, itemSize, itemCount));
+}
+
+int kaprintf(FILE* stream, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int result = formatted(stream, format, args);
+    va_end(args);
+    return result;
+}
+
+int kavprintf(FILE* stream, const char* format, va_list args)
+{
+    return formatted(stream, format, args);
+}
+
+int kawprintf(FILE* stream, const wchar_t* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int result = formatted(stream, format, args);
+    va_end(args);
+    return result;
+}
+
+int kavwprintf(FILE* stream, const wchar_t* format, va_list args)
+{
+    return formatted(stream, format, args);
+}
+
+int kaseek(FILE* stream, long offset, int whence)
+{
+    errno = 0;
+    if (stream == nullptr || !isWhence(whence)) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (isStandardStream(stream))
+        return std::fseek(stream, offset, whence);
+    CFileCounter::get();
+    IFile* file = fileOf(stream);
+    return reported(file, file->seek(offset, whence));
+}
+
+long katell(FILE* stream)
+{
+    errno = 0;
+    if (stream == nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (isStandardStream(stream))
+        return std::ftell(stream);
+    CFileCounter::get();
+    IFile* file = fileOf(stream);
+    return reported(file, file->tell());
+}
+
+int kaclose(FILE* stream)
+{
+    errno = 0;
+    if (stream == nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (stream == KavoFile || isStandardStream(stream))
+        return 0;
+
+    CFileCounter::get().remove(stream);
+    IFile* file = fileOf(stream);
+    // A disk file is closed here rather than in its destructor, so that a close that fails
+    // (the last buffered bytes did not reach the disk) is reported instead of lost.
+    int result = 0;
+    int reason = 0;
+    if (auto* local = dynamic_cast<CLocalFile*>(file)) {
+        if (local->close() != 0) {
+            reason = errno;
+            result = -1;
+        }
+    }
+    delete file;
+    errno = reason;
+    return result;
+}
+
+int kaeof(FILE* stream)
+{
+    if (stream == nullptr)
+        return 1;  // so that a while (!kaeof(f)) loop ends
+    if (isStandardStream(stream))
+        return std::feof(stream) != 0 ? 1 : 0;
+    return fileOf(stream)->eof() ? 1 : 0;
+}
+
+int kaferror(FILE* stream)
+{
+    if (stream == nullptr)
+        return EINVAL;
+    if (isStandardStream(stream))
+        return std::ferror(stream);
+    return fileOf(stream)->getError();
+}
+
+int kascanf(FILE*, const char*, ...)
+{
+    return 0;
+}
+
+int kastat(const char*, kavo_stat* buf)
+{
+    if (buf == nullptr)
+        return 0;
+    std::memset(buf, 0, sizeof *buf);
+    buf->st_mode = 0x41FF;  // a directory, read, write and execute for everyone
+    buf->st_nlink = 1;
+    buf->st_atime = 1350500203;  // 2012-10-17 18:56:43 UTC
+    buf->st_mtime = 1350500203;
+    buf->st_ctime = 1350500201;
+    return 0;
+}

@@ -1,0 +1,154 @@
+// Shared test helpers: a temporary folder, small file helpers, and file objects of a
+// host's own making, each derived from IFile and behaving in one chosen way.
+#ifndef KAVO_TESTS_TESTFILES_H
+#define KAVO_TESTS_TESTFILES_H
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "kavo/IFile.h"
+
+namespace kavotest {
+
+// A fresh folder under the system's temp folder, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+        pattern += "/kavo-test-XXXXXX";
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (mkdtemp(buffer.data()) != nullptr)
+            m_path = buffer.data();
+    }
+    ~TempDir()
+    {
+        if (!m_path.empty())
+            std::system(("rm -rf '" + m_path + "'").c_str());
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    std::string path(const std::string& name = "") const { return name.empty() ? m_path : m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+inline std::string bytes(size_t n, unsigned seed = 1)
+{
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i)
+        s[i] = static_cast<char>((i * 131 + seed * 7 + (i >> 8)) & 0xFF);
+    return s;
+}
+
+inline void writeFile(const std::string& path, const std::string& content)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+}
+
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline bool fileExists(const std::string& path)
+{
+    return access(path.c_str(), F_OK) == 0;
+}
+
+// A host's in-memory file object: read, seek and tell over a string; counts its
+// destructions through a pointer the test owns. `maxItems` caps what one read gives, to play
+// a pipe-like source that answers in short pieces.
+class MemoryFile : public IFile {
+public:
+    explicit MemoryFile(std::string content, int* destroyed = nullptr, size_t maxItems = SIZE_MAX)
+        : m_content(std::move(content)), m_destroyed(destroyed), m_maxItems(maxItems)
+    {
+    }
+    ~MemoryFile() override
+    {
+        if (m_destroyed != nullptr)
+            ++*m_destroyed;
+    }
+
+    bool isOpen() override { return true; }
+    size_t read(void* buffer, size_t itemSize, size_t itemCount) override
+    {
+        ++reads;
+        m_error = 0;
+        if (itemSize == 0 || m_pos >= m_content.size())
+            return 0;
+        size_t items = std::min({itemCount, (m_content.size() - m_pos) / itemSize, m_maxItems});
+        std::memcpy(buffer, m_content.data() + m_pos, items * itemSize);
+        m_pos += items * itemSize;
+        return items;
+    }
+    size_t write(const void*, size_t, size_t) override
+    {
+        m_error = EACCES;
+        return 0;
+    }
+    int vprintf(const char*, va_list) override { return write(nullptr, 0, 0); }
+    int vwprintf(const wchar_t*, va_list) override { return write(nullptr, 0, 0); }
+    int seek(long offset, int whence) override
+    {
+        m_error = 0;
+        long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<long>(m_pos)
+                                                                : static_cast<long>(m_content.size());
+        m_pos = static_cast<size_t>(std::max(0L, base + offset));
+        return 0;
+    }
+    long tell() override
+    {
+        m_error = 0;
+        return static_cast<long>(m_pos);
+    }
+    int getError() override { return m_error; }
+    const wchar_t* getName() override { return L"memory"; }
+    bool eof() override { return m_pos >= m_content.size(); }
+
+    int reads = 0;
+
+private:
+    std::string m_content;
+    size_t m_pos = 0;
+    int m_error = 0;
+    int* m_destroyed;
+    size_t m_maxItems;
+};
+
+// A host object that reports itself not open, with a reason of its choosing.
+class ClosedFile : public MemoryFile {
+public:
+    explicit ClosedFile(int* destroyed = nullptr) : MemoryFile("", destroyed) {}
+    bool isOpen() override { return false; }
+    size_t read(void*, size_t, size_t) override { return 0; }
+};
+
+inline IFile* fileOf(FILE* handle)
+{
+    return reinterpret_cast<IFile*>(handle);
+}
+
+inline FILE* handleOf(IFile* file)
+{
+    return reinterpret_cast<FILE*>(file);
+}
+
+}  // namespace kavotest
+
+#endif

@@ -1,0 +1,29 @@
+#!/bin/sh
+# The kavo command on real files: cat and copy give the bytes back, and a user's mistakes
+# get one line on standard error and a non-zero exit.
+#   kavo_tool_test.sh KAVO SAMPLE WORKDIR
+set -u
+kavo=$1 sample=$2 work=$3
+rm -rf "$work" && mkdir -p "$work" || exit 1
+failed=0
+check() { # check WHAT COMMAND...
+    what=$1; shift
+    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failed=1; fi
+}
+
+"$kavo" cat "$sample" > "$work/cat.out"
+check "cat gives the file's bytes" cmp -s "$work/cat.out" "$sample"
+echo "old content that is longer than nothing" > "$work/copy.out"
+"$kavo" copy "$sample" "$work/copy.out"
+check "copy replaces the target with the file's bytes" cmp -s "$work/copy.out" "$sample"
+
+! "$kavo" cat "$work/missing" 2> "$work/err1"
+check "cat of a missing file fails" test $? -eq 0
+check "... and says why" grep -q "cannot open $work/missing: No such file or directory" "$work/err1"
+! "$kavo" copy "$sample" "$work/no/dir/x" 2> "$work/err2"
+check "copy into a missing folder fails" test $? -eq 0
+check "... and says why" grep -q "cannot write $work/no/dir/x" "$work/err2"
+! "$kavo" frobnicate 2> "$work/err3"
+check "an unknown command fails with the usage" grep -q "usage: kavo" "$work/err3"
+check "--help shows the usage" sh -c "'$kavo' --help | grep -q 'usage: kavo'"
+exit $failed
