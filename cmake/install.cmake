@@ -2,7 +2,12 @@
 # kavo::kavo) and a pkg-config file.
 include(CMakePackageConfigHelpers)
 
-install(TARGETS _kavo EXPORT kavoTargets
+# An installed lib_kavo finds its companion lib_zlib beside it.
+if(NOT WIN32)
+  set_target_properties(_kavo PROPERTIES INSTALL_RPATH "$ORIGIN")
+endif()
+
+install(TARGETS _kavo _zlib EXPORT kavoTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
@@ -20,4 +25,5 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/kavoConfig.cmake ${CMAKE_CURRENT_BINAR
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/kavo.pc.in ${CMAKE_CURRENT_BINARY_DIR}/kavo.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/kavo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/resources/data/FONTS.txt
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})

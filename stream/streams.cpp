@@ -12,6 +12,7 @@
 
 #include "kavo/CFileCounter.h"
 #include "kavo/IFile.h"
+#include "resources/CResFile.h"
 #include "stream/CLocalFile.h"
 
 char* KavoFileNameUtf8 = nullptr;
@@ -83,7 +84,11 @@ FILE* kaopen(const char* name, const char* mode)
     if (KavoFileNameUtf8 != nullptr && std::strcmp(name, KavoFileNameUtf8) == 0)
         return KavoFile;
 
-    IFile* file = new CLocalFile(name, mode);
+    // An embedded file wins over a disk file of the same name, whatever the mode; one that
+    // cannot be expanded falls through to the disk.
+    IFile* file = openResource(name);
+    if (file == nullptr)
+        file = new CLocalFile(name, mode);
     if (!file->isOpen()) {
         int reason = file->getError();
         delete file;

@@ -7,19 +7,54 @@
 
 #include "kavo/IFile.h"
 #include "kavo/kavo.h"
+#include "kavo_embedded_files.h"
 
 namespace {
 
 const char* const usage =
-    "usage: kavo cat NAME         write NAME's bytes to standard output\n"
+    "usage: kavo ls               list the embedded files\n"
+    "       kavo cat NAME         write NAME's bytes to standard output\n"
     "       kavo copy NAME DEST   copy NAME into the disk file DEST\n"
     "       kavo --help           show this text\n"
-    "NAME is opened through kaopen.\n";
+    "NAME is opened through kaopen: an embedded file's name gives the embedded file,\n"
+    "any other name the file on disk.\n";
 
 int fail(const std::string& what)
 {
     std::fprintf(stderr, "kavo: %s: %s\n", what.c_str(), std::strerror(errno));
     return 1;
+}
+
+// The name under which kaopen finds an embedded file: a base name without its ':'.
+const char* openName(const KavoEmbeddedFile& file)
+{
+    return file.name[0] == ':' ? file.name + 1 : file.name;
+}
+
+// Lists the embedded files, each opened through kaopen to show what it serves.
+int ls()
+{
+    std::printf("%-3s %-20s %8s %8s  %s\n", "id", "name", "stored", "size", "encoding");
+    unsigned long stored = 0, size = 0;
+    int status = 0;
+    for (int i = 0; i < kavoEmbeddedFileCount; ++i) {
+        const KavoEmbeddedFile& file = kavoEmbeddedFiles[i];
+        FILE* f = kaopen(openName(file), "rb");
+        long served = -1;
+        if (f != nullptr && kaseek(f, 0, SEEK_END) == 0)
+            served = katell(f);
+        if (f != nullptr)
+            kaclose(f);
+        if (served != static_cast<long>(file.size)) {
+            std::fprintf(stderr, "kavo: %s: served %ld bytes, expected %lu\n", file.name, served, file.size);
+            status = 1;
+        }
+        std::printf("%-3d %-20s %8lu %8lu  %s\n", i + 1, file.name, file.storedSize, file.size, file.encoding);
+        stored += file.storedSize;
+        size += file.size;
+    }
+    std::printf("%-3s %-20s %8lu %8lu\n", "", "total", stored, size);
+    return status;
 }
 
 int cat(const char* name)
@@ -72,6 +107,8 @@ int copy(const char* name, const char* dest)
 int main(int argc, char** argv)
 {
     std::string command = argc > 1 ? argv[1] : "";
+    if (command == "ls" && argc == 2)
+        return ls();
     if (command == "cat" && argc == 3)
         return cat(argv[2]);
     if (command == "copy" && argc == 4)

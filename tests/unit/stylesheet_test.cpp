@@ -1,0 +1,424 @@
+// docx2html_ie.xslt and its settings file wvhtml.xml: a WordprocessingML main part in, an
+// HTML 4.01 Transitional page out. Each conversion is read back with libxml2's HTML parser
+// and checked with XPath; the style sheet, the transform and the parser must stay silent.
+//
+// Run formatting is expected as <b>, <i>, <u> (not <strong>/<em>), as the style sheet says.
+#include <gtest/gtest.h>
+
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xpath.h>
+#include <libxslt/documents.h>
+#include <libxslt/transform.h>
+#include <libxslt/xslt.h>
+#include <libxslt/xsltInternals.h>
+#include <libxslt/xsltutils.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kStylesheet = KAVO_DATA_DIR "/docx2html_ie.xslt";
+const char* const kConfig = KAVO_DATA_DIR "/wvhtml.xml";
+const char* const kBasicDocument = KAVO_FIXTURE_DIR "/docx/basic/word/document.xml";
+const char* const kNbsp = "\xC2\xA0";
+
+// Every message libxml2 and libxslt report while one of these is alive.
+class Diagnostics
+{
+public:
+    Diagnostics()
+    {
+        xmlSetGenericErrorFunc(this, &Diagnostics::generic);
+        xmlSetStructuredErrorFunc(this, &Diagnostics::structured);
+        xsltSetGenericErrorFunc(this, &Diagnostics::generic);
+    }
+    ~Diagnostics()
+    {
+        xmlSetGenericErrorFunc(nullptr, nullptr);
+        xmlSetStructuredErrorFunc(nullptr, nullptr);
+        xsltSetGenericErrorFunc(nullptr, nullptr);
+    }
+    Diagnostics(const Diagnostics&) = delete;
+    Diagnostics& operator=(const Diagnostics&) = delete;
+
+    const std::string& text() const { return text_; }
+
+private:
+    static void generic(void* self, const char* format, ...)
+    {
+        char line[1024];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(line, sizeof line, format, args);
+        va_end(args);
+        static_cast<Diagnostics*>(self)->text_ += line;
+    }
+    static void structured(void* self, xmlErrorPtr error)
+    {
+        if (error && error->message)
+            static_cast<Diagnostics*>(self)->text_ += error->message;
+    }
+
+    std::string text_;
+};
+
+// One conversion: the serialised page and that page parsed back as HTML.
+struct Page
+{
+    bool transformed = false;
+    std::string html;
+    std::string diagnostics;
+    xmlDocPtr doc = nullptr;
+
+    Page() = default;
+    Page(const Page&) = delete;
+    Page& operator=(const Page&) = delete;
+    ~Page() { xmlFreeDoc(doc); }
+
+    // The XPath expression's value as a string, as XPath's string() gives it: the first
+    // node's text for a node-set, "3" for a count, "true"/"false" for a test.
+    std::string eval(const char* expression) const
+    {
+        std::string value = "(no page)";
+        if (!doc)
+            return value;
+        xmlXPathContextPtr context = xmlXPathNewContext(doc);
+        xmlXPathObjectPtr result = xmlXPathEvalExpression(BAD_CAST expression, context);
+        if (!result) {
+            value = "(bad XPath)";
+        } else {
+            xmlChar* text = xmlXPathCastToString(result);
+            value = reinterpret_cast<const char*>(text);
+            xmlFree(text);
+            xmlXPathFreeObject(result);
+        }
+        xmlXPathFreeContext(context);
+        return value;
+    }
+
+    // Names of the body's child elements in order, with a class as name.class.
+    std::string bodyOutline() const
+    {
+        std::string outline;
+        xmlNodePtr body = nullptr;
+        for (xmlNodePtr n = xmlDocGetRootElement(doc) ? xmlDocGetRootElement(doc)->children : nullptr;
+             n; n = n->next)
+            if (n->type == XML_ELEMENT_NODE && !std::strcmp(reinterpret_cast<const char*>(n->name), "body"))
+                body = n;
+        for (xmlNodePtr n = body ? body->children : nullptr; n; n = n->next) {
+            if (n->type != XML_ELEMENT_NODE)
+                continue;
+            if (!outline.empty())
+                outline += ' ';
+            outline += reinterpret_cast<const char*>(n->name);
+            if (xmlChar* cls = xmlGetProp(n, BAD_CAST "class")) {
+                outline += '.';
+                outline += reinterpret_cast<const char*>(cls);
+                xmlFree(cls);
+            }
+        }
+        return outline;
+    }
+};
+
+xsltStylesheetPtr loadStylesheet()
+{
+    Diagnostics diagnostics;
+    xsltStylesheetPtr sheet = xsltParseStylesheetFile(BAD_CAST kStylesheet);
+    EXPECT_EQ(diagnostics.text(), "") << "while loading " << kStylesheet;
+    return sheet;
+}
+
+// Converts source with sheet and reads the result back. params as for xsltApplyStylesheet.
+void convert(xsltStylesheetPtr sheet, xmlDocPtr source, Page& page, const char** params = nullptr)
+{
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(source, nullptr);
+    Diagnostics diagnostics;
+    xsltTransformContextPtr context = xsltNewTransformContext(sheet, source);
+    xmlDocPtr result = xsltApplyStylesheetUser(sheet, source, params, nullptr, nullptr, context);
+    page.transformed = result && context->state == XSLT_STATE_OK;
+    xsltFreeTransformContext(context);
+
+    xmlChar* buffer = nullptr;
+    int length = 0;
+    if (result && xsltSaveResultToString(&buffer, &length, result, sheet) == 0 && buffer) {
+        page.html.assign(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
+        page.doc = htmlReadMemory(page.html.data(), length, "page.html", "UTF-8", HTML_PARSE_NONET);
+    }
+    xmlFree(buffer);
+    xmlFreeDoc(result);
+    page.diagnostics = diagnostics.text();
+}
+
+xmlDocPtr readXml(const std::string& text)
+{
+    return xmlReadMemory(text.data(), static_cast<int>(text.size()), "document.xml", nullptr, XML_PARSE_NONET);
+}
+
+// The text at path in the settings file, so the checks follow whatever wvhtml.xml says
+// rather than a copy of it.
+std::string configText(const char* path)
+{
+    std::string value;
+    xmlDocPtr config = xmlReadFile(kConfig, nullptr, XML_PARSE_NONET);
+    if (!config)
+        return "(cannot read " + std::string(kConfig) + ")";
+    xmlXPathContextPtr context = xmlXPathNewContext(config);
+    std::string expression = std::string("string(") + path + ")";
+    xmlXPathObjectPtr result = xmlXPathEvalExpression(BAD_CAST expression.c_str(), context);
+    if (result && result->stringval)
+        value = reinterpret_cast<const char*>(result->stringval);
+    xmlXPathFreeObject(result);
+    xmlXPathFreeContext(context);
+    xmlFreeDoc(config);
+    return value;
+}
+
+struct Expectation
+{
+    const char* xpath;
+    std::string expected;
+};
+
+void expectAll(const Page& page, const std::vector<Expectation>& table)
+{
+    for (const Expectation& row : table)
+        EXPECT_EQ(page.eval(row.xpath), row.expected) << "XPath: " << row.xpath;
+}
+
+// The hand-written fixture, converted once for all the checks on it.
+class BasicDocument : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        sheet_ = loadStylesheet();
+        xmlDocPtr source = xmlReadFile(kBasicDocument, nullptr, XML_PARSE_NONET);
+        page_ = new Page;
+        if (sheet_ && source)
+            convert(sheet_, source, *page_);
+        xmlFreeDoc(source);
+    }
+    static void TearDownTestSuite()
+    {
+        delete page_;
+        page_ = nullptr;
+        xsltFreeStylesheet(sheet_);
+        sheet_ = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(sheet_, nullptr) << kStylesheet;
+        ASSERT_TRUE(page_->transformed) << page_->diagnostics;
+        ASSERT_NE(page_->doc, nullptr) << page_->html;
+        EXPECT_EQ(page_->diagnostics, "") << page_->html;
+    }
+
+    static const Page& page() { return *page_; }
+
+private:
+    static xsltStylesheetPtr sheet_;
+    static Page* page_;
+};
+
+xsltStylesheetPtr BasicDocument::sheet_ = nullptr;
+Page* BasicDocument::page_ = nullptr;
+
+TEST_F(BasicDocument, PageIsHtml401TransitionalWithTheConfiguredHead)
+{
+    const Page& p = page();
+    EXPECT_EQ(p.html.rfind("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
+                           "\"http://www.w3.org/TR/html4/loose.dtd\">",
+                           0),
+              0u)
+        << p.html.substr(0, 200);
+    ASSERT_NE(p.doc->intSubset, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char*>(p.doc->intSubset->ExternalID),
+                 "-//W3C//DTD HTML 4.01 Transitional//EN");
+    EXPECT_STREQ(reinterpret_cast<const char*>(p.doc->intSubset->SystemID), "http://www.w3.org/TR/html4/loose.dtd");
+
+    const std::string css = configText("/wvhtml/page/head/style");
+    ASSERT_NE(css.find("h1.title"), std::string::npos) << "wvhtml.xml should style the title";
+    expectAll(p, {
+        {"string(/html/head/title)", configText("/wvhtml/page/head/title")},
+        {"string(/html/head/style[@type='text/css'])", css},
+        {"translate(/html/head/meta[@http-equiv='Content-Type']/@content, 'UTF', 'utf')",
+         "text/html; charset=utf-8"},
+        {"count(/html/head/meta[@http-equiv='Content-Type'])", "1"},
+        {"count(//script)", "0"},
+    });
+    EXPECT_EQ(p.html.find("xmlns"), std::string::npos) << "no namespace leaks into the HTML";
+}
+
+// Paragraph styles through the map in wvhtml.xml, and body order: every paragraph once, the
+// one inside an unknown wrapper in its place, the section properties gone.
+TEST_F(BasicDocument, ParagraphsFollowTheStyleMapInBodyOrder)
+{
+    EXPECT_EQ(page().bodyOutline(),
+              "h1.title p.subtitle h1 p p h2 p p p p blockquote pre p p p p");
+    expectAll(page(), {
+        {"string(/html/body/h1[@class='title'])", "Kavo sample document"},
+        {"string(/html/body/p[@class='subtitle'])", "Written by hand"},
+        {"string(/html/body/h1[not(@class)])", "Introduction"},
+        {"string(/html/body/h2)", "Breaks & tabs"},
+        {"string(/html/body/blockquote)", "To be, or not to be."},
+        {"string(/html/body/pre)", "if (a < b) return &c;"},
+        // Unmapped style ids (BodyText, Normal) and no style at all: a plain p.
+        {"string(/html/body/p[starts-with(., 'Switched')]/@class)", ""},
+        // An empty paragraph keeps its line.
+        {"count(/html/body/p[. = '\xC2\xA0'])", "1"},
+    });
+}
+
+TEST_F(BasicDocument, RunFormattingBecomesBIU)
+{
+    expectAll(page(), {
+        {"string(//p[starts-with(., 'Plain')])", "Plain, bold, italic, underlined, all three."},
+        {"string(//p[starts-with(., 'Plain')]/b[1])", "bold"},
+        {"string(//p[starts-with(., 'Plain')]/i)", "italic"},
+        {"string(//p[starts-with(., 'Plain')]/u)", "underlined"},
+        {"string(//p[starts-with(., 'Plain')]/b/i/u)", "all three"},
+        // w:val="0", "false", "off" and an underline of "none" switch the property off; the
+        // paragraph mark's own bold (w:pPr/w:rPr) is not the text's.
+        {"string(//p[starts-with(., 'Switched')])", "Switched off twice"},
+        {"count(//p[starts-with(., 'Switched')]/*)", "0"},
+        {"count(//strong | //em)", "0"},
+    });
+}
+
+// Text as Word shows it: spaces between runs, breaks, tabs, special characters, and the text
+// of elements the style sheet does not know; field codes and deleted text are not text.
+TEST_F(BasicDocument, TextArrivesIntact)
+{
+    const std::string tab = std::string(kNbsp) + kNbsp + kNbsp + kNbsp;
+    expectAll(page(), {
+        {"string(//p[starts-with(., 'Keep')])", "Keep spaces between runs"},
+        {"string(//p[br])", "First lineSecond line"},
+        {"count(//br)", "1"},
+        {"string(//p[br]/br/preceding-sibling::node()[1])", "First line"},
+        {"string(//span[@class='tab']/..)", "Name:" + tab + "value"},
+        {"count(//span[@class='tab'])", "1"},
+        {"string(//p[starts-with(., 'if a')])", "if a < b && c > d then \"quoted\" &amp; 'kept'"},
+        {"string(//p[starts-with(., 'Before')])", "Before inside customXml and loose text"},
+        {"string(//p[starts-with(., 'Before')]/i)", "inside customXml"},
+        {"name(//p[. = 'Paragraph in an unknown wrapper']/..)", "body"},
+        {"string(//p[starts-with(., 'Field')])", "Field result and inserted"},
+        {"contains(/html/body, 'PAGE') or contains(/html/body, 'deleted')", "false"},
+    });
+    // Escaped on the way out, not merely parsed leniently on the way back.
+    EXPECT_NE(page().html.find("if a &lt; b &amp;&amp; c &gt; d"), std::string::npos);
+}
+
+TEST(Stylesheet, DocumentWithoutParagraphsGivesAnEmptyPage)
+{
+    xsltStylesheetPtr sheet = loadStylesheet();
+    ASSERT_NE(sheet, nullptr);
+    for (const char* body : {"<w:body/>", "<w:body><w:sectPr><w:pgSz w:w='11906' w:h='16838'/></w:sectPr></w:body>"}) {
+        SCOPED_TRACE(body);
+        xmlDocPtr source = readXml(
+            std::string("<w:document xmlns:w='http://schemas.openxmlformats.org/wordprocessingml/2006/main'>") +
+            body + "</w:document>");
+        Page page;
+        convert(sheet, source, page);
+        xmlFreeDoc(source);
+        EXPECT_TRUE(page.transformed);
+        EXPECT_EQ(page.diagnostics, "") << page.html;
+        ASSERT_NE(page.doc, nullptr) << page.html;
+        ASSERT_NE(page.doc->intSubset, nullptr);
+        EXPECT_STREQ(reinterpret_cast<const char*>(page.doc->intSubset->ExternalID),
+                     "-//W3C//DTD HTML 4.01 Transitional//EN");
+        expectAll(page, {
+            {"string(/html/head/title)", configText("/wvhtml/page/head/title")},
+            {"count(/html/body)", "1"},
+            {"count(/html/body/*)", "0"},
+            {"normalize-space(/html/body)", ""},
+        });
+    }
+    xsltFreeStylesheet(sheet);
+}
+
+// The host may serve wvhtml.xml from memory instead of the file beside the style sheet. This
+// stands in for it, and shows that the map, the tab and the head come from the settings alone.
+const char kCustomConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<wvhtml version="1">
+  <styles default="div">
+    <style id="Heading1" element="h3" class="chapter"/>
+    <style id="Heading1" element="h4"/>
+  </styles>
+  <tab>-&gt;</tab>
+  <page lang="fr">
+    <head>
+      <link rel="stylesheet" type="text/css" href="site.css"/>
+      <title>Configured title</title>
+    </head>
+  </page>
+</wvhtml>
+)";
+
+xsltDocLoaderFunc gPreviousLoader = nullptr;
+
+xmlDocPtr serveCustomConfig(const xmlChar* uri, xmlDictPtr dict, int options, void* context, xsltLoadType type)
+{
+    const char* name = reinterpret_cast<const char*>(uri);
+    const char* const served = "/wvhtml.xml";
+    const size_t length = std::strlen(name);
+    if (type != XSLT_LOAD_DOCUMENT || length < std::strlen(served) ||
+        std::strcmp(name + length - std::strlen(served), served) != 0)
+        return gPreviousLoader(uri, dict, options, context, type);
+
+    // As libxslt's own loader does: parse into the transform's dictionary.
+    xmlParserCtxtPtr parser = xmlNewParserCtxt();
+    if (!parser)
+        return nullptr;
+    if (dict && parser->dict) {
+        xmlDictFree(parser->dict);
+        parser->dict = dict;
+        xmlDictReference(dict);
+    }
+    xmlDocPtr doc = xmlCtxtReadMemory(parser, kCustomConfig, static_cast<int>(sizeof kCustomConfig - 1), name,
+                                      nullptr, options);
+    xmlFreeParserCtxt(parser);
+    return doc;
+}
+
+TEST(Stylesheet, OutputFollowsTheSettingsAndTheTitleParameter)
+{
+    xsltStylesheetPtr sheet = loadStylesheet();
+    ASSERT_NE(sheet, nullptr);
+    xmlDocPtr source = xmlReadFile(kBasicDocument, nullptr, XML_PARSE_NONET);
+    ASSERT_NE(source, nullptr) << kBasicDocument;
+
+    // Markup in the caller's title is text like any other.
+    const char* params[] = {"title", "'Q&A <draft>'", nullptr};
+    Page page;
+    gPreviousLoader = xsltDocDefaultLoader;
+    xsltSetLoaderFunc(serveCustomConfig);
+    convert(sheet, source, page, params);
+    xsltSetLoaderFunc(nullptr);
+    xmlFreeDoc(source);
+    xsltFreeStylesheet(sheet);
+
+    ASSERT_TRUE(page.transformed) << page.diagnostics;
+    ASSERT_NE(page.doc, nullptr) << page.html;
+    EXPECT_EQ(page.diagnostics, "") << page.html;
+    EXPECT_EQ(page.bodyOutline(), "div div h3.chapter div div div div div div div div div div div div div");
+    expectAll(page, {
+        {"string(/html/body/h3)", "Introduction"},
+        {"string(//div[starts-with(., 'Name:')])", "Name:->value"},
+        {"count(//span)", "0"},
+        {"string(/html/@lang)", "fr"},
+        {"string(/html/head/title)", "Q&A <draft>"},
+        {"count(/html/head/title)", "1"},
+        {"string(/html/head/link/@href)", "site.css"},
+        {"count(/html/head/style)", "0"},
+    });
+}
+
+}  // namespace

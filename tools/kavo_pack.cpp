@@ -1,0 +1,263 @@
+// kavo_pack: the build-time packer of the embedded files.
+//
+// Reads the manifest and the files it names, compresses each into a zlib stream, checks
+// that the stream expands back to the file byte for byte, XORs every byte with the scramble
+// key, and writes the C++ table the library is built from, plus a listing for the kavo tool
+// and the tests. Output depends on the inputs alone: no time stamps, no paths.
+//
+// Encoding policy, measured on the files we carry: a file is entropy-coded (libdeflate at
+// its strongest level, 12) only where that saves at least 3% of its size; otherwise it is
+// kept in stored blocks, which decode at copy speed. The Type 1 outlines (.pfb) are already
+// encrypted and save under 1%, the XML and metrics files save 70-90%.
+//
+//   kavo_pack --manifest FILE --data DIR --afm DIR --pfb DIR --key N --cpp OUT --listing OUT
+//   kavo_pack --manifest FILE --check        (only validate the names)
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+namespace {
+
+struct Entry {
+    std::string name;    // as written in the manifest
+    std::string source;  // "data/x", "afm/x" or "pfb/x"
+    int line;
+};
+
+struct Packed {
+    std::vector<unsigned char> blob;  // scrambled
+    size_t expanded;
+    unsigned long crc;
+    const char* encoding;
+};
+
+[[noreturn]] void die(const std::string& message)
+{
+    std::fprintf(stderr, "kavo_pack: %s\n", message.c_str());
+    std::exit(1);
+}
+
+std::vector<Entry> readManifest(const std::string& path)
+{
+    std::ifstream in(path);
+    if (!in)
+        die("cannot read the manifest " + path);
+    std::vector<Entry> entries;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        line = line.substr(0, line.find('#'));
+        std::istringstream fields(line);
+        Entry e{{}, {}, number};
+        if (!(fields >> e.name))
+            continue;
+        std::string extra;
+        if (!(fields >> e.source) || (fields >> extra))
+            die(path + ":" + std::to_string(number) + ": expected a name and a source");
+        entries.push_back(e);
+    }
+    if (entries.empty())
+        die("the manifest " + path + " names no files");
+    return entries;
+}
+
+std::string at(const Entry& e)
+{
+    return "line " + std::to_string(e.line) + " '" + e.name + "'";
+}
+
+// The names must be reachable through the catalogue's folding (lower case, '/' separators,
+// base names matched after the last separator) and must not be reachable twice.
+void checkNames(const std::vector<Entry>& entries)
+{
+    std::map<std::string, const Entry*> paths, bases;
+    for (const Entry& e : entries) {
+        bool isBase = e.name[0] == ':';
+        std::string key = isBase ? e.name.substr(1) : e.name;
+        if (key.empty())
+            die(at(e) + ": empty name");
+        for (char c : key) {
+            if (c >= 'A' && c <= 'Z')
+                die(at(e) + ": write names in lower case; lookups fold to lower case");
+            if (c == '\\')
+                die(at(e) + ": write '/' as the separator; lookups fold '\\' to '/'");
+            if (static_cast<unsigned char>(c) >= 0x80 || c == ':')
+                die(at(e) + ": names are ASCII without ':' (other bytes never match)");
+        }
+        if (isBase && key.find('/') != std::string::npos)
+            die(at(e) + ": a base name cannot hold a separator");
+        auto& map = isBase ? bases : paths;
+        auto found = map.find(key);
+        if (found != map.end())
+            die(at(e) + " and " + at(*found->second) + " are the same name");
+        map.emplace(key, &e);
+    }
+    for (const auto& path : paths) {
+        std::string base = path.first.substr(path.first.rfind('/') + 1);
+        auto clash = bases.find(base);
+        if (clash != bases.end())
+            die(at(*path.second) + " and " + at(*clash->second) + " both answer to the base name '" + base + "'");
+    }
+}
+
+std::vector<unsigned char> readSource(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        die("cannot read " + path);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<unsigned char> compress(const std::vector<unsigned char>& data, int level)
+{
+    libdeflate_compressor* c = libdeflate_alloc_compressor(level);
+    if (c == nullptr)
+        die("out of memory");
+    std::vector<unsigned char> out(libdeflate_zlib_compress_bound(c, data.size()));
+    size_t n = libdeflate_zlib_compress(c, data.data(), data.size(), out.data(), out.size());
+    libdeflate_free_compressor(c);
+    if (n == 0)
+        die("compression failed");
+    out.resize(n);
+    return out;
+}
+
+Packed pack(const std::vector<unsigned char>& data, unsigned char key, const std::string& what)
+{
+    std::vector<unsigned char> stream = compress(data, 12);
+    const char* encoding = "deflate-12";
+    if (stream.size() * 100 > data.size() * 97) {
+        stream = compress(data, 0);
+        encoding = "stored";
+    }
+    // Checked with zlib, a decoder other than the encoder.
+    std::vector<unsigned char> back(data.size() + 1);
+    uLongf length = back.size();
+    if (uncompress(back.data(), &length, stream.data(), stream.size()) != Z_OK || length != data.size() ||
+        !std::equal(data.begin(), data.end(), back.begin()))
+        die(what + ": the packed stream does not expand back to the file");
+    for (unsigned char& byte : stream)
+        byte ^= key;
+    unsigned long crc = crc32(0L, data.data(), static_cast<uInt>(data.size()));
+    return {stream, data.size(), crc, encoding};
+}
+
+void writeIfChanged(const std::string& path, const std::string& text)
+{
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (in && std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == text)
+            return;
+    }
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    if (!out)
+        die("cannot write " + path);
+}
+
+std::string generatedTable(const std::vector<Entry>& entries, const std::vector<Packed>& packed, unsigned key)
+{
+    std::ostringstream s;
+    s << "// Generated by kavo_pack from the manifest; do not edit.\n"
+         "#include \"resources/ResourceTable.h\"\n\n"
+         "namespace {\n\n";
+    char hex[8];  // "0xNN,"
+    for (size_t i = 0; i < entries.size(); ++i) {
+        s << "// " << entries[i].name << ": " << packed[i].encoding << "\n";
+        s << "const unsigned char blob" << i + 1 << "[] = {";
+        const auto& blob = packed[i].blob;
+        for (size_t j = 0; j < blob.size(); ++j) {
+            if (j % 16 == 0)
+                s << "\n    ";
+            std::snprintf(hex, sizeof hex, "0x%02x,", blob[j]);
+            s << hex;
+        }
+        s << "\n};\n\n";
+    }
+    s << "}  // namespace\n\nnamespace kavo {\n\n"
+      << "const unsigned char resourceScrambleKey = " << key << ";\n"
+      << "const int resourceCount = " << entries.size() << ";\n"
+      << "const ResourceEntry resourceTable[] = {\n";
+    for (size_t i = 0; i < entries.size(); ++i)
+        s << "    {L\"" << entries[i].name << "\", blob" << i + 1 << ", " << packed[i].blob.size() << ", "
+          << packed[i].expanded << "},\n";
+    s << "};\n\n}  // namespace kavo\n";
+    return s.str();
+}
+
+std::string generatedListing(const std::vector<Entry>& entries, const std::vector<Packed>& packed)
+{
+    std::ostringstream s;
+    s << "// Generated by kavo_pack from the manifest; do not edit.\n"
+         "// The embedded files as the library carries them, for the kavo tool and the tests.\n"
+         "#ifndef KAVO_EMBEDDED_FILES_H\n#define KAVO_EMBEDDED_FILES_H\n\n"
+         "struct KavoEmbeddedFile {\n"
+         "    const char* name;          // the catalogue's name; base names keep their ':'\n"
+         "    unsigned long storedSize;  // bytes of the blob in the library\n"
+         "    unsigned long size;        // bytes of the file\n"
+         "    unsigned long crc32;       // zlib's CRC-32 of the file\n"
+         "    const char* encoding;      // \"deflate-12\" or \"stored\"\n"
+         "};\n\n"
+         "static const KavoEmbeddedFile kavoEmbeddedFiles[] = {\n";
+    for (size_t i = 0; i < entries.size(); ++i)
+        s << "    {\"" << entries[i].name << "\", " << packed[i].blob.size() << ", " << packed[i].expanded << ", "
+          << packed[i].crc << "ul, \"" << packed[i].encoding << "\"},\n";
+    s << "};\n\nstatic const int kavoEmbeddedFileCount = " << entries.size() << ";\n\n#endif\n";
+    return s.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::map<std::string, std::string> options;
+    bool checkOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--check")
+            checkOnly = true;
+        else if (arg.rfind("--", 0) == 0 && i + 1 < argc)
+            options[arg.substr(2)] = argv[++i];
+        else
+            die("unexpected argument '" + arg + "'");
+    }
+    auto option = [&](const char* name) {
+        auto found = options.find(name);
+        if (found == options.end())
+            die(std::string("missing --") + name);
+        return found->second;
+    };
+
+    std::vector<Entry> entries = readManifest(option("manifest"));
+    checkNames(entries);
+    if (checkOnly)
+        return 0;
+
+    unsigned long key = std::strtoul(option("key").c_str(), nullptr, 0);
+    if (key > 255)
+        die("the scramble key is one byte, 0 to 255");
+    std::map<std::string, std::string> folders = {
+        {"data", option("data")}, {"afm", option("afm")}, {"pfb", option("pfb")}};
+
+    std::vector<Packed> packed;
+    for (const Entry& e : entries) {
+        std::string::size_type slash = e.source.find('/');
+        auto folder = folders.find(e.source.substr(0, slash));
+        if (slash == std::string::npos || folder == folders.end())
+            die(at(e) + ": the source must start with data/, afm/ or pfb/");
+        std::string path = folder->second + e.source.substr(slash);
+        packed.push_back(pack(readSource(path), static_cast<unsigned char>(key), path));
+    }
+    writeIfChanged(option("cpp"), generatedTable(entries, packed, static_cast<unsigned>(key)));
+    writeIfChanged(option("listing"), generatedListing(entries, packed));
+    return 0;
+}
