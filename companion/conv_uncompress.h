@@ -11,11 +11,14 @@
 
 #include <stdint.h>
 
+/* On Windows the import side is a plain declaration: the call goes through the import
+ * library's thunk, and a program that links a double of the function in its place needs no
+ * import table entry for it. */
 #if defined(_WIN32)
 #  if defined(KAVO_ZLIB_BUILDING)
 #    define KAVO_ZLIB_API __declspec(dllexport)
 #  else
-#    define KAVO_ZLIB_API __declspec(dllimport)
+#    define KAVO_ZLIB_API
 #  endif
 #else
 #  define KAVO_ZLIB_API __attribute__((visibility("default")))

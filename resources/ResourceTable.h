@@ -1,5 +1,5 @@
 // The constant table of embedded files, generated at build time from data/manifest.txt by
-// the packer (tools/kavo_pack.cpp). Entry i-1 is the file with ResourceId i.
+// the packer (tools/pack/kavo_pack.cpp). Entry i-1 is the file with ResourceId i.
 #ifndef KAVO_RESOURCES_RESOURCETABLE_H
 #define KAVO_RESOURCES_RESOURCETABLE_H
 

@@ -31,11 +31,23 @@ foreach(line IN LISTS manifest_lines)
   list(APPEND KAVO_RESOURCE_INPUTS ${path})
 endforeach()
 
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(PACKER_LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
-find_package(ZLIB REQUIRED)
-add_executable(kavo_pack ${PROJECT_SOURCE_DIR}/tools/kavo_pack.cpp)
-target_link_libraries(kavo_pack PRIVATE PkgConfig::PACKER_LIBDEFLATE ZLIB::ZLIB)
+# The packer runs on the build machine. A cross build makes its own native build of it.
+if(CMAKE_CROSSCOMPILING)
+  include(ExternalProject)
+  set(KAVO_PACK_EXECUTABLE ${PROJECT_BINARY_DIR}/native-pack/kavo_pack)
+  ExternalProject_Add(kavo_pack_native
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}/tools/pack
+    BINARY_DIR ${PROJECT_BINARY_DIR}/native-pack
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON
+    BUILD_BYPRODUCTS ${KAVO_PACK_EXECUTABLE})
+  set(KAVO_PACK_DEPENDS kavo_pack_native ${KAVO_PACK_EXECUTABLE})
+else()
+  add_subdirectory(${PROJECT_SOURCE_DIR}/tools/pack ${PROJECT_BINARY_DIR}/pack)
+  set(KAVO_PACK_EXECUTABLE $<TARGET_FILE:kavo_pack>)
+  set(KAVO_PACK_DEPENDS kavo_pack)
+endif()
 
 set(KAVO_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 set(KAVO_RESOURCE_TABLE ${KAVO_GENERATED_DIR}/ResourceData.cpp)
@@ -45,8 +57,8 @@ set(KAVO_PACK_ARGS --manifest ${KAVO_MANIFEST} --data ${CMAKE_CURRENT_LIST_DIR}/
 file(MAKE_DIRECTORY ${KAVO_GENERATED_DIR})
 add_custom_command(
   OUTPUT ${KAVO_RESOURCE_TABLE} ${KAVO_EMBEDDED_LISTING}
-  COMMAND kavo_pack ${KAVO_PACK_ARGS} --cpp ${KAVO_RESOURCE_TABLE} --listing ${KAVO_EMBEDDED_LISTING}
-  DEPENDS kavo_pack ${KAVO_MANIFEST} ${KAVO_RESOURCE_INPUTS}
+  COMMAND ${KAVO_PACK_EXECUTABLE} ${KAVO_PACK_ARGS} --cpp ${KAVO_RESOURCE_TABLE} --listing ${KAVO_EMBEDDED_LISTING}
+  DEPENDS ${KAVO_PACK_DEPENDS} ${KAVO_MANIFEST} ${KAVO_RESOURCE_INPUTS}
   COMMENT "Packing the embedded files"
   VERBATIM)
 add_custom_target(kavo_embedded_listing DEPENDS ${KAVO_EMBEDDED_LISTING})

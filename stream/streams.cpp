@@ -7,6 +7,7 @@
 #include "kavo/kavo.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <cwchar>
 
@@ -239,6 +240,31 @@ int kascanf(FILE*, const char*, ...)
 {
     return 0;
 }
+
+#if defined(_WIN32)
+// The Windows build is the 32-bit DLL that hosts load: its handles, counts and positions,
+// its wide names and kastat's structure must have exactly these shapes.
+static_assert(sizeof(void*) == 4 && sizeof(size_t) == 4 && sizeof(long) == 4, "a 32-bit build");
+static_assert(sizeof(wchar_t) == 2, "wide names are 16-bit units");
+static_assert(sizeof(kavo_stat) == 48, "struct _stat64i32");
+#define KAVO_STAT_FIELD(field, offset, width) \
+    static_assert(offsetof(kavo_stat, field) == (offset) && sizeof(kavo_stat::field) == (width), #field)
+KAVO_STAT_FIELD(st_dev, 0, 4);
+KAVO_STAT_FIELD(st_ino, 4, 2);
+KAVO_STAT_FIELD(st_mode, 6, 2);
+KAVO_STAT_FIELD(st_nlink, 8, 2);
+KAVO_STAT_FIELD(st_uid, 10, 2);
+KAVO_STAT_FIELD(st_gid, 12, 2);
+KAVO_STAT_FIELD(st_rdev, 16, 4);
+KAVO_STAT_FIELD(st_size, 20, 4);
+KAVO_STAT_FIELD(st_atime, 24, 8);
+KAVO_STAT_FIELD(st_mtime, 32, 8);
+KAVO_STAT_FIELD(st_ctime, 40, 8);
+#undef KAVO_STAT_FIELD
+static_assert(static_cast<decltype(kavo_stat::st_size)>(-1) < 0 && static_cast<decltype(kavo_stat::st_nlink)>(-1) < 0 &&
+                  static_cast<decltype(kavo_stat::st_mode)>(-1) > 0 && static_cast<decltype(kavo_stat::st_atime)>(-1) < 0,
+              "signedness of struct _stat64i32's fields");
+#endif
 
 int kastat(const char*, kavo_stat* buf)
 {

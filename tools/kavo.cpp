@@ -5,6 +5,11 @@
 #include <cstring>
 #include <string>
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "kavo/IFile.h"
 #include "kavo/kavo.h"
 #include "kavo_embedded_files.h"
@@ -62,6 +67,11 @@ int cat(const char* name)
     FILE* in = kaopen(name, "rb");
     if (in == nullptr)
         return fail(std::string("cannot open ") + name);
+#if defined(_WIN32)
+    // The bytes as they are: a text-mode stdout would turn every LF of a font into CR LF.
+    std::fflush(stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     char buffer[1 << 16];
     int status = 0;
     for (;;) {

@@ -4,37 +4,46 @@
 #define KAVO_TESTS_TESTFILES_H
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
-
-#include <unistd.h>
 
 #include "kavo/IFile.h"
 
 namespace kavotest {
 
 // A fresh folder under the system's temp folder, removed with everything in it at the end.
+// Paths inside it are built with '/', which both platforms' runtimes accept.
 class TempDir {
 public:
     TempDir()
     {
-        std::string pattern = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
-        pattern += "/kavo-test-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data()) != nullptr)
-            m_path = buffer.data();
+        namespace fs = std::filesystem;
+        static std::atomic<unsigned> s_count{0};
+        std::error_code ec;
+        fs::path base = fs::temp_directory_path(ec);
+        auto stamp = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+        for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
+            fs::path candidate = base / ("kavo-test-" + std::to_string(stamp % 1000000007ULL) + "-" +
+                                         std::to_string(s_count++));
+            if (fs::create_directory(candidate, ec))
+                m_path = candidate.generic_string();
+        }
     }
     ~TempDir()
     {
+        std::error_code ec;
         if (!m_path.empty())
-            std::system(("rm -rf '" + m_path + "'").c_str());
+            std::filesystem::remove_all(m_path, ec);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -44,6 +53,12 @@ public:
 private:
     std::string m_path;
 };
+
+inline bool makeDir(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::create_directory(path, ec);
+}
 
 inline std::string bytes(size_t n, unsigned seed = 1)
 {
@@ -67,7 +82,18 @@ inline std::string readFile(const std::string& path)
 
 inline bool fileExists(const std::string& path)
 {
-    return access(path.c_str(), F_OK) == 0;
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+// What the runtime writes for `text` on a stream in text mode: Windows ends lines with CR LF.
+inline std::string textMode(std::string text)
+{
+#if defined(_WIN32)
+    for (size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 2))
+        text.insert(i, 1, '\r');
+#endif
+    return text;
 }
 
 // A host's in-memory file object: read, seek and tell over a string; counts its

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <sys/stat.h>
 #include <zlib.h>
 
 #include "TestFiles.h"
@@ -117,7 +116,7 @@ TEST_F(Extraction, AFailedExpansionIsAFailedLoadForEveryZlibStatus)
 TEST_F(Extraction, AFailedExpansionFallsThroughToTheDisk)
 {
     TempDir dir;
-    ASSERT_EQ(mkdir(dir.path("fonts").c_str(), 0755), 0);
+    ASSERT_TRUE(makeDir(dir.path("fonts")));
     writeFile(dir.path("fonts/n019003l.afm"), "disk copy");
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
     companion.status = Z_DATA_ERROR;

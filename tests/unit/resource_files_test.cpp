@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <sys/stat.h>
 #include <vector>
 #include <zlib.h>
 
@@ -114,7 +113,7 @@ TEST(ResourceFiles, NamesThatAreNotEmbeddedOpenOnDisk)
 TEST(ResourceFiles, WinOverDiskFilesAndLoseToTheHook)
 {
     TempDir dir;
-    ASSERT_EQ(mkdir(dir.path("fonts").c_str(), 0755), 0);
+    ASSERT_TRUE(makeDir(dir.path("fonts")));
     writeFile(dir.path("fonts/n019003l.afm"), "disk metrics");
     writeFile(dir.path("wvhtml.xml"), "disk settings");
     ASSERT_EQ(chdir(dir.path().c_str()), 0);

@@ -6,10 +6,15 @@
 #include <climits>
 #include <cwchar>
 #include <functional>
-#include <sys/stat.h>
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include "PlatformErrors.h"
 #include "TestFiles.h"
 #include "kavo/CFileCounter.h"
 #include "kavo/kavo.h"
@@ -163,15 +168,29 @@ TEST(DiskFiles, RuntimeFailuresReachTheCallerUnchanged)
     EXPECT_EQ(errno, EBADF);
     EXPECT_EQ(kaseek(f, -100, SEEK_SET), -1);
     EXPECT_EQ(errno, EINVAL);
-    EXPECT_EQ(kaclose(f), 0);
+
+    // The same requests straight to the runtime: kaclose must answer as fclose does (after
+    // the failed write, glibc closes cleanly and Windows' runtime reports the stream's error).
+    FILE* plain = std::fopen(dir.path("ro").c_str(), "rb");
+    ASSERT_NE(plain, nullptr);
+    std::fwrite("x", 1, 1, plain);
+    std::fseek(plain, -100, SEEK_SET);
+    errno = 0;
+    int plainResult = std::fclose(plain);
+    int plainErrno = errno;
+    EXPECT_EQ(kaclose(f), plainResult == 0 ? 0 : -1);
+    EXPECT_EQ(errno, plainErrno);
 
     EXPECT_EQ(kaopen(dir.path().c_str(), "w"), nullptr) << "a folder cannot be written";
-    EXPECT_EQ(errno, EISDIR);
+    EXPECT_EQ(errno, platformErrors.openFolderForWriting);
 }
 
 // A close that fails must not be reported as success: the buffered bytes are lost.
 TEST(DiskFiles, KacloseReportsAFailedCloseAndStillReleasesTheHandle)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no device that is always full";
+#endif
     FILE* f = kaopen("/dev/full", "w");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(kawrite("buffered", 1, 8, f), 8u) << "still in the stream's buffer";
@@ -227,7 +246,7 @@ TEST(Kaclose, DestroysAnObjectThatWasNeverEntered)
 TEST(Kastat, ReportsAnEmptyDirectoryForAnyPath)
 {
     for (const char* path : {"/", "/no/such/path", "", "C:\\x"}) {
-        struct stat st;
+        kavo_stat st;
         std::memset(&st, 0xAB, sizeof st);
         errno = ERANGE;
         EXPECT_EQ(kastat(path, &st), 0);
@@ -260,13 +279,34 @@ TEST(Kascanf, ReadsNothingAndGivesZero)
     EXPECT_EQ(errno, ERANGE);
 }
 
-// Runs `body` in a child whose standard output and error go to files, so that wide output
-// cannot fix the orientation of this process's streams; gives what the child wrote.
 struct ChildOutput {
     int status;
     std::string out, err;
 };
 
+#if defined(_WIN32)
+// Runs `body` with the runtime's standard output and error sent to files (the descriptors
+// are swapped underneath the streams, in text mode as a console or redirection gives them); gives what it wrote.
+ChildOutput inChild(const std::function<int()>& body)
+{
+    TempDir dir;
+    std::fflush(nullptr);
+    int savedOut = _dup(1), savedErr = _dup(2);
+    int out = _open(dir.path("out").c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_TEXT, 0600);
+    int err = _open(dir.path("err").c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_TEXT, 0600);
+    _dup2(out, 1);
+    _dup2(err, 2);
+    int status = body();
+    std::fflush(nullptr);
+    _dup2(savedOut, 1);
+    _dup2(savedErr, 2);
+    for (int fd : {out, err, savedOut, savedErr})
+        _close(fd);
+    return {status, readFile(dir.path("out")), readFile(dir.path("err"))};
+}
+#else
+// Runs `body` in a child whose standard output and error go to files, so that wide output
+// cannot fix the orientation of this process's streams; gives what the child wrote.
 ChildOutput inChild(const std::function<int()>& body)
 {
     TempDir dir;
@@ -283,6 +323,7 @@ ChildOutput inChild(const std::function<int()>& body)
     waitpid(pid, &status, 0);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(dir.path("out")), readFile(dir.path("err"))};
 }
+#endif
 
 TEST(StandardStreams, FormattedOutputGoesToTheRuntime)
 {
@@ -292,8 +333,8 @@ TEST(StandardStreams, FormattedOutputGoesToTheRuntime)
         return a == 6 && b == 4 && errno == 0 ? 0 : 1;
     });
     EXPECT_EQ(narrow.status, 0);
-    EXPECT_EQ(narrow.out, "out-1\n");
-    EXPECT_EQ(narrow.err, "err\n");
+    EXPECT_EQ(narrow.out, textMode("out-1\n"));
+    EXPECT_EQ(narrow.err, textMode("err\n"));
 
     ChildOutput wide = inChild([] {
         int a = kawprintf(stdout, L"%ls %d\n", L"wide", 2);
@@ -301,8 +342,8 @@ TEST(StandardStreams, FormattedOutputGoesToTheRuntime)
         return a == 7 && b == 2 ? 0 : 1;
     });
     EXPECT_EQ(wide.status, 0);
-    EXPECT_EQ(wide.out, "wide 2\n");
-    EXPECT_EQ(wide.err, "e\n");
+    EXPECT_EQ(wide.out, textMode("wide 2\n"));
+    EXPECT_EQ(wide.err, textMode("e\n"));
 }
 
 TEST(StandardStreams, OtherFunctionsPassThemToTheRuntimeAndKacloseLeavesThemOpen)
@@ -314,12 +355,13 @@ TEST(StandardStreams, OtherFunctionsPassThemToTheRuntimeAndKacloseLeavesThemOpen
             return 2;
         if (kaprintf(stdout, "after close\n") != 12)
             return 3;
-        if (kaeof(stdin) != 0 || kaferror(stdout) != 0 || katell(stdout) != 16)
+        if (kaeof(stdin) != 0 || kaferror(stdout) != 0 ||
+            katell(stdout) != static_cast<long>(textMode("raw\nafter close\n").size()))
             return 4;
         return 0;
     });
     EXPECT_EQ(child.status, 0);
-    EXPECT_EQ(child.out, "raw\nafter close\n");
+    EXPECT_EQ(child.out, textMode("raw\nafter close\n"));
 }
 
 }  // namespace
