@@ -39,6 +39,8 @@ TEST(Catalogue, ResolvesNamesByItsFoldingRules)
         {L"wvhtml.xml/", -1, -1},
         // Units beyond ASCII never fold onto a key.
         {L"wvhtml.xm\u00cc", -1, -1},
+        {L"wvhtml.xm\uffcc", -1, -1},  // the byte 0xCC as kaopen widens it, sign-extended
+        {L"\uff80fonts/n019003l.afm", -1, -1},
         {L"\uff37vhtml.xml", -1, -1},
         {L"", -1, -1},
     };

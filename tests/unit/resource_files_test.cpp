@@ -101,6 +101,15 @@ TEST(ResourceFiles, NamesThatAreNotEmbeddedOpenOnDisk)
         EXPECT_EQ(kaopen(path.c_str(), "rb"), nullptr) << path.substr(0, 60);
         EXPECT_TRUE(errno == ENOENT || errno == ENAMETOOLONG) << errno;
     }
+#if defined(_WIN32)
+    // The same with a Windows path: 1023 bytes find the embedded file, 1024 go to the disk.
+    std::string windowsName = "C:\\Windows\\" + std::string(1001, 'x') + "\\wvhtml.xml";
+    ASSERT_EQ(windowsName.size(), 1023u);
+    FILE* embedded = kaopen(windowsName.c_str(), "rb");
+    EXPECT_NE(embedded, nullptr);
+    kaclose(embedded);
+    EXPECT_EQ(kaopen(("C:\\Windows\\y" + windowsName.substr(11)).c_str(), "rb"), nullptr);
+#endif
     // A name of 1024 bytes or more is never looked up, whatever it holds.
     std::string longName = std::string(1024 - 10, '/') + "wvhtml.xml";
     ASSERT_EQ(longName.size(), 1024u);

@@ -267,6 +267,51 @@ TEST(Kastat, ReportsAnEmptyDirectoryForAnyPath)
     EXPECT_EQ(kastat(nullptr, nullptr), 0);
 }
 
+#if defined(_WIN32)
+// The structure's bytes, field by field, as the 32-bit runtime's struct _stat64i32 lays them
+// out: a host compiled against the runtime's header reads exactly these.
+TEST(Kastat, WritesTheWindowsStructureByteForByte)
+{
+    unsigned char raw[sizeof(kavo_stat)];
+    std::memset(raw, 0xAB, sizeof raw);
+    ASSERT_EQ(kastat("C:\\x", reinterpret_cast<kavo_stat*>(raw)), 0);
+    auto field = [&raw](size_t offset, size_t width) {
+        unsigned long long value = 0;
+        for (size_t i = width; i-- > 0;)
+            value = value << 8 | raw[offset + i];
+        return value;
+    };
+    struct Expected {
+        const char* name;
+        size_t offset, width;
+        unsigned long long value;
+    };
+    for (const Expected& e : {Expected{"st_dev", 0, 4, 0}, Expected{"st_ino", 4, 2, 0}, Expected{"st_mode", 6, 2, 0x41FF},
+                              Expected{"st_nlink", 8, 2, 1}, Expected{"st_uid", 10, 2, 0}, Expected{"st_gid", 12, 2, 0},
+                              Expected{"st_rdev", 16, 4, 0}, Expected{"st_size", 20, 4, 0},
+                              Expected{"st_atime", 24, 8, 1350500203}, Expected{"st_mtime", 32, 8, 1350500203},
+                              Expected{"st_ctime", 40, 8, 1350500201}})
+        EXPECT_EQ(field(e.offset, e.width), e.value) << e.name;
+    EXPECT_EQ(field(14, 2), 0u) << "the padding is written too";
+}
+
+// Windows paths: a drive letter and backslashes reach the runtime unchanged.
+TEST(DiskFiles, WindowsPathsWithADriveAndBackslashes)
+{
+    TempDir dir;
+    std::string path = dir.path("Windows Path.txt");
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    ASSERT_EQ(path[1], ':') << path;
+    FILE* f = kaopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    EXPECT_EQ(kaprintf(f, "%s", "through C:\\"), 11);
+    EXPECT_EQ(kaclose(f), 0);
+    EXPECT_EQ(readFile(dir.path("Windows Path.txt")), "through C:\\");
+}
+#endif
+
 TEST(Kascanf, ReadsNothingAndGivesZero)
 {
     MemoryFile object("12 34");
