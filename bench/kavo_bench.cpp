@@ -56,7 +56,7 @@ namespace {
 struct Sample {
     std::string name;                   // as kaopen takes it: base names lose their ':'
     std::string label;                  // for tables: the name without its folder
-    const char* encoding;               // how the library stores it: "deflate-12" or "stored"
+    const char* encoding;               // how the library stores it: "zlib-9" or "stored"
     const kavo::ResourceEntry* entry;   // the library's own table entry
     std::vector<unsigned char> content; // the file
     std::vector<unsigned char> blob;    // the library's stream, unscrambled
@@ -261,10 +261,14 @@ void serveMemcpy(const Sample& s)
 // The steps of the library's expansion taken one by one, to show where its time goes.
 void stepCopyXor(const Sample& s)
 {
-    std::vector<unsigned char> copy(s.entry->blob, s.entry->blob + s.entry->storedSize);
-    for (unsigned char& b : copy)
-        b ^= kavo::resourceScrambleKey;
-    benchmark::DoNotOptimize(copy.data());
+    const unsigned char* const blob = s.entry->blob;
+    const std::uint32_t size = s.entry->storedSize;
+    const unsigned char key = kavo::resourceScrambleKey;
+    std::unique_ptr<unsigned char[]> copy(new unsigned char[size]);
+    unsigned char* const out = copy.get();
+    for (std::uint32_t i = 0; i < size; ++i)
+        out[i] = static_cast<unsigned char>(blob[i] ^ key);
+    benchmark::DoNotOptimize(out);
     benchmark::ClobberMemory();
 }
 
@@ -836,7 +840,7 @@ int main(int argc, char** argv)
 {
     std::string reportPath, chartPath;
     std::vector<char*> args = {argv[0]};
-    static char minTime[] = "--benchmark_min_time=0.1";
+    static char minTime[] = "--benchmark_min_time=0.05";
     static char repetitions[] = "--benchmark_repetitions=3";
     args.push_back(minTime);
     args.push_back(repetitions);
