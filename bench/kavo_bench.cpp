@@ -404,23 +404,27 @@ void diskOpenClose(benchmark::State& st)
     }
 }
 
-// karead on an open embedded file against memcpy out of a buffer, on the style sheet.
+// karead on an open embedded file against memcpy out of a buffer, on the largest file; both
+// start again at the top when the next item would not fit.
 void embeddedRead(benchmark::State& st, size_t item, bool viaKavo)
 {
-    const Sample& s = samples[1];
+    const Sample& s = *std::max_element(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) {
+        return a.content.size() < b.content.size();
+    });
     std::vector<unsigned char> buffer(item);
     FILE* f = kaopen(s.name.c_str(), "rb");
     size_t pos = 0;
     for (auto _ : st) {
-        if (viaKavo) {
-            if (karead(buffer.data(), item, 1, f) != 1)
+        if (pos + item > s.content.size()) {
+            pos = 0;
+            if (viaKavo)
                 kaseek(f, 0, SEEK_SET);
-        } else {
-            if (pos + item > s.content.size())
-                pos = 0;
-            std::memcpy(buffer.data(), s.content.data() + pos, item);
-            pos += item;
         }
+        if (viaKavo)
+            karead(buffer.data(), item, 1, f);
+        else
+            std::memcpy(buffer.data(), s.content.data() + pos, item);
+        pos += item;
         benchmark::DoNotOptimize(buffer.data());
         benchmark::ClobberMemory();
     }
@@ -727,16 +731,17 @@ std::string report()
     md << "\n### Per file: time to open, read all and close, relative to the floor\n\n"
        << "The floor is libdeflate's `libdeflate_zlib_decompress` of a zlib level-9 stream of the file into a "
           "buffer allocated beforehand, decompressor reused. Smaller is faster.\n\n"
-       << "| file | kavo stores | size vs level 9 | floor µs | kavo | libdeflate on kavo's stream | zlib on kavo's "
-          "stream | GResource | GResource where it pays | PhysicsFS | stdio | memcpy |\n"
-       << "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+       << "| file | kavo stores | size vs level 9 | floor µs | kavo ns/KiB | kavo | libdeflate on kavo's stream | "
+          "zlib on kavo's stream | GResource | GResource where it pays | PhysicsFS | stdio | memcpy |\n"
+       << "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
     for (size_t i = 0; i <= samples.size(); ++i) {
         bool all = i == samples.size();
         std::string label = all ? "all" : samples[i].name;
         double size = all ? sizeRatio
                           : static_cast<double>(samples[i].blob.size()) / static_cast<double>(samples[i].level9.size());
         md << "| " << (all ? "**all 28**" : "`" + label + "`") << " | " << (all ? "" : samples[i].encoding) << " | "
-           << fixed(size, 3) << " | " << fixed(timeOf(t("floor", label)) / 1000, 1);
+           << fixed(size, 3) << " | " << fixed(timeOf(t("floor", label)) / 1000, 1) << " | "
+           << fixed(timeOf(t("kavo", label)) * 1024 / static_cast<double>(all ? contentTotal : samples[i].content.size()), 0);
         for (const char* key : {"kavo", "blob", "zlib", "gres", "gres-paid", "physfs", "stdio", "memcpy"}) {
             std::string r = ratio(t(key, label), t("floor", label));
             md << " | " << (std::strcmp(key, "kavo") == 0 ? "**" + r + "**" : r);
@@ -800,7 +805,6 @@ std::string report()
            << fixed(memory.bestOverhead, 0) << " to " << fixed(memory.worstOverhead, 0)
            << " bytes more (the file object, its name, the registry's entry and the allocator's headers).\n";
     }
-    (void)contentTotal;
     return md.str();
 }
 
