@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -447,13 +448,13 @@ void registerDisk()
 
     for (size_t item : itemSizes) {
         std::string n = std::to_string(item);
-        benchmark::RegisterBenchmark(("disk/read/stdio/" + n).c_str(), diskRead<Stdio>, item);
-        benchmark::RegisterBenchmark(("disk/read/kavo/" + n).c_str(), diskRead<Kavo>, item);
-        benchmark::RegisterBenchmark(("disk/write/stdio/" + n).c_str(), diskWrite<Stdio>, item);
-        benchmark::RegisterBenchmark(("disk/write/kavo/" + n).c_str(), diskWrite<Kavo>, item);
+        benchmark::RegisterBenchmark(("disk/read/stdio/" + n).c_str(), diskRead<Stdio>, item)->Repetitions(5);
+        benchmark::RegisterBenchmark(("disk/read/kavo/" + n).c_str(), diskRead<Kavo>, item)->Repetitions(5);
+        benchmark::RegisterBenchmark(("disk/write/stdio/" + n).c_str(), diskWrite<Stdio>, item)->Repetitions(5);
+        benchmark::RegisterBenchmark(("disk/write/kavo/" + n).c_str(), diskWrite<Kavo>, item)->Repetitions(5);
     }
-    benchmark::RegisterBenchmark("disk/open/stdio", diskOpenClose<Stdio>);
-    benchmark::RegisterBenchmark("disk/open/kavo", diskOpenClose<Kavo>);
+    benchmark::RegisterBenchmark("disk/open/stdio", diskOpenClose<Stdio>)->Repetitions(5);
+    benchmark::RegisterBenchmark("disk/open/kavo", diskOpenClose<Kavo>)->Repetitions(5);
     for (size_t item : {size_t(1), size_t(64), size_t(4096), size_t(65536)}) {
         std::string n = std::to_string(item);
         benchmark::RegisterBenchmark(("embedded-read/memcpy/" + n).c_str(), embeddedRead, item, false);
@@ -542,11 +543,19 @@ size_t heapInUse()
     return m.uordblks + m.hblkhd;
 }
 
+// What the library keeps through operator new while one file is open, counted by the
+// allocator's usable size of each block (the allocator's own header of 8 bytes not included);
+// the heap figures above cannot see small blocks, which the allocator keeps cached per thread.
+bool countingNew = false;
+long newBlocks = 0;
+long newBytes = 0;
+
 struct MemoryFigures {
     double rssStart = 0, rssEnd = 0, rssPeak = 0;  // bytes
     double heapStart = 0, heapEnd = 0;
     double worstOverhead = 0;  // bytes an open file holds beyond its content and 1 KiB
     double bestOverhead = 1e18;
+    long blocks = 0;  // allocations an open file holds, at most
     double seconds = 0;
     bool measured = false;
 } memory;
@@ -573,9 +582,12 @@ void measureMemory(benchmark::State& st)
         memory.rssPeak = std::max(peak, memory.rssEnd);
 
         for (const Sample& s : samples) {
-            size_t before = heapInUse();
+            newBlocks = newBytes = 0;
+            countingNew = true;
             FILE* f = kaopen(s.name.c_str(), "rb");
-            double held = static_cast<double>(heapInUse() - before);
+            countingNew = false;
+            double held = static_cast<double>(newBytes + 8 * newBlocks);
+            memory.blocks = std::max(memory.blocks, newBlocks);
             kaclose(f);
             double overhead = held - static_cast<double>(s.content.size()) - 1024;
             memory.worstOverhead = std::max(memory.worstOverhead, overhead);
@@ -602,7 +614,9 @@ public:
             if (run.run_type != Run::RT_Iteration || run.error_occurred)
                 continue;
             double ns = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            times[run.run_name.str()].push_back(ns);
+            std::string name = run.run_name.str();
+            name = name.substr(0, name.find("/repeats:"));
+            times[name].push_back(ns);
         }
     }
 };
@@ -675,6 +689,7 @@ std::string report()
     double sizeRatio = static_cast<double>(blobTotal) / static_cast<double>(level9Total);
     double gresX = timeOf(t("gres", "all")) / kavoAll, physX = timeOf(t("physfs", "all")) / kavoAll;
     md << "### Targets\n\n| target | measured | |\n|---|---|---|\n";
+    if (kavoAll > 0 && floorAll > 0) {
     md << "| all 28 files, open + read + close, at most 0.8x the floor | " << fixed(vsFloor) << "x | "
        << verdict(vsFloor <= 0.8) << " |\n";
     md << "| the 28 blobs at most 1.01x the size of the level-9 streams | " << fixed(sizeRatio, 3) << "x ("
@@ -683,6 +698,7 @@ std::string report()
        << " |\n";
     md << "| at least 3x faster than PhysicsFS over the zip | " << fixed(physX) << "x | " << verdict(physX >= 3)
        << " |\n";
+    }
     for (size_t item : itemSizes) {
         std::string n = std::to_string(item);
         double limit = item >= 4096 ? 1.05 : item == 1 ? 1.25 : 0;
@@ -802,8 +818,9 @@ std::string report()
            << fixed(memory.rssEnd / 1048576, 2) << " MiB at the end, " << fixed(memory.rssPeak / 1048576, 2)
            << " MiB at the highest sample; heap in use " << fixed(memory.heapStart, 0) << " bytes before and "
            << fixed(memory.heapEnd, 0) << " after. An open embedded file holds its content, the 1 KiB slack and "
-           << fixed(memory.bestOverhead, 0) << " to " << fixed(memory.worstOverhead, 0)
-           << " bytes more (the file object, its name, the registry's entry and the allocator's headers).\n";
+           << fixed(memory.bestOverhead, 0) << " to " << fixed(memory.worstOverhead, 0) << " bytes more in "
+           << memory.blocks << " allocations (the file object, its name, the content's block and the registry's "
+           << "entry, with the allocator's headers; the registry's bucket array is not counted, it is shared).\n";
     }
     return md.str();
 }
@@ -839,6 +856,35 @@ void writeChart(const std::string& path)
 }
 
 }  // namespace
+
+void* operator new(std::size_t size)
+{
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr)
+        throw std::bad_alloc();
+    if (countingNew) {
+        ++newBlocks;
+        newBytes += static_cast<long>(malloc_usable_size(p));
+    }
+    return p;
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept
+{
+    if (countingNew && p != nullptr) {
+        --newBlocks;
+        newBytes -= static_cast<long>(malloc_usable_size(p));
+    }
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    operator delete(p);
+}
+#pragma GCC diagnostic pop
 
 int main(int argc, char** argv)
 {
