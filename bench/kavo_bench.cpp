@@ -34,6 +34,7 @@
 #include <libdeflate.h>
 #include <malloc.h>
 #include <physfs.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -556,6 +557,7 @@ struct MemoryFigures {
     double worstOverhead = 0;  // bytes an open file holds beyond its content and 1 KiB
     double bestOverhead = 1e18;
     long blocks = 0;  // allocations an open file holds, at most
+    double faultsPerOpen = 0;  // minor page faults: fresh pages the allocator hands out
     double seconds = 0;
     bool measured = false;
 } memory;
@@ -569,6 +571,9 @@ void measureMemory(benchmark::State& st)
         memory.rssStart = static_cast<double>(residentBytes());
         memory.heapStart = static_cast<double>(heapInUse());
         double peak = memory.rssStart;
+        struct rusage usage;
+        getrusage(RUSAGE_SELF, &usage);
+        long faults = usage.ru_minflt;
         auto begin = std::chrono::steady_clock::now();
         for (long c = 0; c < cycles; ++c) {
             for (const Sample& s : samples)
@@ -577,6 +582,8 @@ void measureMemory(benchmark::State& st)
                 peak = std::max(peak, static_cast<double>(residentBytes()));
         }
         memory.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        getrusage(RUSAGE_SELF, &usage);
+        memory.faultsPerOpen = static_cast<double>(usage.ru_minflt - faults) / (static_cast<double>(cycles) * 28);
         memory.rssEnd = static_cast<double>(residentBytes());
         memory.heapEnd = static_cast<double>(heapInUse());
         memory.rssPeak = std::max(peak, memory.rssEnd);
@@ -816,7 +823,10 @@ std::string report()
         md << "\n### Memory\n\n" << cycles << " cycles of open + read all + close over the 28 files ("
            << fixed(memory.seconds, 1) << " s): resident memory " << fixed(memory.rssStart / 1048576, 2) << " MiB at the start, "
            << fixed(memory.rssEnd / 1048576, 2) << " MiB at the end, " << fixed(memory.rssPeak / 1048576, 2)
-           << " MiB at the highest sample; heap in use " << fixed(memory.heapStart, 0) << " bytes before and "
+           << " MiB at the highest sample; " << fixed(memory.faultsPerOpen, 4)
+           << " minor page faults per open"
+           << (memory.faultsPerOpen < 0.01 ? " (the buffers come from pages the allocator already holds)" : "")
+           << "; heap in use " << fixed(memory.heapStart, 0) << " bytes before and "
            << fixed(memory.heapEnd, 0) << " after. An open embedded file holds its content, the 1 KiB slack and "
            << fixed(memory.bestOverhead, 0) << " to " << fixed(memory.worstOverhead, 0) << " bytes more in "
            << memory.blocks << " allocations (the file object, its name, the content's block and the registry's "
