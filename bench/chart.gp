@@ -1,7 +1,7 @@
 # The chart of docs/benchmarks.md: each contender's time to open, read and close each embedded
 # file, relative to the floor (libdeflate on a zlib level-9 stream, = 1).
 #   gnuplot -e "data='chart.dat'; out='benchmarks.png'" bench/chart.gp
-set terminal pngcairo size 1800,720 font "DejaVu Sans,11"
+set terminal pngcairo noenhanced size 1800,720 font "DejaVu Sans,11"
 set output out
 set title "Open + read all + close of each embedded file, time relative to the floor (libdeflate on a zlib level-9 stream = 1; lower is faster)"
 set style data histograms
