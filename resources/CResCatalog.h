@@ -9,7 +9,9 @@
 #ifndef KAVO_RESOURCES_CRESCATALOG_H
 #define KAVO_RESOURCES_CRESCATALOG_H
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,8 +36,10 @@ public:
 private:
     CResCatalog();
 
-    std::map<std::wstring, ResourceId> m_baseNameMap;  // base names without their ':'
-    std::map<std::wstring, ResourceId> m_pathMap;      // whole relative paths
+    std::map<std::wstring, ResourceId, std::less<>> m_baseNameMap;  // base names without their ':'
+    std::map<std::wstring, ResourceId, std::less<>> m_pathMap;      // whole relative paths
+    std::vector<std::size_t> m_baseNameLengths;  // the distinct lengths of the base-name keys
+    std::vector<std::size_t> m_pathLengths;      // the distinct lengths of the path keys
 };
 
 // CResCatalog::get().findResourceId(name, normalize).

@@ -120,14 +120,15 @@ IFile* openResource(const char* name)
     if (n == 0 || n == 1024)
         return nullptr;
 
-    std::wstring wide(n, L'\0');
+    wchar_t wide[1024];  // on the stack: every kaopen of a disk name passes through here
     for (size_t i = 0; i < n; ++i) {
         // Sign-extended to a 16-bit unit: bytes of 0x80 and above become 0xFF80 to 0xFFFF,
         // which no key holds.
         auto unit = static_cast<std::uint16_t>(static_cast<std::int16_t>(static_cast<signed char>(name[i])));
         wide[i] = static_cast<wchar_t>(unit);
     }
-    ResourceId id = findResourceId(wide.c_str(), true);
+    wide[n] = L'\0';
+    ResourceId id = findResourceId(wide, true);
     if (id == -1)
         return nullptr;
 

@@ -5,10 +5,12 @@
 // key, and writes the C++ table the library is built from, plus a listing for the kavo tool
 // and the tests. Output depends on the inputs alone: no time stamps, no paths.
 //
-// Encoding policy, measured on the files we carry: a file is entropy-coded (libdeflate at
-// its strongest level, 12) only where that saves at least 3% of its size; otherwise it is
-// kept in stored blocks, which decode at copy speed. The Type 1 outlines (.pfb) are already
-// encrypted and save under 1%, the XML and metrics files save 70-90%.
+// Encoding policy, measured on the files we carry: a file is entropy-coded (zlib at level 9)
+// only where that saves at least 3% of its size; otherwise it is kept in stored blocks, which
+// decode at copy speed. The Type 1 outlines (.pfb) are already encrypted and save under 1%,
+// the XML and metrics files save 70-90%. zlib's level 9 rather than libdeflate's level 12:
+// libdeflate's streams are 5-10% smaller but take about 1.2 times as long to expand, and
+// every open pays for the expansion (bench/ measures both).
 //
 //   kavo_pack --manifest FILE --data DIR --afm DIR --pfb DIR --key N --cpp OUT --listing OUT
 //   kavo_pack --manifest FILE --check        (only validate the names)
@@ -117,9 +119,10 @@ std::vector<unsigned char> readSource(const std::string& path)
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::vector<unsigned char> compress(const std::vector<unsigned char>& data, int level)
+// Stored deflate blocks in a zlib stream.
+std::vector<unsigned char> store(const std::vector<unsigned char>& data)
 {
-    libdeflate_compressor* c = libdeflate_alloc_compressor(level);
+    libdeflate_compressor* c = libdeflate_alloc_compressor(0);
     if (c == nullptr)
         die("out of memory");
     std::vector<unsigned char> out(libdeflate_zlib_compress_bound(c, data.size()));
@@ -131,19 +134,33 @@ std::vector<unsigned char> compress(const std::vector<unsigned char>& data, int 
     return out;
 }
 
+std::vector<unsigned char> compress(const std::vector<unsigned char>& data)
+{
+    uLongf n = compressBound(static_cast<uLong>(data.size()));
+    std::vector<unsigned char> out(n);
+    if (compress2(out.data(), &n, data.data(), static_cast<uLong>(data.size()), 9) != Z_OK)
+        die("compression failed");
+    out.resize(n);
+    return out;
+}
+
 Packed pack(const std::vector<unsigned char>& data, unsigned char key, const std::string& what)
 {
-    std::vector<unsigned char> stream = compress(data, 12);
-    const char* encoding = "deflate-12";
+    std::vector<unsigned char> stream = compress(data);
+    const char* encoding = "zlib-9";
     if (stream.size() * 100 > data.size() * 97) {
-        stream = compress(data, 0);
+        stream = store(data);
         encoding = "stored";
     }
-    // Checked with zlib, a decoder other than the encoder.
+    // Checked with libdeflate, a decoder other than zlib's.
     std::vector<unsigned char> back(data.size() + 1);
-    uLongf length = back.size();
-    if (uncompress(back.data(), &length, stream.data(), stream.size()) != Z_OK || length != data.size() ||
-        !std::equal(data.begin(), data.end(), back.begin()))
+    size_t length = 0;
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    if (d == nullptr)
+        die("out of memory");
+    libdeflate_result r = libdeflate_zlib_decompress(d, stream.data(), stream.size(), back.data(), back.size(), &length);
+    libdeflate_free_decompressor(d);
+    if (r != LIBDEFLATE_SUCCESS || length != data.size() || !std::equal(data.begin(), data.end(), back.begin()))
         die(what + ": the packed stream does not expand back to the file");
     for (unsigned char& byte : stream)
         byte ^= key;
@@ -205,7 +222,7 @@ std::string generatedListing(const std::vector<Entry>& entries, const std::vecto
          "    unsigned long storedSize;  // bytes of the blob in the library\n"
          "    unsigned long size;        // bytes of the file\n"
          "    unsigned long crc32;       // zlib's CRC-32 of the file\n"
-         "    const char* encoding;      // \"deflate-12\" or \"stored\"\n"
+         "    const char* encoding;      // \"zlib-9\" or \"stored\"\n"
          "};\n\n"
          "static const KavoEmbeddedFile kavoEmbeddedFiles[] = {\n";
     for (size_t i = 0; i < entries.size(); ++i)
