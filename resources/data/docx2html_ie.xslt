@@ -67,6 +67,8 @@
     xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006"
     xmlns:cp="http://schemas.openxmlformats.org/package/2006/metadata/core-properties"
     xmlns:dc="http://purl.org/dc/elements/1.1/"
+    xmlns:exsl="http://exslt.org/common"
+    extension-element-prefixes="exsl"
     exclude-result-prefixes="w r rel wp a v o mc cp dc">
 
   <!-- indent="no": the HTML serialiser would otherwise put line breaks
@@ -93,6 +95,24 @@
   <xsl:variable name="tab" select="$config/tab"/>
 
   <xsl:variable name="main" select="/"/>
+
+  <!-- Numbered paragraphs by numbering and level ("12:0"), in document order. -->
+  <xsl:key name="numbered" match="w:p[w:pPr/w:numPr/w:numId]"
+      use="concat(w:pPr/w:numPr/w:numId/@w:val, ':', number(concat('0', w:pPr/w:numPr/w:ilvl/@w:val)))"/>
+
+  <!-- Each note's number, by kind and id ("fn21"): the place of its first
+       reference in the main part. Counting the references before each one
+       walks the whole document once per note, so where EXSLT is there (the
+       kavo host registers it) the numbers are looked up in this table. -->
+  <xsl:key name="note-number" match="note" use="@key"/>
+  <xsl:variable name="note-numbers-tree">
+    <xsl:for-each select="//w:footnoteReference">
+      <note key="fn{@w:id}" number="{position()}"/>
+    </xsl:for-each>
+    <xsl:for-each select="//w:endnoteReference">
+      <note key="en{@w:id}" number="{position()}"/>
+    </xsl:for-each>
+  </xsl:variable>
   <xsl:variable name="nl" select="'&#10;'"/>
 
   <!-- The package parts beside the main part. document('') is this file,
@@ -298,9 +318,10 @@
         <xsl:with-param name="twips" select="-$ind/@w:hanging"/>
       </xsl:call-template>
     </xsl:if>
-    <xsl:variable name="first-break" select="(.//w:br[@w:type = 'page'])[1]"/>
+    <xsl:variable name="break-run" select="w:r[w:br[@w:type = 'page']][1]"/>
     <xsl:if test="w:pPr/w:pageBreakBefore[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]
-                  or ($first-break and count($first-break/preceding::w:t[string(.) != '']) = count(preceding::w:t[string(.) != '']))">
+                  or ($break-run and not($break-run/w:br[@w:type = 'page'][1]/preceding-sibling::w:t[string(.) != ''])
+                      and not($break-run/preceding-sibling::*[descendant-or-self::w:t[string(.) != '']]))">
       <xsl:text>page-break-before: always; </xsl:text>
     </xsl:if>
   </xsl:template>
@@ -326,9 +347,33 @@
   </xsl:template>
 
   <xsl:template match="w:bookmarkStart">
-    <xsl:if test="parent::w:p or parent::w:hyperlink or not(following-sibling::*[not(self::w:bookmarkStart or self::w:bookmarkEnd)][1][self::w:p])">
-      <xsl:apply-templates select="." mode="anchor"/>
-    </xsl:if>
+    <xsl:choose>
+      <xsl:when test="parent::w:p or parent::w:hyperlink">
+        <xsl:apply-templates select="." mode="anchor"/>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:call-template name="anchor-unless-a-paragraph-follows">
+          <xsl:with-param name="next" select="following-sibling::*[1]"/>
+        </xsl:call-template>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- Past the bookmarks that follow this one: a paragraph writes the
+       anchor itself; anything else (a table, the end) leaves it here. -->
+  <xsl:template name="anchor-unless-a-paragraph-follows">
+    <xsl:param name="next"/>
+    <xsl:choose>
+      <xsl:when test="$next[self::w:bookmarkStart or self::w:bookmarkEnd]">
+        <xsl:call-template name="anchor-unless-a-paragraph-follows">
+          <xsl:with-param name="next" select="$next/following-sibling::*[1]"/>
+        </xsl:call-template>
+      </xsl:when>
+      <xsl:when test="$next[self::w:p]"/>
+      <xsl:otherwise>
+        <xsl:apply-templates select="." mode="anchor"/>
+      </xsl:otherwise>
+    </xsl:choose>
   </xsl:template>
 
   <xsl:template match="w:bookmarkStart" mode="anchor">
@@ -352,21 +397,30 @@
     <xsl:param name="parent-level"/>
     <xsl:variable name="num-id" select="string($first/w:pPr/w:numPr/w:numId/@w:val)"/>
     <xsl:variable name="level" select="number(concat('0', $first/w:pPr/w:numPr/w:ilvl/@w:val))"/>
-    <xsl:variable name="end" select="$first/following-sibling::*[not(self::w:p/w:pPr/w:numPr/w:numId[@w:val != '0'])
+    <!-- libxml2 tests a predicate on every node of the axis before it takes
+         the first, so the end is looked for among the next 64 siblings
+         before all of them. -->
+    <xsl:variable name="near-end" select="$first/following-sibling::*[position() &lt;= 64][not(self::w:p/w:pPr/w:numPr/w:numId[@w:val != '0'])
         or number(concat('0', w:pPr/w:numPr/w:ilvl/@w:val)) &lt; $level
         or (number(concat('0', w:pPr/w:numPr/w:ilvl/@w:val)) = $level and string(w:pPr/w:numPr/w:numId/@w:val) != $num-id)][1]"/>
-    <xsl:variable name="span">
-      <xsl:choose>
-        <xsl:when test="$end">
-          <xsl:value-of select="count($end/preceding-sibling::*) - count($first/preceding-sibling::*)"/>
-        </xsl:when>
-        <xsl:otherwise>
-          <xsl:value-of select="count($first/following-sibling::*) + 1"/>
-        </xsl:otherwise>
-      </xsl:choose>
-    </xsl:variable>
-    <xsl:variable name="items" select="$first | $first/following-sibling::*[position() &lt; $span]
-        [self::w:p/w:pPr/w:numPr/w:numId/@w:val = $num-id and number(concat('0', w:pPr/w:numPr/w:ilvl/@w:val)) = $level]"/>
+    <xsl:variable name="end" select="$near-end | $first/following-sibling::*[not($near-end)][not(self::w:p/w:pPr/w:numPr/w:numId[@w:val != '0'])
+        or number(concat('0', w:pPr/w:numPr/w:ilvl/@w:val)) &lt; $level
+        or (number(concat('0', w:pPr/w:numPr/w:ilvl/@w:val)) = $level and string(w:pPr/w:numPr/w:numId/@w:val) != $num-id)][1]"/>
+    <!-- A number, not a tree: it is compared once for every sibling. -->
+    <xsl:variable name="span" select="(count($end/preceding-sibling::*) - count($first/preceding-sibling::*)) * boolean($end)
+                                      + (count($first/following-sibling::*) + 1) * not($end)"/>
+    <!-- The items: found through the key when their numbering and level has
+         few paragraphs, as most lists have; else among the siblings up to
+         the end, each of which XPath then tests. -->
+    <xsl:variable name="same" select="key('numbered', concat($num-id, ':', $level))"/>
+    <xsl:variable name="first-pos" select="count($first/preceding-sibling::*)"/>
+    <xsl:variable name="parent" select="generate-id($first/..)"/>
+    <xsl:variable name="few" select="count($same) &lt;= 32"/>
+    <xsl:variable name="items" select="$first
+        | $same[$few][generate-id(..) = $parent]
+               [count(preceding-sibling::*) &gt; $first-pos and count(preceding-sibling::*) &lt; $first-pos + $span]
+        | $first[not($few)]/following-sibling::*[position() &lt; $span]
+               [self::w:p/w:pPr/w:numPr/w:numId/@w:val = $num-id and number(concat('0', w:pPr/w:numPr/w:ilvl/@w:val)) = $level]"/>
 
     <xsl:variable name="num" select="$numbering/w:num[@w:numId = $num-id][1]"/>
     <xsl:variable name="lvl" select="$numbering/w:abstractNum[@w:abstractNumId = $num/w:abstractNumId/@w:val][1]/w:lvl[number(@w:ilvl) = $level][1]"/>
@@ -454,6 +508,29 @@
        value plus the items of the same numbering and level before it, back
        to the last item of a lower level, which restarts the count. -->
   <xsl:template name="list-start">
+    <xsl:param name="first"/>
+    <xsl:param name="num-id"/>
+    <xsl:param name="level"/>
+    <xsl:param name="initial"/>
+    <xsl:variable name="same" select="key('numbered', concat($num-id, ':', $level))"/>
+    <xsl:choose>
+      <!-- The first of its numbering and level, as most lists are: nothing
+           to count, and no walk back through the document. -->
+      <xsl:when test="generate-id($same[1]) = generate-id($first)">
+        <xsl:value-of select="$initial"/>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:call-template name="list-start-counted">
+          <xsl:with-param name="first" select="$first"/>
+          <xsl:with-param name="num-id" select="$num-id"/>
+          <xsl:with-param name="level" select="$level"/>
+          <xsl:with-param name="initial" select="$initial"/>
+        </xsl:call-template>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <xsl:template name="list-start-counted">
     <xsl:param name="first"/>
     <xsl:param name="num-id"/>
     <xsl:param name="level"/>
@@ -582,7 +659,8 @@
     <xsl:choose>
       <xsl:when test="@w:type = 'page'">
         <!-- after text in its paragraph: not the paragraph's own page break -->
-        <xsl:if test="count(preceding::w:t[string(.) != '']) != count(ancestor::w:p[1]/preceding::w:t[string(.) != ''])">
+        <xsl:if test="not(parent::w:r/parent::w:p) or preceding-sibling::w:t[string(.) != '']
+                      or ../preceding-sibling::*[descendant-or-self::w:t[string(.) != '']]">
           <br class="page-break"/>
         </xsl:if>
       </xsl:when>
@@ -880,6 +958,12 @@
         <xsl:with-param name="kind" select="$kind"/>
         <xsl:with-param name="n">
           <xsl:choose>
+            <xsl:when test="function-available('exsl:node-set')">
+              <xsl:variable name="key" select="concat($kind, @w:id)"/>
+              <xsl:for-each select="exsl:node-set($note-numbers-tree)">
+                <xsl:value-of select="key('note-number', $key)[1]/@number"/>
+              </xsl:for-each>
+            </xsl:when>
             <xsl:when test="self::w:footnoteReference">
               <xsl:value-of select="count(preceding::w:footnoteReference) + 1"/>
             </xsl:when>

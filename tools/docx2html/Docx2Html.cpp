@@ -20,6 +20,7 @@
 #include <libxslt/xslt.h>
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
+#include <libexslt/exslt.h>
 #include <zip.h>
 
 #include "kavo/kavo.h"
@@ -307,6 +308,7 @@ void convert(const std::string& input, const std::string& output, Timings* timin
     t.unzip = since(start);
 
     start = Clock::now();
+    exsltRegisterAll();  // exsl:node-set, for the style sheet's lookup tables
     XmlStreams streams(parts, kMainPart);
     Diagnostics diagnostics;
     SheetPtr sheet(xsltParseStylesheetFile(BAD_CAST kStylesheet));
