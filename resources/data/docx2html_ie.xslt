@@ -96,6 +96,15 @@
 
   <xsl:variable name="main" select="/"/>
 
+  <!-- numbering.xml: numbering instances and their abstract definitions;
+       footnotes.xml and endnotes.xml: the notes. -->
+  <xsl:key name="num" match="w:num" use="@w:numId"/>
+  <xsl:key name="abstract-num" match="w:abstractNum" use="@w:abstractNumId"/>
+  <xsl:key name="note" match="w:footnote | w:endnote" use="@w:id"/>
+
+  <!-- Every element by its generate-id, to get back to a node a template named. -->
+  <xsl:key name="element" match="*" use="generate-id()"/>
+
   <!-- Numbered paragraphs by numbering and level ("12:0"), in document order. -->
   <xsl:key name="numbered" match="w:p[w:pPr/w:numPr/w:numId]"
       use="concat(w:pPr/w:numPr/w:numId/@w:val, ':', number(concat('0', w:pPr/w:numPr/w:ilvl/@w:val)))"/>
@@ -397,34 +406,50 @@
     <xsl:param name="parent-level"/>
     <xsl:variable name="num-id" select="string($first/w:pPr/w:numPr/w:numId/@w:val)"/>
     <xsl:variable name="level" select="number(concat('0', $first/w:pPr/w:numPr/w:ilvl/@w:val))"/>
-    <!-- libxml2 tests a predicate on every node of the axis before it takes
-         the first, so the end is looked for among the next 64 siblings
-         before all of them. -->
-    <xsl:variable name="near-end" select="$first/following-sibling::*[position() &lt;= 64][not(self::w:p/w:pPr/w:numPr/w:numId[@w:val != '0'])
+    <!-- The end, and how many siblings on from $first it is: walked to one
+         by one, since XPath would test every sibling up to the end of the
+         body for every list; lists longer than the walk goes are searched
+         with XPath. -->
+    <xsl:variable name="walked">
+      <xsl:call-template name="list-extent">
+        <xsl:with-param name="node" select="$first/following-sibling::*[1]"/>
+        <xsl:with-param name="level" select="$level"/>
+        <xsl:with-param name="num-id" select="$num-id"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <xsl:variable name="extent" select="string($walked)"/>
+    <xsl:variable name="searched" select="$first[$extent = '']/following-sibling::*[not(self::w:p/w:pPr/w:numPr/w:numId[@w:val != '0'])
         or number(concat('0', w:pPr/w:numPr/w:ilvl/@w:val)) &lt; $level
         or (number(concat('0', w:pPr/w:numPr/w:ilvl/@w:val)) = $level and string(w:pPr/w:numPr/w:numId/@w:val) != $num-id)][1]"/>
-    <xsl:variable name="end" select="$near-end | $first/following-sibling::*[not($near-end)][not(self::w:p/w:pPr/w:numPr/w:numId[@w:val != '0'])
-        or number(concat('0', w:pPr/w:numPr/w:ilvl/@w:val)) &lt; $level
-        or (number(concat('0', w:pPr/w:numPr/w:ilvl/@w:val)) = $level and string(w:pPr/w:numPr/w:numId/@w:val) != $num-id)][1]"/>
-    <!-- A number, not a tree: it is compared once for every sibling. -->
-    <xsl:variable name="span" select="(count($end/preceding-sibling::*) - count($first/preceding-sibling::*)) * boolean($end)
-                                      + (count($first/following-sibling::*) + 1) * not($end)"/>
-    <!-- The items: found through the key when their numbering and level has
-         few paragraphs, as most lists have; else among the siblings up to
-         the end, each of which XPath then tests. -->
+    <xsl:variable name="end" select="key('element', substring-after($extent, ' ')) | $searched"/>
+    <!-- A number, not a tree: it may be compared once for every sibling.
+         The counting walks run only when the walk above gave up. -->
+    <xsl:variable name="span" select="number(concat('0', substring-before($extent, ' ')))
+        + count($searched/preceding-sibling::*) - count($first[$extent = ''][$searched]/preceding-sibling::*)
+        + count($first[$extent = ''][not($searched)]/following-sibling::*) + number($extent = '' and not($searched))"/>
     <xsl:variable name="same" select="key('numbered', concat($num-id, ':', $level))"/>
-    <xsl:variable name="first-pos" select="count($first/preceding-sibling::*)"/>
-    <xsl:variable name="parent" select="generate-id($first/..)"/>
-    <xsl:variable name="few" select="count($same) &lt;= 32"/>
-    <xsl:variable name="items" select="$first
-        | $same[$few][generate-id(..) = $parent]
-               [count(preceding-sibling::*) &gt; $first-pos and count(preceding-sibling::*) &lt; $first-pos + $span]
-        | $first[not($few)]/following-sibling::*[position() &lt; $span]
-               [self::w:p/w:pPr/w:numPr/w:numId/@w:val = $num-id and number(concat('0', w:pPr/w:numPr/w:ilvl/@w:val)) = $level]"/>
 
-    <xsl:variable name="num" select="$numbering/w:num[@w:numId = $num-id][1]"/>
-    <xsl:variable name="lvl" select="$numbering/w:abstractNum[@w:abstractNumId = $num/w:abstractNumId/@w:val][1]/w:lvl[number(@w:ilvl) = $level][1]"/>
-    <xsl:variable name="format" select="string($lvl/w:numFmt/@w:val)"/>
+    <!-- The level's number format and start value, looked up in
+         numbering.xml through its keys (so the context moves there). -->
+    <xsl:variable name="format">
+      <xsl:for-each select="$numbering">
+        <xsl:value-of select="key('abstract-num', key('num', $num-id)[1]/w:abstractNumId/@w:val)[1]/w:lvl[number(@w:ilvl) = $level][1]/w:numFmt/@w:val"/>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:variable name="initial">
+      <xsl:for-each select="$numbering">
+        <xsl:variable name="num" select="key('num', $num-id)[1]"/>
+        <xsl:variable name="lvl" select="key('abstract-num', $num/w:abstractNumId/@w:val)[1]/w:lvl[number(@w:ilvl) = $level][1]"/>
+        <xsl:choose>
+          <xsl:when test="$num/w:lvlOverride[number(@w:ilvl) = $level]/w:startOverride">
+            <xsl:value-of select="number($num/w:lvlOverride[number(@w:ilvl) = $level]/w:startOverride/@w:val)"/>
+          </xsl:when>
+          <xsl:when test="$lvl/w:start">
+            <xsl:value-of select="number($lvl/w:start/@w:val)"/>
+          </xsl:when>
+        </xsl:choose>
+      </xsl:for-each>
+    </xsl:variable>
     <xsl:variable name="element">
       <xsl:choose>
         <xsl:when test="$format = 'bullet' or $format = 'none' or $format = ''">ul</xsl:when>
@@ -447,17 +472,7 @@
             <xsl:with-param name="first" select="$first"/>
             <xsl:with-param name="num-id" select="$num-id"/>
             <xsl:with-param name="level" select="$level"/>
-            <xsl:with-param name="initial">
-              <xsl:choose>
-                <xsl:when test="$num/w:lvlOverride[number(@w:ilvl) = $level]/w:startOverride">
-                  <xsl:value-of select="number($num/w:lvlOverride[number(@w:ilvl) = $level]/w:startOverride/@w:val)"/>
-                </xsl:when>
-                <xsl:when test="$lvl/w:start">
-                  <xsl:value-of select="number($lvl/w:start/@w:val)"/>
-                </xsl:when>
-                <xsl:otherwise>1</xsl:otherwise>
-              </xsl:choose>
-            </xsl:with-param>
+            <xsl:with-param name="initial" select="number(concat(substring('1', 1, number(string($initial) = '')), $initial))"/>
           </xsl:call-template>
         </xsl:variable>
         <xsl:if test="string(number($start)) != 'NaN' and number($start) != 1">
@@ -467,33 +482,38 @@
         </xsl:if>
       </xsl:if>
       <xsl:value-of select="$nl"/>
-      <xsl:for-each select="$items">
-        <li>
-          <xsl:variable name="css">
-            <xsl:call-template name="paragraph-css">
-              <xsl:with-param name="indent" select="false()"/>
+      <xsl:choose>
+        <!-- Few paragraphs of this numbering and level, as in most lists: those
+             whose own walk ends where this list ends are its items. -->
+        <xsl:when test="count($same) &lt;= 32 and $extent != ''">
+          <xsl:variable name="parent" select="generate-id($first/..)"/>
+          <xsl:variable name="end-id" select="substring-after($extent, ' ')"/>
+          <xsl:for-each select="$first | $same[generate-id(..) = $parent]">
+            <xsl:variable name="own">
+              <xsl:if test="generate-id(.) != generate-id($first)">
+                <xsl:call-template name="list-extent">
+                  <xsl:with-param name="node" select="following-sibling::*[1]"/>
+                  <xsl:with-param name="level" select="$level"/>
+                  <xsl:with-param name="num-id" select="$num-id"/>
+                </xsl:call-template>
+              </xsl:if>
+            </xsl:variable>
+            <xsl:if test="generate-id(.) = generate-id($first) or (string($own) != '' and substring-after($own, ' ') = $end-id)">
+              <xsl:call-template name="list-item">
+                <xsl:with-param name="level" select="$level"/>
+              </xsl:call-template>
+            </xsl:if>
+          </xsl:for-each>
+        </xsl:when>
+        <xsl:otherwise>
+          <xsl:for-each select="$first | $first/following-sibling::*[position() &lt; $span]
+              [self::w:p/w:pPr/w:numPr/w:numId/@w:val = $num-id and number(concat('0', w:pPr/w:numPr/w:ilvl/@w:val)) = $level]">
+            <xsl:call-template name="list-item">
+              <xsl:with-param name="level" select="$level"/>
             </xsl:call-template>
-          </xsl:variable>
-          <xsl:if test="$css != ''">
-            <xsl:attribute name="style">
-              <xsl:value-of select="normalize-space($css)"/>
-            </xsl:attribute>
-          </xsl:if>
-          <xsl:call-template name="leading-anchors">
-            <xsl:with-param name="node" select="preceding-sibling::*[1]"/>
-          </xsl:call-template>
-          <xsl:apply-templates/>
-          <xsl:variable name="next" select="following-sibling::*[1]"/>
-          <xsl:if test="$next/w:pPr/w:numPr/w:numId[@w:val != '0'] and number(concat('0', $next/w:pPr/w:numPr/w:ilvl/@w:val)) &gt; $level">
-            <xsl:value-of select="$nl"/>
-            <xsl:call-template name="list">
-              <xsl:with-param name="first" select="$next"/>
-              <xsl:with-param name="parent-level" select="$level"/>
-            </xsl:call-template>
-          </xsl:if>
-        </li>
-        <xsl:value-of select="$nl"/>
-      </xsl:for-each>
+          </xsl:for-each>
+        </xsl:otherwise>
+      </xsl:choose>
     </xsl:element>
     <xsl:value-of select="$nl"/>
     <xsl:if test="$end/w:pPr/w:numPr/w:numId[@w:val != '0'] and number(concat('0', $end/w:pPr/w:numPr/w:ilvl/@w:val)) &gt; $parent-level">
@@ -502,6 +522,67 @@
         <xsl:with-param name="parent-level" select="$parent-level"/>
       </xsl:call-template>
     </xsl:if>
+  </xsl:template>
+
+  <!-- One item: the paragraph's text and the deeper lists that follow it. -->
+  <xsl:template name="list-item">
+    <xsl:param name="level"/>
+    <li>
+      <xsl:variable name="css">
+        <xsl:call-template name="paragraph-css">
+          <xsl:with-param name="indent" select="false()"/>
+        </xsl:call-template>
+      </xsl:variable>
+      <xsl:if test="$css != ''">
+        <xsl:attribute name="style">
+          <xsl:value-of select="normalize-space($css)"/>
+        </xsl:attribute>
+      </xsl:if>
+      <xsl:call-template name="leading-anchors">
+        <xsl:with-param name="node" select="preceding-sibling::*[1]"/>
+      </xsl:call-template>
+      <xsl:apply-templates/>
+      <xsl:variable name="next" select="following-sibling::*[1]"/>
+      <xsl:if test="$next/w:pPr/w:numPr/w:numId[@w:val != '0'] and number(concat('0', $next/w:pPr/w:numPr/w:ilvl/@w:val)) &gt; $level">
+        <xsl:value-of select="$nl"/>
+        <xsl:call-template name="list">
+          <xsl:with-param name="first" select="$next"/>
+          <xsl:with-param name="parent-level" select="$level"/>
+        </xsl:call-template>
+      </xsl:if>
+    </li>
+    <xsl:value-of select="$nl"/>
+  </xsl:template>
+
+  <!-- "N ID": the first sibling from $node on that ends a list of $level
+       and $num-id is N siblings after the list's first item, with
+       generate-id ID ("N " when the siblings run out first); "" when it is
+       further than $limit. -->
+  <xsl:template name="list-extent">
+    <xsl:param name="node"/>
+    <xsl:param name="level"/>
+    <xsl:param name="num-id"/>
+    <xsl:param name="n" select="1"/>
+    <xsl:param name="limit" select="200"/>
+    <xsl:choose>
+      <xsl:when test="not($node)">
+        <xsl:value-of select="concat($n, ' ')"/>
+      </xsl:when>
+      <xsl:when test="not($node/self::w:p/w:pPr/w:numPr/w:numId[@w:val != '0'])
+          or number(concat('0', $node/w:pPr/w:numPr/w:ilvl/@w:val)) &lt; $level
+          or (number(concat('0', $node/w:pPr/w:numPr/w:ilvl/@w:val)) = $level and string($node/w:pPr/w:numPr/w:numId/@w:val) != $num-id)">
+        <xsl:value-of select="concat($n, ' ', generate-id($node))"/>
+      </xsl:when>
+      <xsl:when test="$n &lt; $limit">
+        <xsl:call-template name="list-extent">
+          <xsl:with-param name="node" select="$node/following-sibling::*[1]"/>
+          <xsl:with-param name="level" select="$level"/>
+          <xsl:with-param name="num-id" select="$num-id"/>
+          <xsl:with-param name="n" select="$n + 1"/>
+          <xsl:with-param name="limit" select="$limit"/>
+        </xsl:call-template>
+      </xsl:when>
+    </xsl:choose>
   </xsl:template>
 
   <!-- The number of a list's first item, as Word counts: the level's start
@@ -1018,7 +1099,8 @@
             <a name="{$kind}{$number}" href="#{$kind}ref{$number}"><xsl:value-of select="$number"/></a>
           </xsl:variable>
           <div class="note">
-            <xsl:for-each select="$part[string(@w:id) = $id][1]">
+            <xsl:for-each select="$part[1]">
+             <xsl:for-each select="key('note', $id)[1]">
               <xsl:choose>
                 <xsl:when test="*[1][self::w:p]">
                   <xsl:apply-templates select="*[1]">
@@ -1031,6 +1113,7 @@
                   <xsl:apply-templates/>
                 </xsl:otherwise>
               </xsl:choose>
+             </xsl:for-each>
             </xsl:for-each>
           </div>
           <xsl:value-of select="$nl"/>
