@@ -880,14 +880,17 @@
           <xsl:attribute name="colspan"><xsl:value-of select="number(w:tcPr/w:gridSpan/@w:val)"/></xsl:attribute>
         </xsl:if>
         <xsl:if test="$merge">
-          <xsl:variable name="rows">
-            <xsl:call-template name="merged-rows">
-              <xsl:with-param name="row" select="../following-sibling::w:tr[1]"/>
-              <xsl:with-param name="column">
-                <xsl:call-template name="grid-column"/>
-              </xsl:with-param>
-            </xsl:call-template>
+          <xsl:variable name="column">
+            <xsl:call-template name="grid-column"/>
           </xsl:variable>
+          <xsl:variable name="c" select="number($column)"/>
+          <!-- The first row below whose cell in this grid column does not
+               continue the merge; the rows before it are spanned. -->
+          <xsl:variable name="stop" select="../following-sibling::w:tr[not(w:tc[number(concat('0', ../w:trPr/w:gridBefore/@w:val))
+                          + count(preceding-sibling::w:tc[not(w:tcPr/w:gridSpan)])
+                          + sum(preceding-sibling::w:tc/w:tcPr/w:gridSpan/@w:val) = $c][1]/w:tcPr/w:vMerge[not(@w:val = 'restart')])][1]"/>
+          <xsl:variable name="rows" select="count($stop/preceding-sibling::w:tr) - count(../preceding-sibling::w:tr) - 1
+              + (count(../following-sibling::w:tr) + 1) * not($stop)"/>
           <xsl:if test="$rows &gt; 0">
             <xsl:attribute name="rowspan"><xsl:value-of select="$rows + 1"/></xsl:attribute>
           </xsl:if>
@@ -910,27 +913,6 @@
     <xsl:value-of select="number(concat('0', ../w:trPr/w:gridBefore/@w:val))
                           + count(preceding-sibling::w:tc[not(w:tcPr/w:gridSpan)])
                           + sum(preceding-sibling::w:tc/w:tcPr/w:gridSpan/@w:val)"/>
-  </xsl:template>
-
-  <!-- How many rows from $row on continue the merge in grid column $column. -->
-  <xsl:template name="merged-rows">
-    <xsl:param name="row"/>
-    <xsl:param name="column"/>
-    <xsl:variable name="below" select="$row/w:tc[number(concat('0', ../w:trPr/w:gridBefore/@w:val))
-                          + count(preceding-sibling::w:tc[not(w:tcPr/w:gridSpan)])
-                          + sum(preceding-sibling::w:tc/w:tcPr/w:gridSpan/@w:val) = $column][1]"/>
-    <xsl:choose>
-      <xsl:when test="$below/w:tcPr/w:vMerge[not(@w:val = 'restart')]">
-        <xsl:variable name="more">
-          <xsl:call-template name="merged-rows">
-            <xsl:with-param name="row" select="$row/following-sibling::w:tr[1]"/>
-            <xsl:with-param name="column" select="$column"/>
-          </xsl:call-template>
-        </xsl:variable>
-        <xsl:value-of select="1 + $more"/>
-      </xsl:when>
-      <xsl:otherwise>0</xsl:otherwise>
-    </xsl:choose>
   </xsl:template>
 
   <!-- ================================================================ -->

@@ -73,12 +73,22 @@ public:
     Diagnostics(const Diagnostics&) = delete;
     Diagnostics& operator=(const Diagnostics&) = delete;
 
-    // The first message, on one line; empty when there was none.
-    std::string first() const
+    // The first `count` messages on one line (libxslt names the place of a fault on one
+    // line and says what went wrong on the next); empty when there was none.
+    std::string first(int count = 1) const
     {
-        std::string line = m_text.substr(0, m_text.find('\n'));
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
-            line.pop_back();
+        std::string line;
+        size_t start = 0;
+        for (int taken = 0; taken < count && start < m_text.size();) {
+            size_t end = m_text.find('\n', start);
+            std::string part = m_text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            while (!part.empty() && (part.back() == ' ' || part.back() == '\r' || part.back() == '.'))
+                part.pop_back();
+            if (!part.empty()) {
+                line += (taken++ ? ": " : "") + part;
+            }
+            start = end == std::string::npos ? m_text.size() : end + 1;
+        }
         return line;
     }
     const std::string& text() const { return m_text; }
@@ -344,7 +354,7 @@ void convert(const std::string& input, const std::string& output, Timings* timin
     bool ok = page && context->state == XSLT_STATE_OK;
     xsltFreeTransformContext(context);
     if (!ok)
-        throw Error(input + ": the conversion failed: " + diagnostics.first());
+        throw Error(input + ": the conversion failed: " + diagnostics.first(2));
     if (!diagnostics.text().empty())
         std::fprintf(stderr, "kavo: %s: %s\n", input.c_str(), diagnostics.first().c_str());
     t.transform = since(start);
