@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include <sys/stat.h>
@@ -422,6 +423,10 @@ int command(int argc, char** argv)
         convert(names[0], output, &timings);
     } catch (const Error& e) {
         std::fprintf(stderr, "kavo: %s\n", e.what());
+        return 1;
+    } catch (const std::bad_alloc&) {
+        // A package whose parts unpack to more than memory holds.
+        std::fprintf(stderr, "kavo: %s: out of memory\n", names[0].c_str());
         return 1;
     }
     if (times)
