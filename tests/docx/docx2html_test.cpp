@@ -391,6 +391,9 @@ TEST(Docx2Html, ReadsThePackageThroughTheLibrary)
     KavoFileNameUtf8 = const_cast<char*>("in-memory.docx");
     KavoFile = reinterpret_cast<FILE*>(&package);
     EXPECT_NO_THROW(docx2html::convert("in-memory.docx", dir.path("page.html")));
+    // The converter hooks the main part while it works, and puts the host's hook back.
+    EXPECT_STREQ(KavoFileNameUtf8, "in-memory.docx");
+    EXPECT_EQ(KavoFile, reinterpret_cast<FILE*>(&package));
     KavoFileNameUtf8 = nullptr;
     KavoFile = nullptr;
     Html page(readAll(dir.path("page.html")));

@@ -89,7 +89,7 @@ int writeStream(void* context, const char* buffer, int length)
 }  // namespace
 
 XmlStreams::XmlStreams(const Parts& parts, const std::string& mainPart)
-    : m_parts(parts), m_hookName(uri(mainPart))
+    : m_parts(parts), m_hookName(uri(mainPart)), m_previousHookName(KavoFileNameUtf8), m_previousHook(KavoFile)
 {
     g_streams = this;
     if (const std::string* main = find(m_hookName)) {
@@ -109,8 +109,8 @@ XmlStreams::~XmlStreams()
     xmlCleanupInputCallbacks();
     xmlRegisterDefaultInputCallbacks();
     if (KavoFile == reinterpret_cast<FILE*>(m_main.get())) {
-        KavoFileNameUtf8 = nullptr;
-        KavoFile = nullptr;
+        KavoFileNameUtf8 = m_previousHookName;
+        KavoFile = m_previousHook;
     }
     g_streams = nullptr;
 }

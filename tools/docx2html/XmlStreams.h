@@ -33,7 +33,8 @@ class XmlStreams {
 public:
     static constexpr const char* kScheme = "docx:/";
 
-    // Serves `parts` (which must outlive this object) with `mainPart` as the hook handle.
+    // Serves `parts` (which must outlive this object) with `mainPart` as the hook handle;
+    // the hook the host had set is put back when the object goes.
     XmlStreams(const Parts& parts, const std::string& mainPart);
     ~XmlStreams();
     XmlStreams(const XmlStreams&) = delete;
@@ -51,6 +52,8 @@ private:
     const Parts& m_parts;
     std::string m_hookName;               // what KavoFileNameUtf8 points at
     std::unique_ptr<CMemoryFile> m_main;  // the hook handle; the library never destroys it
+    char* m_previousHookName;             // the host's hook before ours, put back at the end
+    FILE* m_previousHook;
 };
 
 // An output buffer that writes with kawrite to a stream from kaopen. The stream stays the
