@@ -50,6 +50,11 @@
     images          <img> with the alt text of the drawing (or VML shape)
     fields          shown by their results; instructions are not text
 
+  Extensions: exsl:node-set where the processor has it (libxslt with
+  libexslt registered, as the kavo host does) for the note number table;
+  without it notes are numbered by counting, which is slower on long
+  documents but gives the same page.
+
   Anything not handled is walked through, so its text still reaches the
   page: content controls, smart tags, inserted text, math as plain text.
   Left out on purpose: property elements, field instructions, deleted text.
