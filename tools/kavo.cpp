@@ -13,6 +13,9 @@
 #include "kavo/IFile.h"
 #include "kavo/kavo.h"
 #include "kavo_embedded_files.h"
+#ifdef KAVO_HAVE_DOCX2HTML
+#include "tools/docx2html/Docx2Html.h"
+#endif
 
 namespace {
 
@@ -20,9 +23,21 @@ const char* const usage =
     "usage: kavo ls               list the embedded files\n"
     "       kavo cat NAME         write NAME's bytes to standard output\n"
     "       kavo copy NAME DEST   copy NAME into the disk file DEST\n"
+#ifdef KAVO_HAVE_DOCX2HTML
+    "%s"
+#endif
     "       kavo --help           show this text\n"
     "NAME is opened through kaopen: an embedded file's name gives the embedded file,\n"
     "any other name the file on disk.\n";
+
+void printUsage(FILE* to)
+{
+#ifdef KAVO_HAVE_DOCX2HTML
+    std::fprintf(to, usage, docx2html::kUsage);
+#else
+    std::fputs(usage, to);
+#endif
+}
 
 int fail(const std::string& what)
 {
@@ -123,10 +138,14 @@ int main(int argc, char** argv)
         return cat(argv[2]);
     if (command == "copy" && argc == 4)
         return copy(argv[2], argv[3]);
+#ifdef KAVO_HAVE_DOCX2HTML
+    if (command == "docx2html")
+        return docx2html::command(argc - 2, argv + 2);
+#endif
     if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(usage, stdout);
+        printUsage(stdout);
         return 0;
     }
-    std::fputs(usage, stderr);
+    printUsage(stderr);
     return 2;
 }

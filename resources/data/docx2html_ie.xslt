@@ -2,31 +2,79 @@
 <!--
   docx2html_ie.xslt: the main part of a DOCX package (word/document.xml) to
   one HTML 4.01 Transitional page that old browsers render: no script, CSS 2
-  only, presentational inline tags.
+  only, presentational inline tags, tables with border and cellpadding.
 
   Input    word/document.xml, WordprocessingML.
   Settings wvhtml.xml, loaded with document('wvhtml.xml') and so resolved
            next to this file; see that file for what it holds. Without it the
            page still comes out, with plain <p> paragraphs and an empty head.
-  Param    title   text for <title>; when empty the title in wvhtml.xml is used.
+  Params   title            text for <title>; when empty the title in the
+                            core properties is used, then the one in wvhtml.xml.
+           relationships    URI of the main part's relationships
+                            (word/_rels/document.xml.rels). Through it come
+                            hyperlink targets, images, numbering.xml,
+                            footnotes.xml and endnotes.xml, each resolved
+                            against the main part's own URI as Word does.
+                            Empty: none of them.
+           core-properties  URI of docProps/core.xml: the page's title and
+                            language. Empty: none.
+           images           prefix for the src of embedded images, such as
+                            "report_files/"; the image keeps the base name of
+                            its part (word/media/image1.png gives
+                            report_files/image1.png). The caller writes the
+                            files there.
 
-  Handled so far: paragraphs (mapped to HTML elements by their style id),
-  runs with bold, italic and underline, text, line breaks and tabs, in body
-  order. Bold, italic and underline are written as <b>, <i> and <u>, nested in
-  that order: Word's run formatting says how text looks, not what it means,
-  so the presentational tags fit it better than <strong> and <em>.
+  What a document shows and how it comes out:
+    paragraphs      the element their style id maps to in wvhtml.xml, with
+                    alignment, indentation and page breaks as inline CSS
+    runs            <b>, <i>, <u>, <s>, <sup>, <sub>, the element a character
+                    style maps to (such as <code>), and a <span style> for
+                    colour, highlight, shading, size and capitals. Word's run
+                    formatting says how text looks, not what it means, so the
+                    presentational tags fit it better than <strong> and <em>.
+    breaks, tabs    <br>, <br class="column-break">, page breaks as
+                    page-break-before on the paragraph (or a
+                    <br class="page-break"> inside one), tabs as configured,
+                    soft and non-breaking hyphens
+    lists           paragraphs numbered through numbering.xml become nested
+                    <ol>/<ul> by their level (ilvl), with the list type of the
+                    level's number format and a start value that counts the
+                    items before it as Word does, so a restart shows as 1
+    tables          <table> with <thead> for header rows (<th> cells) and
+                    <tbody>; gridSpan as colspan, vMerge as rowspan, cell
+                    shading as bgcolor, nested tables in their cells
+    links           external through the relationships, internal to
+                    bookmarks (<a name>); HYPERLINK fields the same
+    notes           footnote and endnote references as superscript links to
+                    numbered notes at the end of the page, which link back
+    images          <img> with the alt text of the drawing (or VML shape)
+    fields          shown by their results; instructions are not text
 
-  Anything not handled yet is walked through, so its text still reaches the
-  page: tables come out as their cell paragraphs, hyperlinks and content
-  controls as their text. Left out on purpose: property elements (w:pPr,
-  w:rPr, w:sectPr), field instructions and deleted text.
+  Extensions: exsl:node-set where the processor has it (libxslt with
+  libexslt registered, as the kavo host does) for the note number table;
+  without it notes are numbered by counting, which is slower on long
+  documents but gives the same page.
 
+  Anything not handled is walked through, so its text still reaches the
+  page: content controls, smart tags, inserted text, math as plain text.
+  Left out on purpose: property elements, field instructions, deleted text.
   Text is always written escaped; nothing here disables output escaping.
 -->
 <xsl:stylesheet version="1.0"
     xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
     xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"
-    exclude-result-prefixes="w">
+    xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+    xmlns:rel="http://schemas.openxmlformats.org/package/2006/relationships"
+    xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"
+    xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"
+    xmlns:v="urn:schemas-microsoft-com:vml"
+    xmlns:o="urn:schemas-microsoft-com:office:office"
+    xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006"
+    xmlns:cp="http://schemas.openxmlformats.org/package/2006/metadata/core-properties"
+    xmlns:dc="http://purl.org/dc/elements/1.1/"
+    xmlns:exsl="http://exslt.org/common"
+    extension-element-prefixes="exsl"
+    exclude-result-prefixes="w r rel wp a v o mc cp dc">
 
   <!-- indent="no": the HTML serialiser would otherwise put line breaks
        between inline tags inside headings, which shows as extra spaces.
@@ -42,11 +90,53 @@
   <xsl:preserve-space elements="w:t"/>
 
   <xsl:param name="title" select="''"/>
+  <xsl:param name="relationships" select="''"/>
+  <xsl:param name="core-properties" select="''"/>
+  <xsl:param name="images" select="''"/>
 
   <xsl:variable name="config" select="document('wvhtml.xml')/wvhtml"/>
   <xsl:variable name="styles" select="$config/styles"/>
   <xsl:variable name="page" select="$config/page"/>
   <xsl:variable name="tab" select="$config/tab"/>
+
+  <xsl:variable name="main" select="/"/>
+
+  <!-- numbering.xml: numbering instances and their abstract definitions;
+       footnotes.xml and endnotes.xml: the notes. -->
+  <xsl:key name="num" match="w:num" use="@w:numId"/>
+  <xsl:key name="abstract-num" match="w:abstractNum" use="@w:abstractNumId"/>
+  <xsl:key name="note" match="w:footnote | w:endnote" use="@w:id"/>
+
+  <!-- Every element by its generate-id, to get back to a node a template named. -->
+  <xsl:key name="element" match="*" use="generate-id()"/>
+
+  <!-- Numbered paragraphs by numbering and level ("12:0"), in document order. -->
+  <xsl:key name="numbered" match="w:p[w:pPr/w:numPr/w:numId]"
+      use="concat(w:pPr/w:numPr/w:numId/@w:val, ':', number(concat('0', w:pPr/w:numPr/w:ilvl/@w:val)))"/>
+
+  <!-- Each note's number, by kind and id ("fn21"): the place of its first
+       reference in the main part. Counting the references before each one
+       walks the whole document once per note, so where EXSLT is there (the
+       kavo host registers it) the numbers are looked up in this table. -->
+  <xsl:key name="note-number" match="note" use="@key"/>
+  <xsl:variable name="note-numbers-tree">
+    <xsl:for-each select="//w:footnoteReference">
+      <note key="fn{@w:id}" number="{position()}"/>
+    </xsl:for-each>
+    <xsl:for-each select="//w:endnoteReference">
+      <note key="en{@w:id}" number="{position()}"/>
+    </xsl:for-each>
+  </xsl:variable>
+  <xsl:variable name="nl" select="'&#10;'"/>
+
+  <!-- The package parts beside the main part. document('') is this file,
+       where none of these paths match, so an empty parameter gives empty
+       node-sets without a load. -->
+  <xsl:variable name="rels" select="document($relationships)/rel:Relationships/rel:Relationship"/>
+  <xsl:variable name="core" select="document($core-properties)/cp:coreProperties"/>
+  <xsl:variable name="numbering" select="document($rels[substring-after(@Type, '/relationships/') = 'numbering'][1]/@Target, $main)/w:numbering"/>
+  <xsl:variable name="footnotes" select="document($rels[substring-after(@Type, '/relationships/') = 'footnotes'][1]/@Target, $main)/w:footnotes"/>
+  <xsl:variable name="endnotes" select="document($rels[substring-after(@Type, '/relationships/') = 'endnotes'][1]/@Target, $main)/w:endnotes"/>
 
   <xsl:variable name="default-element">
     <xsl:choose>
@@ -62,20 +152,32 @@
       <xsl:when test="string($title) != ''">
         <xsl:value-of select="$title"/>
       </xsl:when>
+      <xsl:when test="normalize-space($core/dc:title) != ''">
+        <xsl:value-of select="$core/dc:title"/>
+      </xsl:when>
       <xsl:otherwise>
         <xsl:value-of select="$page/head/title"/>
       </xsl:otherwise>
     </xsl:choose>
   </xsl:variable>
 
-  <xsl:variable name="nl" select="'&#10;'"/>
+  <xsl:variable name="page-lang">
+    <xsl:choose>
+      <xsl:when test="normalize-space($core/dc:language) != ''">
+        <xsl:value-of select="normalize-space($core/dc:language)"/>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:value-of select="$page/@lang"/>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:variable>
 
   <!-- The page. -->
   <xsl:template match="/">
     <html>
-      <xsl:if test="string($page/@lang) != ''">
+      <xsl:if test="$page-lang != ''">
         <xsl:attribute name="lang">
-          <xsl:value-of select="$page/@lang"/>
+          <xsl:value-of select="$page-lang"/>
         </xsl:attribute>
       </xsl:if>
       <xsl:value-of select="$nl"/>
@@ -101,6 +203,16 @@
       <body>
         <xsl:value-of select="$nl"/>
         <xsl:apply-templates/>
+        <xsl:call-template name="notes">
+          <xsl:with-param name="references" select="//w:footnoteReference"/>
+          <xsl:with-param name="part" select="$footnotes/w:footnote"/>
+          <xsl:with-param name="kind" select="'fn'"/>
+        </xsl:call-template>
+        <xsl:call-template name="notes">
+          <xsl:with-param name="references" select="//w:endnoteReference"/>
+          <xsl:with-param name="part" select="$endnotes/w:endnote"/>
+          <xsl:with-param name="kind" select="'en'"/>
+        </xsl:call-template>
       </body>
       <xsl:value-of select="$nl"/>
     </html>
@@ -113,14 +225,41 @@
 
   <!-- Properties and section settings: nothing to show. w:pPr holds tab
        stops as w:tab too, which must not turn into tabs. -->
-  <xsl:template match="w:pPr | w:rPr | w:sectPr"/>
+  <xsl:template match="w:pPr | w:rPr | w:sectPr | w:tblPr | w:tblGrid | w:trPr | w:tcPr | w:sdtPr | w:sdtEndPr"/>
 
   <!-- Field instructions are not text; the field's result runs are. Deleted
        text (tracked changes) is not in the document any more. -->
   <xsl:template match="w:instrText | w:delInstrText | w:del | w:moveFrom | w:delText"/>
 
-  <!-- A paragraph: the element its style id maps to in wvhtml.xml. -->
+  <!-- ================================================================ -->
+  <!-- Paragraphs                                                        -->
+  <!-- ================================================================ -->
+
+  <!-- A numbered paragraph is an item of a list; the first of a row of
+       them builds the lists for the whole row, the others are done then.
+       mark: what goes before the text (a note's number). -->
   <xsl:template match="w:p">
+    <xsl:param name="mark" select="''"/>
+    <xsl:choose>
+      <xsl:when test="w:pPr/w:numPr/w:numId[@w:val != '0']">
+        <xsl:if test="not(preceding-sibling::*[1][self::w:p/w:pPr/w:numPr/w:numId[@w:val != '0']])">
+          <xsl:call-template name="list">
+            <xsl:with-param name="first" select="."/>
+            <xsl:with-param name="parent-level" select="-1"/>
+          </xsl:call-template>
+        </xsl:if>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:call-template name="paragraph">
+          <xsl:with-param name="mark" select="$mark"/>
+        </xsl:call-template>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- A paragraph: the element its style id maps to in wvhtml.xml. -->
+  <xsl:template name="paragraph">
+    <xsl:param name="mark" select="''"/>
     <xsl:variable name="style-id" select="string(w:pPr/w:pStyle/@w:val)"/>
     <xsl:variable name="map" select="$styles/style[@id = $style-id][1]"/>
     <xsl:variable name="element">
@@ -133,7 +272,11 @@
         </xsl:otherwise>
       </xsl:choose>
     </xsl:variable>
+    <xsl:variable name="css">
+      <xsl:call-template name="paragraph-css"/>
+    </xsl:variable>
     <xsl:variable name="content">
+      <xsl:copy-of select="$mark"/>
       <xsl:apply-templates/>
     </xsl:variable>
     <xsl:element name="{$element}">
@@ -142,63 +285,451 @@
           <xsl:value-of select="$map/@class"/>
         </xsl:attribute>
       </xsl:if>
+      <xsl:if test="$css != ''">
+        <xsl:attribute name="style">
+          <xsl:value-of select="normalize-space($css)"/>
+        </xsl:attribute>
+      </xsl:if>
+      <xsl:call-template name="leading-anchors">
+        <xsl:with-param name="node" select="preceding-sibling::*[1]"/>
+      </xsl:call-template>
       <xsl:copy-of select="$content"/>
       <!-- Word shows an empty paragraph as an empty line; an empty HTML
            block has no height at all. -->
-      <xsl:if test="normalize-space($content) = '' and not(.//w:br | .//w:cr)">
+      <xsl:if test="normalize-space($content) = '' and not(.//w:br | .//w:cr | .//w:drawing | .//v:imagedata)">
         <xsl:text>&#160;</xsl:text>
       </xsl:if>
     </xsl:element>
     <xsl:value-of select="$nl"/>
   </xsl:template>
 
-  <!-- A run: its content inside <b>, <i>, <u> as its properties say. A
-       toggle such as <w:b w:val="0"/> switches the property off; an
-       underline of "none" is no underline. -->
+  <!-- Alignment, indentation (twentieths of a point) and a page break
+       before, as CSS 2 declarations. -->
+  <xsl:template name="paragraph-css">
+    <xsl:param name="indent" select="true()"/>
+    <xsl:variable name="jc" select="string(w:pPr/w:jc/@w:val)"/>
+    <xsl:variable name="ind" select="w:pPr/w:ind"/>
+    <xsl:choose>
+      <xsl:when test="$jc = 'center'">text-align: center; </xsl:when>
+      <xsl:when test="$jc = 'right' or $jc = 'end'">text-align: right; </xsl:when>
+      <xsl:when test="$jc = 'both' or $jc = 'distribute'">text-align: justify; </xsl:when>
+    </xsl:choose>
+    <xsl:if test="$indent">
+      <xsl:call-template name="length">
+        <xsl:with-param name="property" select="'margin-left'"/>
+        <xsl:with-param name="twips" select="($ind/@w:left | $ind/@w:start)[1]"/>
+      </xsl:call-template>
+      <xsl:call-template name="length">
+        <xsl:with-param name="property" select="'margin-right'"/>
+        <xsl:with-param name="twips" select="($ind/@w:right | $ind/@w:end)[1]"/>
+      </xsl:call-template>
+      <xsl:call-template name="length">
+        <xsl:with-param name="property" select="'text-indent'"/>
+        <xsl:with-param name="twips" select="$ind/@w:firstLine"/>
+      </xsl:call-template>
+      <xsl:call-template name="length">
+        <xsl:with-param name="property" select="'text-indent'"/>
+        <xsl:with-param name="twips" select="-$ind/@w:hanging"/>
+      </xsl:call-template>
+    </xsl:if>
+    <xsl:variable name="break-run" select="w:r[w:br[@w:type = 'page']][1]"/>
+    <xsl:if test="w:pPr/w:pageBreakBefore[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]
+                  or ($break-run and not($break-run/w:br[@w:type = 'page'][1]/preceding-sibling::w:t[string(.) != ''])
+                      and not($break-run/preceding-sibling::*[descendant-or-self::w:t[string(.) != '']]))">
+      <xsl:text>page-break-before: always; </xsl:text>
+    </xsl:if>
+  </xsl:template>
+
+  <xsl:template name="length">
+    <xsl:param name="property"/>
+    <xsl:param name="twips"/>
+    <xsl:if test="string(number($twips)) != 'NaN' and number($twips) != 0">
+      <xsl:value-of select="concat($property, ': ', round(number($twips) div 2) div 10, 'pt; ')"/>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- Bookmarks Word puts between paragraphs belong to the paragraph that
+       follows them; they are written inside it, as <a name>. -->
+  <xsl:template name="leading-anchors">
+    <xsl:param name="node"/>
+    <xsl:if test="$node[self::w:bookmarkStart or self::w:bookmarkEnd]">
+      <xsl:call-template name="leading-anchors">
+        <xsl:with-param name="node" select="$node/preceding-sibling::*[1]"/>
+      </xsl:call-template>
+      <xsl:apply-templates select="$node[self::w:bookmarkStart]" mode="anchor"/>
+    </xsl:if>
+  </xsl:template>
+
+  <xsl:template match="w:bookmarkStart">
+    <xsl:choose>
+      <xsl:when test="parent::w:p or parent::w:hyperlink">
+        <xsl:apply-templates select="." mode="anchor"/>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:call-template name="anchor-unless-a-paragraph-follows">
+          <xsl:with-param name="next" select="following-sibling::*[1]"/>
+        </xsl:call-template>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- Past the bookmarks that follow this one: a paragraph writes the
+       anchor itself; anything else (a table, the end) leaves it here. -->
+  <xsl:template name="anchor-unless-a-paragraph-follows">
+    <xsl:param name="next"/>
+    <xsl:choose>
+      <xsl:when test="$next[self::w:bookmarkStart or self::w:bookmarkEnd]">
+        <xsl:call-template name="anchor-unless-a-paragraph-follows">
+          <xsl:with-param name="next" select="$next/following-sibling::*[1]"/>
+        </xsl:call-template>
+      </xsl:when>
+      <xsl:when test="$next[self::w:p]"/>
+      <xsl:otherwise>
+        <xsl:apply-templates select="." mode="anchor"/>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <xsl:template match="w:bookmarkStart" mode="anchor">
+    <xsl:if test="string(@w:name) != '' and @w:name != '_GoBack'">
+      <a name="{@w:name}"></a>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- ================================================================ -->
+  <!-- Lists                                                             -->
+  <!-- ================================================================ -->
+
+  <!-- The list that begins at $first: its items are the paragraphs of the
+       same numbering (numId) and level that follow it up to the first
+       sibling that is no part of it (not numbered, a lower level, or
+       another numbering at this level). Deeper levels in between are lists
+       inside the item before them. Then the list after it, while that one
+       is still deeper than $parent-level. -->
+  <xsl:template name="list">
+    <xsl:param name="first"/>
+    <xsl:param name="parent-level"/>
+    <xsl:variable name="num-id" select="string($first/w:pPr/w:numPr/w:numId/@w:val)"/>
+    <xsl:variable name="level" select="number(concat('0', $first/w:pPr/w:numPr/w:ilvl/@w:val))"/>
+    <!-- The end, and how many siblings on from $first it is: walked to one
+         by one, since XPath would test every sibling up to the end of the
+         body for every list; lists longer than the walk goes are searched
+         with XPath. -->
+    <xsl:variable name="walked">
+      <xsl:call-template name="list-extent">
+        <xsl:with-param name="node" select="$first/following-sibling::*[1]"/>
+        <xsl:with-param name="level" select="$level"/>
+        <xsl:with-param name="num-id" select="$num-id"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <xsl:variable name="extent" select="string($walked)"/>
+    <xsl:variable name="searched" select="$first[$extent = '']/following-sibling::*[not(self::w:p/w:pPr/w:numPr/w:numId[@w:val != '0'])
+        or number(concat('0', w:pPr/w:numPr/w:ilvl/@w:val)) &lt; $level
+        or (number(concat('0', w:pPr/w:numPr/w:ilvl/@w:val)) = $level and string(w:pPr/w:numPr/w:numId/@w:val) != $num-id)][1]"/>
+    <xsl:variable name="end" select="key('element', substring-after($extent, ' ')) | $searched"/>
+    <!-- A number, not a tree: it may be compared once for every sibling.
+         The counting walks run only when the walk above gave up. -->
+    <xsl:variable name="span" select="number(concat('0', substring-before($extent, ' ')))
+        + count($searched/preceding-sibling::*) - count($first[$extent = ''][$searched]/preceding-sibling::*)
+        + count($first[$extent = ''][not($searched)]/following-sibling::*) + number($extent = '' and not($searched))"/>
+    <xsl:variable name="same" select="key('numbered', concat($num-id, ':', $level))"/>
+
+    <!-- The level's number format and start value, looked up in
+         numbering.xml through its keys (so the context moves there). -->
+    <xsl:variable name="format">
+      <xsl:for-each select="$numbering">
+        <xsl:value-of select="key('abstract-num', key('num', $num-id)[1]/w:abstractNumId/@w:val)[1]/w:lvl[number(@w:ilvl) = $level][1]/w:numFmt/@w:val"/>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:variable name="initial">
+      <xsl:for-each select="$numbering">
+        <xsl:variable name="num" select="key('num', $num-id)[1]"/>
+        <xsl:variable name="lvl" select="key('abstract-num', $num/w:abstractNumId/@w:val)[1]/w:lvl[number(@w:ilvl) = $level][1]"/>
+        <xsl:choose>
+          <xsl:when test="$num/w:lvlOverride[number(@w:ilvl) = $level]/w:startOverride">
+            <xsl:value-of select="number($num/w:lvlOverride[number(@w:ilvl) = $level]/w:startOverride/@w:val)"/>
+          </xsl:when>
+          <xsl:when test="$lvl/w:start">
+            <xsl:value-of select="number($lvl/w:start/@w:val)"/>
+          </xsl:when>
+        </xsl:choose>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:variable name="element">
+      <xsl:choose>
+        <xsl:when test="$format = 'bullet' or $format = 'none' or $format = ''">ul</xsl:when>
+        <xsl:otherwise>ol</xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
+    <xsl:element name="{$element}">
+      <xsl:choose>
+        <xsl:when test="$format = 'none'">
+          <xsl:attribute name="style">list-style-type: none</xsl:attribute>
+        </xsl:when>
+        <xsl:when test="$format = 'lowerLetter'"><xsl:attribute name="type">a</xsl:attribute></xsl:when>
+        <xsl:when test="$format = 'upperLetter'"><xsl:attribute name="type">A</xsl:attribute></xsl:when>
+        <xsl:when test="$format = 'lowerRoman'"><xsl:attribute name="type">i</xsl:attribute></xsl:when>
+        <xsl:when test="$format = 'upperRoman'"><xsl:attribute name="type">I</xsl:attribute></xsl:when>
+      </xsl:choose>
+      <xsl:if test="$element = 'ol'">
+        <xsl:variable name="start">
+          <xsl:call-template name="list-start">
+            <xsl:with-param name="first" select="$first"/>
+            <xsl:with-param name="num-id" select="$num-id"/>
+            <xsl:with-param name="level" select="$level"/>
+            <xsl:with-param name="initial" select="number(concat(substring('1', 1, number(string($initial) = '')), $initial))"/>
+          </xsl:call-template>
+        </xsl:variable>
+        <xsl:if test="string(number($start)) != 'NaN' and number($start) != 1">
+          <xsl:attribute name="start">
+            <xsl:value-of select="$start"/>
+          </xsl:attribute>
+        </xsl:if>
+      </xsl:if>
+      <xsl:value-of select="$nl"/>
+      <xsl:choose>
+        <!-- Few paragraphs of this numbering and level, as in most lists: those
+             whose own walk ends where this list ends are its items. -->
+        <xsl:when test="count($same) &lt;= 32 and $extent != ''">
+          <xsl:variable name="parent" select="generate-id($first/..)"/>
+          <xsl:variable name="end-id" select="substring-after($extent, ' ')"/>
+          <xsl:for-each select="$first | $same[generate-id(..) = $parent]">
+            <xsl:variable name="own">
+              <xsl:if test="generate-id(.) != generate-id($first)">
+                <xsl:call-template name="list-extent">
+                  <xsl:with-param name="node" select="following-sibling::*[1]"/>
+                  <xsl:with-param name="level" select="$level"/>
+                  <xsl:with-param name="num-id" select="$num-id"/>
+                </xsl:call-template>
+              </xsl:if>
+            </xsl:variable>
+            <xsl:if test="generate-id(.) = generate-id($first) or (string($own) != '' and substring-after($own, ' ') = $end-id)">
+              <xsl:call-template name="list-item">
+                <xsl:with-param name="level" select="$level"/>
+              </xsl:call-template>
+            </xsl:if>
+          </xsl:for-each>
+        </xsl:when>
+        <xsl:otherwise>
+          <xsl:for-each select="$first | $first/following-sibling::*[position() &lt; $span]
+              [self::w:p/w:pPr/w:numPr/w:numId/@w:val = $num-id and number(concat('0', w:pPr/w:numPr/w:ilvl/@w:val)) = $level]">
+            <xsl:call-template name="list-item">
+              <xsl:with-param name="level" select="$level"/>
+            </xsl:call-template>
+          </xsl:for-each>
+        </xsl:otherwise>
+      </xsl:choose>
+    </xsl:element>
+    <xsl:value-of select="$nl"/>
+    <xsl:if test="$end/w:pPr/w:numPr/w:numId[@w:val != '0'] and number(concat('0', $end/w:pPr/w:numPr/w:ilvl/@w:val)) &gt; $parent-level">
+      <xsl:call-template name="list">
+        <xsl:with-param name="first" select="$end"/>
+        <xsl:with-param name="parent-level" select="$parent-level"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- One item: the paragraph's text and the deeper lists that follow it. -->
+  <xsl:template name="list-item">
+    <xsl:param name="level"/>
+    <li>
+      <xsl:variable name="css">
+        <xsl:call-template name="paragraph-css">
+          <xsl:with-param name="indent" select="false()"/>
+        </xsl:call-template>
+      </xsl:variable>
+      <xsl:if test="$css != ''">
+        <xsl:attribute name="style">
+          <xsl:value-of select="normalize-space($css)"/>
+        </xsl:attribute>
+      </xsl:if>
+      <xsl:call-template name="leading-anchors">
+        <xsl:with-param name="node" select="preceding-sibling::*[1]"/>
+      </xsl:call-template>
+      <xsl:apply-templates/>
+      <xsl:variable name="next" select="following-sibling::*[1]"/>
+      <xsl:if test="$next/w:pPr/w:numPr/w:numId[@w:val != '0'] and number(concat('0', $next/w:pPr/w:numPr/w:ilvl/@w:val)) &gt; $level">
+        <xsl:value-of select="$nl"/>
+        <xsl:call-template name="list">
+          <xsl:with-param name="first" select="$next"/>
+          <xsl:with-param name="parent-level" select="$level"/>
+        </xsl:call-template>
+      </xsl:if>
+    </li>
+    <xsl:value-of select="$nl"/>
+  </xsl:template>
+
+  <!-- "N ID": the first sibling from $node on that ends a list of $level
+       and $num-id is N siblings after the list's first item, with
+       generate-id ID ("N " when the siblings run out first); "" when it is
+       further than $limit. -->
+  <xsl:template name="list-extent">
+    <xsl:param name="node"/>
+    <xsl:param name="level"/>
+    <xsl:param name="num-id"/>
+    <xsl:param name="n" select="1"/>
+    <xsl:param name="limit" select="200"/>
+    <xsl:choose>
+      <xsl:when test="not($node)">
+        <xsl:value-of select="concat($n, ' ')"/>
+      </xsl:when>
+      <xsl:when test="not($node/self::w:p/w:pPr/w:numPr/w:numId[@w:val != '0'])
+          or number(concat('0', $node/w:pPr/w:numPr/w:ilvl/@w:val)) &lt; $level
+          or (number(concat('0', $node/w:pPr/w:numPr/w:ilvl/@w:val)) = $level and string($node/w:pPr/w:numPr/w:numId/@w:val) != $num-id)">
+        <xsl:value-of select="concat($n, ' ', generate-id($node))"/>
+      </xsl:when>
+      <xsl:when test="$n &lt; $limit">
+        <xsl:call-template name="list-extent">
+          <xsl:with-param name="node" select="$node/following-sibling::*[1]"/>
+          <xsl:with-param name="level" select="$level"/>
+          <xsl:with-param name="num-id" select="$num-id"/>
+          <xsl:with-param name="n" select="$n + 1"/>
+          <xsl:with-param name="limit" select="$limit"/>
+        </xsl:call-template>
+      </xsl:when>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- The number of a list's first item, as Word counts: the level's start
+       value plus the items of the same numbering and level before it, back
+       to the last item of a lower level, which restarts the count. -->
+  <xsl:template name="list-start">
+    <xsl:param name="first"/>
+    <xsl:param name="num-id"/>
+    <xsl:param name="level"/>
+    <xsl:param name="initial"/>
+    <xsl:variable name="same" select="key('numbered', concat($num-id, ':', $level))"/>
+    <xsl:choose>
+      <!-- The first of its numbering and level, as most lists are: nothing
+           to count, and no walk back through the document. -->
+      <xsl:when test="generate-id($same[1]) = generate-id($first)">
+        <xsl:value-of select="$initial"/>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:call-template name="list-start-counted">
+          <xsl:with-param name="first" select="$first"/>
+          <xsl:with-param name="num-id" select="$num-id"/>
+          <xsl:with-param name="level" select="$level"/>
+          <xsl:with-param name="initial" select="$initial"/>
+        </xsl:call-template>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <xsl:template name="list-start-counted">
+    <xsl:param name="first"/>
+    <xsl:param name="num-id"/>
+    <xsl:param name="level"/>
+    <xsl:param name="initial"/>
+    <xsl:variable name="before" select="$first/preceding::w:p[w:pPr/w:numPr[string(w:numId/@w:val) = $num-id and number(concat('0', w:ilvl/@w:val)) = $level]]"/>
+    <xsl:variable name="restart" select="$first/preceding::w:p[w:pPr/w:numPr[string(w:numId/@w:val) = $num-id and number(concat('0', w:ilvl/@w:val)) &lt; $level]][1]"/>
+    <xsl:choose>
+      <xsl:when test="$restart">
+        <xsl:value-of select="$initial + count($before) - count($restart/preceding::w:p[w:pPr/w:numPr[string(w:numId/@w:val) = $num-id and number(concat('0', w:ilvl/@w:val)) = $level]])"/>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:value-of select="$initial + count($before)"/>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- ================================================================ -->
+  <!-- Runs                                                              -->
+  <!-- ================================================================ -->
+
+  <!-- A run: its content inside the tags its properties ask for. A toggle
+       such as <w:b w:val="0"/> switches the property off; an underline of
+       "none" is no underline. -->
   <xsl:template match="w:r">
     <xsl:variable name="content">
       <xsl:apply-templates/>
     </xsl:variable>
-    <xsl:if test="string($content) != '' or w:br or w:cr">
-      <xsl:call-template name="format-run">
-        <xsl:with-param name="bold" select="boolean(w:rPr/w:b[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')])"/>
-        <xsl:with-param name="italic" select="boolean(w:rPr/w:i[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')])"/>
-        <xsl:with-param name="underline" select="boolean(w:rPr/w:u[not(@w:val = 'none')])"/>
+    <xsl:if test="string($content) != '' or w:br or w:cr or w:drawing or w:pict or w:object">
+      <xsl:variable name="p" select="w:rPr"/>
+      <xsl:variable name="vert" select="string($p/w:vertAlign/@w:val)"/>
+      <xsl:variable name="note" select="boolean(w:footnoteReference | w:endnoteReference)"/>
+      <xsl:variable name="run-style" select="$config/run-styles/style[@id = string($p/w:rStyle/@w:val)][1]"/>
+      <xsl:variable name="css">
+        <xsl:call-template name="run-css">
+          <xsl:with-param name="p" select="$p"/>
+        </xsl:call-template>
+      </xsl:variable>
+      <xsl:call-template name="wrap">
+        <xsl:with-param name="tags">
+          <xsl:if test="string($run-style/@element) != ''">
+            <xsl:value-of select="concat(' ', $run-style/@element)"/>
+          </xsl:if>
+          <xsl:if test="$p/w:b[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]"> b</xsl:if>
+          <xsl:if test="$p/w:i[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]"> i</xsl:if>
+          <xsl:if test="$p/w:u[not(@w:val = 'none')]"> u</xsl:if>
+          <xsl:if test="$p/w:strike[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]
+                        or $p/w:dstrike[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]"> s</xsl:if>
+          <xsl:if test="$vert = 'superscript' and not($note)"> sup</xsl:if>
+          <xsl:if test="$vert = 'subscript'"> sub</xsl:if>
+          <xsl:if test="$css != ''"> span</xsl:if>
+          <xsl:text> </xsl:text>
+        </xsl:with-param>
+        <xsl:with-param name="css" select="$css"/>
         <xsl:with-param name="content" select="$content"/>
       </xsl:call-template>
     </xsl:if>
   </xsl:template>
 
-  <!-- Wraps content in the tags for the properties that are on, outermost
-       first: <b><i><u>...</u></i></b>. -->
-  <xsl:template name="format-run">
-    <xsl:param name="bold" select="false()"/>
-    <xsl:param name="italic" select="false()"/>
-    <xsl:param name="underline" select="false()"/>
-    <xsl:param name="content"/>
+  <!-- Colour, highlight or shading, size and capitals, as CSS. -->
+  <xsl:template name="run-css">
+    <xsl:param name="p"/>
+    <xsl:variable name="color" select="string($p/w:color/@w:val)"/>
+    <xsl:variable name="highlight" select="string($p/w:highlight/@w:val)"/>
+    <xsl:variable name="fill" select="string($p/w:shd/@w:fill)"/>
+    <xsl:variable name="marker" select="string($config/highlights/highlight[@name = $highlight][1]/@color)"/>
+    <xsl:if test="string-length($color) = 6">
+      <xsl:value-of select="concat('color: #', $color, '; ')"/>
+    </xsl:if>
     <xsl:choose>
-      <xsl:when test="$bold">
-        <b>
-          <xsl:call-template name="format-run">
-            <xsl:with-param name="italic" select="$italic"/>
-            <xsl:with-param name="underline" select="$underline"/>
-            <xsl:with-param name="content" select="$content"/>
-          </xsl:call-template>
-        </b>
+      <xsl:when test="$marker != ''">
+        <xsl:value-of select="concat('background-color: ', $marker, '; ')"/>
       </xsl:when>
-      <xsl:when test="$italic">
-        <i>
-          <xsl:call-template name="format-run">
-            <xsl:with-param name="underline" select="$underline"/>
-            <xsl:with-param name="content" select="$content"/>
-          </xsl:call-template>
-        </i>
+      <xsl:when test="string-length($fill) = 6">
+        <xsl:value-of select="concat('background-color: #', $fill, '; ')"/>
       </xsl:when>
-      <xsl:when test="$underline">
-        <u><xsl:copy-of select="$content"/></u>
+    </xsl:choose>
+    <xsl:if test="string(number($p/w:sz/@w:val)) != 'NaN'">
+      <xsl:value-of select="concat('font-size: ', number($p/w:sz/@w:val) div 2, 'pt; ')"/>
+    </xsl:if>
+    <xsl:if test="$p/w:caps[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]">text-transform: uppercase; </xsl:if>
+    <xsl:if test="$p/w:smallCaps[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]">font-variant: small-caps; </xsl:if>
+  </xsl:template>
+
+  <!-- Wraps content in the tags named in $tags (" b i span "), outermost
+       first; a span carries $css. -->
+  <xsl:template name="wrap">
+    <xsl:param name="tags"/>
+    <xsl:param name="css"/>
+    <xsl:param name="content"/>
+    <xsl:variable name="rest" select="normalize-space($tags)"/>
+    <xsl:choose>
+      <xsl:when test="$rest = ''">
+        <xsl:copy-of select="$content"/>
       </xsl:when>
       <xsl:otherwise>
-        <xsl:copy-of select="$content"/>
+        <xsl:variable name="tag">
+          <xsl:choose>
+            <xsl:when test="contains($rest, ' ')"><xsl:value-of select="substring-before($rest, ' ')"/></xsl:when>
+            <xsl:otherwise><xsl:value-of select="$rest"/></xsl:otherwise>
+          </xsl:choose>
+        </xsl:variable>
+        <xsl:element name="{$tag}">
+          <xsl:if test="$tag = 'span'">
+            <xsl:attribute name="style">
+              <xsl:value-of select="normalize-space($css)"/>
+            </xsl:attribute>
+          </xsl:if>
+          <xsl:call-template name="wrap">
+            <xsl:with-param name="tags" select="substring-after($rest, ' ')"/>
+            <xsl:with-param name="css" select="$css"/>
+            <xsl:with-param name="content" select="$content"/>
+          </xsl:call-template>
+        </xsl:element>
       </xsl:otherwise>
     </xsl:choose>
   </xsl:template>
@@ -208,13 +739,27 @@
   </xsl:template>
 
   <!-- w:cr is a carriage return inside a run; it breaks the line like w:br.
-       Page and column breaks have no place on a screen page and become line
-       breaks too. -->
+       A page break that opens a paragraph is the paragraph's
+       page-break-before; one after text stays a line break, marked. -->
   <xsl:template match="w:br | w:cr">
-    <br/>
+    <xsl:choose>
+      <xsl:when test="@w:type = 'page'">
+        <!-- after text in its paragraph: not the paragraph's own page break -->
+        <xsl:if test="not(parent::w:r/parent::w:p) or preceding-sibling::w:t[string(.) != '']
+                      or ../preceding-sibling::*[descendant-or-self::w:t[string(.) != '']]">
+          <br class="page-break"/>
+        </xsl:if>
+      </xsl:when>
+      <xsl:when test="@w:type = 'column'">
+        <br class="column-break"/>
+      </xsl:when>
+      <xsl:otherwise>
+        <br/>
+      </xsl:otherwise>
+    </xsl:choose>
   </xsl:template>
 
-  <xsl:template match="w:tab">
+  <xsl:template match="w:tab | w:ptab">
     <xsl:choose>
       <xsl:when test="string($tab/@class) != ''">
         <span class="{$tab/@class}"><xsl:value-of select="$tab"/></span>
@@ -236,6 +781,333 @@
 
   <xsl:template match="w:softHyphen">
     <xsl:text>&#173;</xsl:text>
+  </xsl:template>
+
+  <!-- ================================================================ -->
+  <!-- Links and fields                                                  -->
+  <!-- ================================================================ -->
+
+  <xsl:template match="w:hyperlink">
+    <xsl:variable name="id" select="string(@r:id)"/>
+    <xsl:variable name="target" select="string($rels[@Id = $id][1]/@Target)"/>
+    <xsl:variable name="href">
+      <xsl:value-of select="$target"/>
+      <xsl:if test="string(@w:anchor) != ''">
+        <xsl:value-of select="concat('#', @w:anchor)"/>
+      </xsl:if>
+    </xsl:variable>
+    <xsl:choose>
+      <xsl:when test="$href != ''">
+        <a href="{$href}">
+          <xsl:if test="string(@w:tooltip) != ''">
+            <xsl:attribute name="title"><xsl:value-of select="@w:tooltip"/></xsl:attribute>
+          </xsl:if>
+          <xsl:apply-templates/>
+        </a>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:apply-templates/>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- A simple field shows its result; a HYPERLINK field links it:
+       HYPERLINK "url" or HYPERLINK \l "bookmark". -->
+  <xsl:template match="w:fldSimple">
+    <xsl:variable name="instr" select="normalize-space(@w:instr)"/>
+    <xsl:variable name="quoted" select="substring-before(substring-after($instr, '&quot;'), '&quot;')"/>
+    <xsl:choose>
+      <xsl:when test="starts-with($instr, 'HYPERLINK ') and $quoted != ''">
+        <a>
+          <xsl:attribute name="href">
+            <xsl:if test="contains(substring-before($instr, '&quot;'), '\l')">#</xsl:if>
+            <xsl:value-of select="$quoted"/>
+          </xsl:attribute>
+          <xsl:apply-templates/>
+        </a>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:apply-templates/>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- ================================================================ -->
+  <!-- Tables                                                            -->
+  <!-- ================================================================ -->
+
+  <xsl:template match="w:tbl">
+    <xsl:variable name="settings" select="$config/table"/>
+    <xsl:variable name="head" select="w:tr[w:trPr/w:tblHeader[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]]"/>
+    <xsl:variable name="rows" select="w:tr[not(w:trPr/w:tblHeader[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')])]"/>
+    <table>
+      <xsl:for-each select="$settings/@*">
+        <xsl:attribute name="{name()}"><xsl:value-of select="."/></xsl:attribute>
+      </xsl:for-each>
+      <xsl:value-of select="$nl"/>
+      <xsl:if test="$head">
+        <thead>
+          <xsl:value-of select="$nl"/>
+          <xsl:apply-templates select="$head">
+            <xsl:with-param name="cell" select="'th'"/>
+          </xsl:apply-templates>
+        </thead>
+        <xsl:value-of select="$nl"/>
+      </xsl:if>
+      <xsl:if test="$rows">
+        <tbody>
+          <xsl:value-of select="$nl"/>
+          <xsl:apply-templates select="$rows"/>
+        </tbody>
+        <xsl:value-of select="$nl"/>
+      </xsl:if>
+    </table>
+    <xsl:value-of select="$nl"/>
+  </xsl:template>
+
+  <xsl:template match="w:tr">
+    <xsl:param name="cell" select="'td'"/>
+    <tr>
+      <xsl:apply-templates select="w:tc | w:sdt | w:customXml">
+        <xsl:with-param name="cell" select="$cell"/>
+      </xsl:apply-templates>
+    </tr>
+    <xsl:value-of select="$nl"/>
+  </xsl:template>
+
+  <!-- A cell that continues a vertical merge is part of the cell above. -->
+  <xsl:template match="w:tc">
+    <xsl:param name="cell" select="'td'"/>
+    <xsl:variable name="merge" select="w:tcPr/w:vMerge"/>
+    <xsl:if test="not($merge) or $merge/@w:val = 'restart'">
+      <xsl:element name="{$cell}">
+        <xsl:if test="number(w:tcPr/w:gridSpan/@w:val) &gt; 1">
+          <xsl:attribute name="colspan"><xsl:value-of select="number(w:tcPr/w:gridSpan/@w:val)"/></xsl:attribute>
+        </xsl:if>
+        <xsl:if test="$merge">
+          <xsl:variable name="column">
+            <xsl:call-template name="grid-column"/>
+          </xsl:variable>
+          <xsl:variable name="c" select="number($column)"/>
+          <!-- The first row below whose cell in this grid column does not
+               continue the merge; the rows before it are spanned. -->
+          <xsl:variable name="stop" select="../following-sibling::w:tr[not(w:tc[number(concat('0', ../w:trPr/w:gridBefore/@w:val))
+                          + count(preceding-sibling::w:tc[not(w:tcPr/w:gridSpan)])
+                          + sum(preceding-sibling::w:tc/w:tcPr/w:gridSpan/@w:val) = $c][1]/w:tcPr/w:vMerge[not(@w:val = 'restart')])][1]"/>
+          <xsl:variable name="rows" select="count($stop/preceding-sibling::w:tr) - count(../preceding-sibling::w:tr) - 1
+              + (count(../following-sibling::w:tr) + 1) * not($stop)"/>
+          <xsl:if test="$rows &gt; 0">
+            <xsl:attribute name="rowspan"><xsl:value-of select="$rows + 1"/></xsl:attribute>
+          </xsl:if>
+        </xsl:if>
+        <xsl:variable name="fill" select="string(w:tcPr/w:shd/@w:fill)"/>
+        <xsl:if test="string-length($fill) = 6">
+          <xsl:attribute name="bgcolor"><xsl:value-of select="concat('#', $fill)"/></xsl:attribute>
+        </xsl:if>
+        <xsl:choose>
+          <xsl:when test="w:tcPr/w:vAlign/@w:val = 'center'"><xsl:attribute name="valign">middle</xsl:attribute></xsl:when>
+          <xsl:when test="w:tcPr/w:vAlign/@w:val = 'bottom'"><xsl:attribute name="valign">bottom</xsl:attribute></xsl:when>
+        </xsl:choose>
+        <xsl:apply-templates/>
+      </xsl:element>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- The grid column a cell starts in, counting from 0. -->
+  <xsl:template name="grid-column">
+    <xsl:value-of select="number(concat('0', ../w:trPr/w:gridBefore/@w:val))
+                          + count(preceding-sibling::w:tc[not(w:tcPr/w:gridSpan)])
+                          + sum(preceding-sibling::w:tc/w:tcPr/w:gridSpan/@w:val)"/>
+  </xsl:template>
+
+  <!-- ================================================================ -->
+  <!-- Images                                                            -->
+  <!-- ================================================================ -->
+
+  <!-- A drawing that is a picture becomes <img>; any other drawing (a text
+       box, a shape) shows the text inside it. -->
+  <xsl:template match="w:drawing">
+    <xsl:variable name="blip" select=".//a:blip[@r:embed or @r:link][1]"/>
+    <xsl:choose>
+      <xsl:when test="$blip">
+        <xsl:variable name="docPr" select="(wp:inline | wp:anchor)/wp:docPr"/>
+        <xsl:variable name="extent" select="(wp:inline | wp:anchor)/wp:extent"/>
+        <xsl:call-template name="image">
+          <xsl:with-param name="id" select="string(($blip/@r:embed | $blip/@r:link)[1])"/>
+          <xsl:with-param name="alt" select="string(($docPr/@descr[. != ''] | $docPr/@title[. != ''])[1])"/>
+          <xsl:with-param name="width" select="round(number($extent/@cx) div 9525)"/>
+          <xsl:with-param name="height" select="round(number($extent/@cy) div 9525)"/>
+        </xsl:call-template>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:apply-templates/>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- The picture of a VML shape (older documents, embedded objects). -->
+  <xsl:template match="v:imagedata">
+    <xsl:call-template name="image">
+      <xsl:with-param name="id" select="string(@r:id)"/>
+      <xsl:with-param name="alt" select="string((../@alt | @o:title)[1])"/>
+    </xsl:call-template>
+  </xsl:template>
+
+  <xsl:template name="image">
+    <xsl:param name="id"/>
+    <xsl:param name="alt"/>
+    <xsl:param name="width" select="0"/>
+    <xsl:param name="height" select="0"/>
+    <xsl:variable name="rel" select="$rels[@Id = $id][1]"/>
+    <xsl:if test="$rel">
+      <img alt="{$alt}">
+        <xsl:attribute name="src">
+          <xsl:choose>
+            <xsl:when test="$rel/@TargetMode = 'External'">
+              <xsl:value-of select="$rel/@Target"/>
+            </xsl:when>
+            <xsl:otherwise>
+              <xsl:value-of select="$images"/>
+              <xsl:call-template name="base-name">
+                <xsl:with-param name="path" select="string($rel/@Target)"/>
+              </xsl:call-template>
+            </xsl:otherwise>
+          </xsl:choose>
+        </xsl:attribute>
+        <xsl:if test="$width &gt; 0 and $height &gt; 0">
+          <xsl:attribute name="width"><xsl:value-of select="$width"/></xsl:attribute>
+          <xsl:attribute name="height"><xsl:value-of select="$height"/></xsl:attribute>
+        </xsl:if>
+      </img>
+    </xsl:if>
+  </xsl:template>
+
+  <xsl:template name="base-name">
+    <xsl:param name="path"/>
+    <xsl:choose>
+      <xsl:when test="contains($path, '/')">
+        <xsl:call-template name="base-name">
+          <xsl:with-param name="path" select="substring-after($path, '/')"/>
+        </xsl:call-template>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:value-of select="$path"/>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- The text of a text box sits inside a run: its paragraphs become lines. -->
+  <xsl:template match="w:txbxContent">
+    <xsl:for-each select=".//w:p">
+      <xsl:apply-templates select="*"/>
+      <xsl:if test="position() != last()"><br/></xsl:if>
+    </xsl:for-each>
+  </xsl:template>
+
+  <!-- Of the alternatives Word offers, the first choice; the fallback only
+       when there is none. -->
+  <xsl:template match="mc:AlternateContent">
+    <xsl:apply-templates select="(mc:Choice | mc:Fallback)[1]"/>
+  </xsl:template>
+
+  <!-- ================================================================ -->
+  <!-- Footnotes and endnotes                                            -->
+  <!-- ================================================================ -->
+
+  <xsl:template match="w:footnoteReference | w:endnoteReference">
+    <xsl:variable name="kind">
+      <xsl:choose>
+        <xsl:when test="self::w:footnoteReference">fn</xsl:when>
+        <xsl:otherwise>en</xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
+    <xsl:variable name="number">
+      <xsl:call-template name="note-number">
+        <xsl:with-param name="kind" select="$kind"/>
+        <xsl:with-param name="n">
+          <xsl:choose>
+            <xsl:when test="function-available('exsl:node-set')">
+              <xsl:variable name="key" select="concat($kind, @w:id)"/>
+              <xsl:for-each select="exsl:node-set($note-numbers-tree)">
+                <xsl:value-of select="key('note-number', $key)[1]/@number"/>
+              </xsl:for-each>
+            </xsl:when>
+            <xsl:when test="self::w:footnoteReference">
+              <xsl:value-of select="count(preceding::w:footnoteReference) + 1"/>
+            </xsl:when>
+            <xsl:otherwise>
+              <xsl:value-of select="count(preceding::w:endnoteReference) + 1"/>
+            </xsl:otherwise>
+          </xsl:choose>
+        </xsl:with-param>
+      </xsl:call-template>
+    </xsl:variable>
+    <sup><a name="{$kind}ref{$number}" href="#{$kind}{$number}"><xsl:value-of select="$number"/></a></sup>
+  </xsl:template>
+
+  <!-- Footnotes count 1, 2, 3; endnotes i, ii, iii, as Word numbers them. -->
+  <xsl:template name="note-number">
+    <xsl:param name="kind"/>
+    <xsl:param name="n"/>
+    <xsl:choose>
+      <xsl:when test="$kind = 'en'"><xsl:number value="$n" format="i"/></xsl:when>
+      <xsl:otherwise><xsl:value-of select="$n"/></xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- The mark inside a note is written by the note list below. -->
+  <xsl:template match="w:footnoteRef | w:endnoteRef | w:separator | w:continuationSeparator"/>
+
+  <!-- The notes, in the order of their references, each linking back. -->
+  <xsl:template name="notes">
+    <xsl:param name="references"/>
+    <xsl:param name="part"/>
+    <xsl:param name="kind"/>
+    <xsl:if test="$references and $part">
+      <div>
+        <xsl:attribute name="class">
+          <xsl:choose>
+            <xsl:when test="$kind = 'en'">endnotes</xsl:when>
+            <xsl:otherwise>footnotes</xsl:otherwise>
+          </xsl:choose>
+        </xsl:attribute>
+        <xsl:value-of select="$nl"/>
+        <hr/>
+        <xsl:value-of select="$nl"/>
+        <xsl:for-each select="$references">
+          <xsl:variable name="id" select="string(@w:id)"/>
+          <xsl:variable name="number">
+            <xsl:call-template name="note-number">
+              <xsl:with-param name="kind" select="$kind"/>
+              <xsl:with-param name="n" select="position()"/>
+            </xsl:call-template>
+          </xsl:variable>
+          <xsl:variable name="mark">
+            <a name="{$kind}{$number}" href="#{$kind}ref{$number}"><xsl:value-of select="$number"/></a>
+          </xsl:variable>
+          <div class="note">
+            <xsl:for-each select="$part[1]">
+             <xsl:for-each select="key('note', $id)[1]">
+              <xsl:choose>
+                <xsl:when test="*[1][self::w:p]">
+                  <xsl:apply-templates select="*[1]">
+                    <xsl:with-param name="mark" select="$mark"/>
+                  </xsl:apply-templates>
+                  <xsl:apply-templates select="*[position() &gt; 1]"/>
+                </xsl:when>
+                <xsl:otherwise>
+                  <p><xsl:copy-of select="$mark"/></p>
+                  <xsl:apply-templates/>
+                </xsl:otherwise>
+              </xsl:choose>
+             </xsl:for-each>
+            </xsl:for-each>
+          </div>
+          <xsl:value-of select="$nl"/>
+        </xsl:for-each>
+      </div>
+      <xsl:value-of select="$nl"/>
+    </xsl:if>
   </xsl:template>
 
   <!-- Everything else, in any namespace: keep going, so the text inside is

@@ -1,0 +1,480 @@
+// kavo docx2html on real packages: each fixture is converted once, and the page is read back
+// with libxml2's HTML parser and checked with XPath. A headless Chromium then shows that a
+// browser, whose parser re-nests invalid HTML, builds the same tree.
+#include <gtest/gtest.h>
+
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+#include <libxml/xpath.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestFiles.h"
+#include "kavo/CFileCounter.h"
+#include "kavo/kavo.h"
+#include "tools/docx2html/CMemoryFile.h"
+#include "tools/docx2html/Docx2Html.h"
+
+namespace {
+
+using kavotest::TempDir;
+
+const std::string kFixtures = KAVO_FIXTURE_DIR "/docx";
+
+std::string fixture(const std::string& name)
+{
+    return kFixtures + "/" + name + "/" + name + ".docx";
+}
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// The names in a folder, sorted, without . and ..
+std::string listing(const std::string& folder)
+{
+    std::string out;
+    FILE* ls = popen(("ls -A '" + folder + "' 2>/dev/null").c_str(), "r");
+    char line[512];
+    while (ls && std::fgets(line, sizeof line, ls))
+        out += line;
+    if (ls)
+        pclose(ls);
+    return out;
+}
+
+// A page as libxml2's HTML parser reads it.
+struct Html {
+    xmlDocPtr doc = nullptr;
+    std::string text;
+
+    explicit Html(const std::string& html) : text(html)
+    {
+        doc = htmlReadMemory(html.data(), static_cast<int>(html.size()), "page.html", "UTF-8",
+                             HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING);
+    }
+    ~Html() { xmlFreeDoc(doc); }
+    Html(const Html&) = delete;
+    Html& operator=(const Html&) = delete;
+
+    std::string eval(const std::string& expression) const
+    {
+        if (!doc)
+            return "(no page)";
+        xmlXPathContextPtr context = xmlXPathNewContext(doc);
+        xmlXPathObjectPtr result = xmlXPathEvalExpression(BAD_CAST expression.c_str(), context);
+        std::string value = "(bad XPath)";
+        if (result) {
+            xmlChar* s = xmlXPathCastToString(result);
+            value = reinterpret_cast<const char*>(s);
+            xmlFree(s);
+            xmlXPathFreeObject(result);
+        }
+        xmlXPathFreeContext(context);
+        return value;
+    }
+};
+
+struct Expectation {
+    const char* xpath;
+    std::string expected;
+};
+
+void expectAll(const Html& page, const std::vector<Expectation>& table)
+{
+    for (const Expectation& row : table)
+        EXPECT_EQ(page.eval(row.xpath), row.expected) << "XPath: " << row.xpath;
+}
+
+// The element tree under a node as one string: names, the attributes that carry structure,
+// and children in brackets. Text is left out: browsers and libxml2 differ in white space.
+void outline(xmlNodePtr node, std::string& out)
+{
+    static const char* const kept[] = {"colspan", "rowspan", "href", "name", "start", "type", "src", "class"};
+    for (xmlNodePtr n = node->children; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        out += reinterpret_cast<const char*>(n->name);
+        for (const char* attribute : kept) {
+            if (xmlChar* value = xmlGetProp(n, BAD_CAST attribute)) {
+                out += std::string(" ") + attribute + "=" + reinterpret_cast<const char*>(value);
+                xmlFree(value);
+            }
+        }
+        out += "[";
+        outline(n, out);
+        out += "]";
+    }
+}
+
+std::string bodyOutline(xmlDocPtr doc)
+{
+    std::string out;
+    xmlNodePtr root = doc ? xmlDocGetRootElement(doc) : nullptr;
+    for (xmlNodePtr n = root ? root->children : nullptr; n; n = n->next)
+        if (n->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(n->name), "body") == 0)
+            outline(n, out);
+    return out;
+}
+
+// Every fixture, converted once into one folder for the whole suite.
+class Converted : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = new TempDir;
+        pages_ = new std::map<std::string, std::string>;
+        for (const char* name : {"prose", "lists", "tables", "handmade"}) {
+            std::string out = dir_->path(std::string(name) + ".html");
+            try {
+                docx2html::convert(fixture(name), out);
+                (*pages_)[name] = readAll(out);
+            } catch (const docx2html::Error& e) {
+                (*pages_)[name] = std::string("(failed: ") + e.what() + ")";
+            }
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete pages_;
+        delete dir_;
+        pages_ = nullptr;
+        dir_ = nullptr;
+    }
+
+    static const std::string& html(const std::string& name) { return (*pages_)[name]; }
+    static std::string path(const std::string& name) { return dir_->path(name); }
+
+private:
+    static TempDir* dir_;
+    static std::map<std::string, std::string>* pages_;
+};
+
+TempDir* Converted::dir_ = nullptr;
+std::map<std::string, std::string>* Converted::pages_ = nullptr;
+
+TEST_F(Converted, HeadingsTitleAndLanguage)
+{
+    Html page(html("prose"));
+    expectAll(page, {
+        // The title and language of the core properties win over wvhtml.xml's defaults.
+        {"string(/html/head/title)", "Prose & <markup>"},
+        {"string(/html/@lang)", "en-GB"},
+        {"string(/html/body/h1[@class='title'])", "Prose & <markup>"},
+        {"string(/html/body/p[@class='subtitle'])", "Everything inline"},
+        {"string(/html/body/h1[not(@class)])", "First heading"},
+        {"string(//h2)", "Second heading"},
+        {"string(//h3)", "Third heading"},
+        {"string(//h4)", "Fourth heading"},
+        {"string(//h5)", "Fifth heading"},
+        {"string(//h6)", "Sixth heading"},
+        {"string(//blockquote)", "A quotation, in a block of its own."},
+        {"string(//pre)", "code block: if (a < b) return &c;"},
+    });
+    Html handmade(html("handmade"));
+    expectAll(handmade, {
+        {"string(/html/head/title)", "Written by hand: tables & breaks"},
+        {"string(/html/@lang)", "de-DE"},
+    });
+}
+
+TEST_F(Converted, RunFormattingAndEscaping)
+{
+    Html page(html("prose"));
+    expectAll(page, {
+        {"string(//p[starts-with(., 'Plain')]/b[1])", "bold"},
+        {"string(//p[starts-with(., 'Plain')]/i[1])", "italic"},
+        {"string(//p[starts-with(., 'Plain')]/b/i)", "both"},
+        {"string(//p[starts-with(., 'Plain')]/s)", "struck"},
+        {"string(//p[starts-with(., 'Plain')]/sub)", "2"},
+        {"string(//p[starts-with(., 'Plain')]/sup)", "2"},
+        {"string(//p[starts-with(., 'Plain')]/u)", "underlined"},
+        {"string(//p[starts-with(., 'Plain')]/code)", "inline code"},
+        {"string(//p[starts-with(., 'Special')])",
+         "Special characters: 5 < 6 & 7 > 3, \xE2\x80\x9Cquoted\xE2\x80\x9D, <b>not a tag</b>, a\xC2\xA0non-breaking "
+         "space and a soft\xC2\xADhyphen."},
+        {"count(//p[starts-with(., 'Special')]/*)", "0"},
+    });
+    EXPECT_NE(page.text.find("5 &lt; 6 &amp; 7 &gt; 3"), std::string::npos);
+    EXPECT_NE(page.text.find("&lt;b&gt;not a tag&lt;/b&gt;"), std::string::npos);
+
+    Html handmade(html("handmade"));
+    expectAll(handmade, {
+        {"string(//span[. = 'red']/@style)", "color: #FF0000;"},
+        {"string(//span[. = 'marked']/@style)", "background-color: #FFFF00;"},
+        {"string(//span[. = 'large']/@style)", "font-size: 16pt;"},
+        {"string(//span[. = 'shaded']/@style)", "background-color: #00FFFF;"},
+        {"string(//span[. = 'small caps']/@style)", "font-variant: small-caps;"},
+        {"string(//s)", "double struck"},
+        // An unknown highlight name and a colour of "auto" add no style.
+        {"count(//b[. = 'bold only']/span | //s/span)", "0"},
+        {"count(//script)", "0"},
+        {"string(//p[starts-with(., 'Escaped')])", "Escaped: <script>alert(1)</script> & done"},
+    });
+}
+
+TEST_F(Converted, ParagraphLayoutBreaksAndFields)
+{
+    Html page(html("handmade"));
+    expectAll(page, {
+        {"string(//p[. = 'Centred']/@style)", "text-align: center;"},
+        {"string(//p[. = 'Right']/@style)", "text-align: right;"},
+        {"string(//p[. = 'Justified']/@style)", "text-align: justify;"},
+        {"string(//p[starts-with(., 'Indented')]/@style)", "margin-left: 36pt; text-indent: 18pt;"},
+        {"string(//p[. = 'Hanging indent']/@style)", "margin-left: 72pt; text-indent: -18pt;"},
+        // A page break after text stays in its paragraph; one that opens a paragraph, or
+        // pageBreakBefore, starts the paragraph on a new page.
+        {"string(//p[br[@class='page-break']])", "Before the page breakafter it"},
+        {"string(//p[. = 'Starts a new page']/@style)", "page-break-before: always;"},
+        {"string(//p[. = 'Also on a new page']/@style)", "page-break-before: always;"},
+        {"count(//br[@class='page-break'])", "1"},
+        {"string(//p[br[@class='column-break']])", "Column onecolumn two"},
+        {"string(//p[starts-with(., 'Tab')])", "Tab\xC2\xA0\xC2\xA0\xC2\xA0\xC2\xA0stop, soft\xC2\xADhyphen, non-breaking"},
+        // Fields show their results, never their instructions.
+        {"string(//p[starts-with(., 'Page')])", "Page 7 of 9"},
+        {"contains(//body, 'MERGEFORMAT') or contains(//body, 'NUMPAGES')", "false"},
+        // Unknown elements keep their text; of alternative content only the first choice shows.
+        {"string(//p[starts-with(., 'Text in')])", "Text in an unknown element and in a content control"},
+        {"count(//p[. = 'the choice'])", "1"},
+        {"contains(//body, 'the fallback')", "false"},
+        {"count(//p[. = 'Numbering switched off'])", "1"},
+    });
+}
+
+// Lists nest by level, take their type from the level's number format, and number as Word
+// does: on across interruptions, from the start again for another numbering.
+TEST_F(Converted, ListsNestAndNumber)
+{
+    Html lists(html("lists"));
+    expectAll(lists, {
+        {"count(/html/body/ul)", "1"},
+        {"count(/html/body/ul/li)", "3"},
+        {"string(/html/body/ul/li[2]/ol/li[2]/ul/li)", "deep bullet"},
+        {"count(/html/body/ul/li[2]/ol/li)", "3"},
+        {"string(/html/body/ul/li[2]/ol/li[3])", "nested three"},
+        {"string(/html/body/ol[li[starts-with(., 'three')]]/@start)", "3"},
+        {"count(/html/body/ol[li[starts-with(., 'a fresh')]]/@start)", "0"},
+        {"string(/html/body/ol[li = 'alpha']/@type)", "a"},
+        {"string(/html/body/ol[li = 'roman one']/@type)", "i"},
+        {"count(/html/body/ol[li = 'roman one']/li)", "2"},
+        {"count(//li//p)", "0"},
+    });
+    Html page(html("handmade"));
+    expectAll(page, {
+        {"string(//ol[li[starts-with(., 'Roman one')]]/@type)", "I"},
+        // From level 0 to 2 and back to 1: a bullet list and a letter list in the same item.
+        {"string(//li[starts-with(., 'Roman one')]/ul/li)", "Jumps to a bullet"},
+        {"string(//li[starts-with(., 'Roman one')]/ol/@type)", "a"},
+        {"count(//li[starts-with(., 'Roman one')]/ol/li)", "2"},
+        {"string(//ol[li[starts-with(., 'Roman three')]]/@start)", "3"},
+        {"count(//ol[li[starts-with(., 'Roman three')]]/li/ol/@start)", "0"},
+        {"count(//ol[li = 'Another numbering, restarted']/@start)", "0"},
+        {"string(//ol[li = 'From four']/@start)", "4"},
+    });
+}
+
+TEST_F(Converted, TablesWithHeadersSpansAndNesting)
+{
+    Html tables(html("tables"));
+    expectAll(tables, {
+        {"count(//table)", "2"},
+        {"count(//table[1]/thead/tr/th)", "3"},
+        {"count(//table[1]/tbody/tr)", "2"},
+        {"normalize-space(//table[1]/tbody/tr[2]/td[3])", "f"},
+        {"string(//table[1]//td[normalize-space() = 'c']/p/@style)", "text-align: right;"},
+        {"count(//table[2]/thead)", "0"},
+        {"string(//p[@class='caption'])", "A table with a header row."},
+    });
+    Html page(html("handmade"));
+    expectAll(page, {
+        {"count(/html/body/table/thead/tr/th)", "3"},
+        {"string(//td[normalize-space() = 'Spans two columns']/@colspan)", "2"},
+        {"string(//td[normalize-space() = 'r5 spans two']/@colspan)", "2"},
+        {"string(//td[normalize-space() = 'Spans three rows']/@rowspan)", "3"},
+        {"string(//td[normalize-space() = 'Spans three rows']/@valign)", "middle"},
+        // The merged-away cells are gone: two cells in rows 4 and 5 of the body's 6.
+        {"count(/html/body/table/tbody/tr)", "5"},
+        {"count(/html/body/table/tbody/tr[3]/td)", "2"},
+        {"count(/html/body/table/tbody/tr[4]/td)", "1"},
+        {"count(/html/body/table/tbody/tr[5]/td)", "3"},
+        {"string(//td[normalize-space() = 'Shaded']/@bgcolor)", "#FFFF00"},
+        {"normalize-space(/html/body/table/tbody/tr[2]/td[3]/table/tbody/tr/td[2])", "inner b"},
+    });
+}
+
+// Every internal link has its target on the page, and notes link both ways.
+TEST_F(Converted, LinksAndNotesReachTheirTargets)
+{
+    for (const char* name : {"prose", "lists", "tables", "handmade"}) {
+        SCOPED_TRACE(name);
+        Html page(html(name));
+        EXPECT_EQ(page.eval("count(//a[starts-with(@href, '#')][not(//a/@name = substring(@href, 2))])"), "0");
+    }
+    Html prose(html("prose"));
+    expectAll(prose, {
+        {"string(//a[. = 'link outside']/@href)", "https://example.org/search?q=a&b=c"},
+        {"string(//a[. = 'link back']/@href)", "#first"},
+        {"count(//h1/a[@name = 'first'])", "1"},
+        {"count(//sup/a[starts-with(@href, '#fn')])", "2"},
+        {"string(//sup/a[@name = 'fnref2']/@href)", "#fn2"},
+        {"string(//div[@class='footnotes']//p[a[@name = 'fn1']])", "1 The first note, with bold in it."},
+        {"string(//a[@name = 'fn1']/@href)", "#fnref1"},
+        {"string(//div[@class='footnotes']//p[a[@name = 'fn1']]/b)", "bold"},
+    });
+    Html page(html("handmade"));
+    expectAll(page, {
+        {"string(//a[. = 'outside link']/@href)", "https://example.org/x?a=1&b=2"},
+        {"string(//a[. = 'outside link']/@title)", "Go \"out\""},
+        {"string(//a[. = 'field link']/@href)", "https://example.org/field"},
+        {"string(//a[. = 'field to bookmark']/@href)", "#target"},
+        {"string(//a[. = 'link to bookmark']/@href)", "#target"},
+        {"string(//p[a[@name = 'target']])", "Bookmarked paragraph"},
+        // Endnotes count i, ii in the order of their references, whatever their ids.
+        {"normalize-space(//div[@class='endnotes']/div[1])", "i The second endnote, referenced first."},
+        {"string(//div[@class='endnotes']/div[2]/p[2])", "Its second paragraph."},
+        {"string(//p[starts-with(., 'Endnote one')]/sup[2]/a/@href)", "#enii"},
+        {"string(//td//sup/a/@href)", "#fn1"},
+        {"string(//div[@class='footnotes']/div/p)", "1 A footnote in a table cell."},
+        // A superscript reference run is not a superscript inside a superscript.
+        {"count(//sup//sup)", "0"},
+    });
+}
+
+TEST_F(Converted, ImagesAreWrittenBesideThePage)
+{
+    Html prose(html("prose"));
+    const std::string src = prose.eval("string(//img/@src)");
+    EXPECT_EQ(src.rfind("prose_files/", 0), 0u) << src;
+    EXPECT_EQ(prose.eval("string(//img/@alt)"), "A red square");
+    EXPECT_EQ(readAll(path(src)), readAll(kFixtures + "/prose/picture.png"));
+    EXPECT_EQ(listing(path("prose_files")), src.substr(std::strlen("prose_files/")) + "\n");
+
+    Html page(html("handmade"));
+    expectAll(page, {
+        {"string(//img/@src)", "https://example.org/remote.png"},
+        {"string(//img/@alt)", "A remote picture & more"},
+        {"string(//img/@width)", "100"},
+        {"string(//img/@height)", "50"},
+    });
+    EXPECT_FALSE(exists(path("handmade_files"))) << "no folder for a page without local images";
+}
+
+// The package need not be a disk file: the host serves the DOCX itself as the hook handle,
+// and the libzip source reads it through kaopen like any other stream.
+TEST(Docx2Html, ReadsThePackageThroughTheLibrary)
+{
+    TempDir dir;
+    const std::string bytes = readAll(fixture("lists"));
+    docx2html::CMemoryFile package("in-memory.docx", bytes.data(), bytes.size());
+    KavoFileNameUtf8 = const_cast<char*>("in-memory.docx");
+    KavoFile = reinterpret_cast<FILE*>(&package);
+    EXPECT_NO_THROW(docx2html::convert("in-memory.docx", dir.path("page.html")));
+    // The converter hooks the main part while it works, and puts the host's hook back.
+    EXPECT_STREQ(KavoFileNameUtf8, "in-memory.docx");
+    EXPECT_EQ(KavoFile, reinterpret_cast<FILE*>(&package));
+    KavoFileNameUtf8 = nullptr;
+    KavoFile = nullptr;
+    Html page(readAll(dir.path("page.html")));
+    EXPECT_EQ(page.eval("string(//li[. = 'deep bullet'])"), "deep bullet");
+}
+
+// Each mistake a user meets: one line, and nothing left behind, an earlier page kept.
+TEST(Docx2Html, ErrorsLeaveNothingBehind)
+{
+    TempDir dir;
+    const std::string errors = kFixtures + "/errors/";
+    struct Case {
+        std::string input;
+        std::string output;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {dir.path("missing.docx"), dir.path("out.html"), "cannot open " + dir.path("missing.docx") + ": No such file or directory"},
+        {errors + "not-a-zip.docx", dir.path("out.html"), "not-a-zip.docx: not a DOCX document (not a zip archive)"},
+        {errors + "not-a-docx.docx", dir.path("out.html"), "not-a-docx.docx: not a DOCX document (a zip archive without [Content_Types].xml)"},
+        {errors + "no-document.docx", dir.path("out.html"), "no-document.docx: not a DOCX document (the package has no word/document.xml)"},
+        {errors + "malformed.docx", dir.path("out.html"), "malformed.docx: word/document.xml is not well-formed XML: line 5: Opening and ending tag mismatch: p line 4 and body"},
+        {fixture("prose"), dir.path("no/such/folder/out.html"), "cannot write " + dir.path("no/such/folder/out.html") + ": No such file or directory"},
+        // The page's temporary name is free but the page itself is a folder.
+        {fixture("prose"), dir.path("taken"), "cannot write " + dir.path("taken") + ": Is a directory"},
+    };
+    mkdir(dir.path("taken").c_str(), 0777);
+    kavotest::writeFile(dir.path("taken/keep"), "x");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input + " -> " + c.output);
+        kavotest::writeFile(dir.path("out.html"), "an earlier page");
+        std::string message = "(no error)";
+        try {
+            docx2html::convert(c.input, c.output);
+        } catch (const docx2html::Error& e) {
+            message = e.what();
+        }
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        EXPECT_EQ(readAll(dir.path("out.html")), "an earlier page");
+        EXPECT_EQ(listing(dir.path()), "out.html\ntaken\n");
+        EXPECT_EQ(listing(dir.path("taken")), "keep\n");
+    }
+    EXPECT_EQ(KavoFile, nullptr) << "the hook is put back";
+    EXPECT_EQ(KavoFileNameUtf8, nullptr);
+}
+
+// A browser's parser moves elements that may not stand where they are (a block inside a
+// paragraph, a row outside a table body). Chromium's tree of each page must be the one
+// libxml2 read, so what old and new browsers show is what the converter meant.
+TEST_F(Converted, ChromiumBuildsTheSameTree)
+{
+    const char* chromium = nullptr;
+    for (const char* candidate : {"/usr/bin/chromium", "/usr/bin/chromium-browser"})
+        if (access(candidate, X_OK) == 0)
+            chromium = candidate;
+    if (chromium == nullptr)
+        GTEST_SKIP() << "chromium is not installed (Debian: chromium; ./dev test installs it)";
+
+    for (const char* name : {"prose", "lists", "tables", "handmade"}) {
+        SCOPED_TRACE(name);
+        // A fresh profile under the build tree for every run, removed afterwards.
+        std::string profile = KAVO_BUILD_DIR "/chromium-profile-XXXXXX";
+        ASSERT_NE(mkdtemp(&profile[0]), nullptr);
+        const std::string dom = path(std::string(name) + ".dom");
+        std::string command = std::string("timeout 60 ") + chromium +
+                              " --headless --dump-dom --disable-gpu --no-first-run --disable-background-networking"
+                              " --disable-component-update --disable-sync --user-data-dir='" + profile + "'" +
+                              (geteuid() == 0 ? " --no-sandbox" : "") + " 'file://" + path(std::string(name) + ".html") +
+                              "' > '" + dom + "' 2> '" + dom + ".log'";
+        int status = std::system(command.c_str());
+        std::system(("rm -rf '" + profile + "'").c_str());
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << readAll(dom + ".log");
+
+        Html ours(html(name));
+        Html browsers(readAll(dom));
+        const std::string expected = bodyOutline(ours.doc);
+        ASSERT_GT(expected.size(), 20u);
+        EXPECT_EQ(bodyOutline(browsers.doc), expected);
+        EXPECT_EQ(browsers.eval("string(/html/head/title)"), ours.eval("string(/html/head/title)"));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#!/bin/sh
+# kavo docx2html on the command line: the page lands where it should, and a user's mistakes
+# get one line on standard error, a non-zero exit and no output.
+#   docx2html_tool_test.sh KAVO FIXTURES WORKDIR
+set -u
+kavo=$1 fixtures=$2 work=$3
+rm -rf "$work" && mkdir -p "$work" || exit 1
+failed=0
+check() { # check WHAT COMMAND...
+    what=$1; shift
+    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failed=1; fi
+}
+
+cp "$fixtures/prose/prose.docx" "$work/My report.docx"
+"$kavo" docx2html "$work/My report.docx" 2> "$work/err0"
+check "without OUT the page goes beside IN" test -s "$work/My report.html"
+check "... with its images in NAME_files" sh -c "ls '$work/My report_files/' | grep -q png"
+check "... and nothing on standard error" test ! -s "$work/err0"
+"$kavo" docx2html --times "$fixtures/lists/lists.docx" "$work/lists.html" 2> "$work/times"
+check "--times names the four steps" grep -q "^unzip .* ms, parse .* ms, transform .* ms, write .* ms$" "$work/times"
+
+# fails WHAT EXIT INPUT OUTPUT MESSAGE: one line naming the fault, the exit code, no output.
+fails() {
+    what=$1 code=$2 in=$3 out=$4 message=$5
+    "$kavo" docx2html "$in" "$out" 2> "$work/err"
+    status=$?
+    check "$what exits with $code" test "$status" -eq "$code"
+    check "... says: $message" grep -qF "$message" "$work/err"
+    check "... after the program's name" grep -q "^kavo: " "$work/err"
+    check "... on one line" test "$(wc -l < "$work/err")" -eq 1
+    check "... and writes nothing" test ! -e "$out"
+}
+fails "a missing file" 1 "$work/missing.docx" "$work/a.html" "cannot open $work/missing.docx: No such file or directory"
+fails "a file that is not a zip" 1 "$fixtures/errors/not-a-zip.docx" "$work/b.html" "not a DOCX document (not a zip archive)"
+fails "a zip that is not a DOCX" 1 "$fixtures/errors/not-a-docx.docx" "$work/c.html" "not a DOCX document (a zip archive without [Content_Types].xml)"
+fails "a package without its main part" 1 "$fixtures/errors/no-document.docx" "$work/d.html" "not a DOCX document (the package has no word/document.xml)"
+fails "malformed XML" 1 "$fixtures/errors/malformed.docx" "$work/e.html" "word/document.xml is not well-formed XML"
+fails "an unwritable output path" 1 "$fixtures/prose/prose.docx" "$work/no/dir/f.html" "cannot write $work/no/dir/f.html: No such file or directory"
+check "... and leaves no image folder" test ! -e "$work/no"
+check "nothing half-written anywhere" sh -c "! ls '$work' | grep -q tmp"
+
+"$kavo" docx2html 2> "$work/usage"
+check "no arguments give the usage and exit 2" sh -c "test $? -eq 2 && grep -q 'kavo docx2html' '$work/usage'"
+check "--help names docx2html" sh -c "'$kavo' --help | grep -q 'kavo docx2html'"
+exit $failed
