@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "PlatformErrors.h"
 #include "TestFiles.h"
 #include "kavo/CFileCounter.h"
 #include "kavo/kavo.h"
@@ -166,7 +167,7 @@ TEST(DiskFiles, RuntimeFailuresReachTheCallerUnchanged)
     EXPECT_EQ(kaclose(f), 0);
 
     EXPECT_EQ(kaopen(dir.path().c_str(), "w"), nullptr) << "a folder cannot be written";
-    EXPECT_EQ(errno, EISDIR);
+    EXPECT_EQ(errno, platformErrors.openFolderForWriting);
 }
 
 // A close that fails must not be reported as success: the buffered bytes are lost.
