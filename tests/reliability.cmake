@@ -1,12 +1,21 @@
 # Reliability: injected faults, the thread stress test and the fuzz targets (docs/reliability.md).
 
+# With clang a sanitizer's runtime lives in the program, and the library's C++ checks need its
+# C++ part: the C host is linked as C++ there.
+if(KAVO_RUNTIME_IN_PROGRAM)
+  set_target_properties(c_host PROPERTIES LINKER_LANGUAGE CXX)
+endif()
+
 # Running out of memory: the library's code compiled in, and the whole walk in one process, so
-# that the first uses it walks are first uses.
-add_executable(alloc_failure_tests fault/alloc_failure_test.cpp)
-target_link_libraries(alloc_failure_tests PRIVATE kavo_objects _zlib GTest::gtest GTest::gtest_main Threads::Threads)
-target_include_directories(alloc_failure_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support ${KAVO_GENERATED_DIR})
-add_dependencies(alloc_failure_tests kavo_embedded_listing)
-add_test(NAME fault.allocation COMMAND alloc_failure_tests)
+# that the first uses it walks are first uses. ThreadSanitizer's runtime brings an operator new
+# of its own, which the walk's cannot replace.
+if(NOT KAVO_INSTRUMENT STREQUAL "thread")
+  add_executable(alloc_failure_tests fault/alloc_failure_test.cpp)
+  target_link_libraries(alloc_failure_tests PRIVATE kavo_objects _zlib GTest::gtest GTest::gtest_main Threads::Threads)
+  target_include_directories(alloc_failure_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support ${KAVO_GENERATED_DIR})
+  add_dependencies(alloc_failure_tests kavo_embedded_listing)
+  add_test(NAME fault.allocation COMMAND alloc_failure_tests)
+endif()
 
 # Disk faults. The permission cases need a user whom permissions refuse: ctest runs them as
 # one (as user 65534 when it runs as root) and leaves them out of the ordinary run.
@@ -22,7 +31,7 @@ endif()
 
 # Eight threads; each test in a process of its own, so the first uses are first.
 add_executable(thread_tests stress/threads_test.cpp)
-target_link_libraries(thread_tests PRIVATE kavo::kavo GTest::gtest GTest::gtest_main Threads::Threads)
+target_link_libraries(thread_tests PRIVATE kavo_objects _zlib GTest::gtest GTest::gtest_main Threads::Threads)
 target_include_directories(thread_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support ${KAVO_GENERATED_DIR})
 add_dependencies(thread_tests kavo_embedded_listing)
 gtest_discover_tests(thread_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS threads)
@@ -46,8 +55,10 @@ foreach(target IN ITEMS names stream)
     # New inputs go to a scratch folder in the build tree; the committed seeds stay as they are.
     set(scratch ${CMAKE_CURRENT_BINARY_DIR}/fuzz-corpus/${target})
     file(MAKE_DIRECTORY ${scratch})
+    # Absolute paths throughout: the names target works in a folder of its own.
     add_test(NAME fuzz.run.${target}
-             COMMAND fuzz_${target} -max_total_time=${KAVO_FUZZ_SECONDS} -print_final_stats=1 ${scratch} ${dir}/corpus)
+             COMMAND fuzz_${target} -max_total_time=${KAVO_FUZZ_SECONDS} -print_final_stats=1
+                     -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/fuzz-corpus/ ${scratch} ${dir}/corpus)
     set_tests_properties(fuzz.run.${target} PROPERTIES LABELS fuzz)
   endif()
 endforeach()

@@ -277,7 +277,7 @@ TEST_F(AllocationFailure, EveryAllocationSiteOfEveryPublicOperation)
     auto opened = [&] { return handle != nullptr && CFileCounter::get().exists(handle); };
 
     std::vector<Operation> operations;
-    operations.push_back({"CFileCounter::get, first use", [] { return &CFileCounter::get() != nullptr; }});
+    operations.push_back({"CFileCounter::get, first use", [] { return !CFileCounter::get().exists(nullptr); }});
     operations.back().buildsOnFirstUse = true;
     operations.push_back({"kavolibRegisterFile, first entry", [&] { return kavolibRegisterFile(hostObject); },
                           newHostObject, dropHostObject, dropHostObject, true});

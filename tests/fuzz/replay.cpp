@@ -16,7 +16,7 @@ int main(int argc, char** argv)
 {
     std::vector<fs::path> inputs;
     for (int i = 1; i < argc; ++i) {
-        fs::path arg(argv[i]);
+        fs::path arg = fs::absolute(argv[i]);  // a target may change the working folder
         if (fs::is_directory(arg)) {
             for (const fs::directory_entry& entry : fs::directory_iterator(arg))
                 if (entry.is_regular_file())

@@ -2,7 +2,8 @@
 // initialisation of function-local statics makes safe; then opens, reads, seeks and closes of
 // embedded and disk files and registrations of host objects, each thread holding the
 // library's lock around the calls that change the registry. Built with ThreadSanitizer by
-// ./dev test; the counts it prints are the figures of docs/reliability.md.
+// ./dev test; the counts it prints are the figures of docs/reliability.md. The library's code
+// is compiled into this program, so the first-use test can reach openResource.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include "kavo/CFileCounter.h"
 #include "kavo/kavo.h"
 #include "kavo_embedded_files.h"
+#include "resources/CResFile.h"
 
 using namespace kavotest;
 
@@ -42,20 +44,22 @@ void together(Body body)
 }
 
 // Runs first in its program (ctest gives each test a process of its own): nothing has built
-// the registry or the catalogue yet.
+// the registry or the catalogue yet. openResource is kaopen's step before the registry, which
+// needs no lock: it builds the catalogue on first use.
 TEST(FirstUse, OfTheRegistryAndTheCatalogueFromEightThreadsAtOnce)
 {
     std::atomic<CFileCounter*> registries[threadCount];
     std::atomic<int> wrong{0};
     together([&](int t) {
         registries[t] = &CFileCounter::get();
-        // The first kaopen of an embedded name builds the catalogue.
-        FILE* f = kaopen(t % 2 ? "FONTS\\S050000L.AFM" : "wvhtml.xml", "rb");
+        IFile* file = openResource(t % 2 ? "FONTS\\S050000L.AFM" : "wvhtml.xml");
         char buffer[16];
-        if (f == nullptr || karead(buffer, 1, sizeof buffer, f) != sizeof buffer)
+        if (file == nullptr || file->read(buffer, 1, sizeof buffer) != sizeof buffer)
             ++wrong;
+        delete file;
         std::lock_guard<CLocker> guard(CFileCounter::getLock());
-        if (kaclose(f) != 0)
+        FILE* f = kaopen("C:\\dir\\Docx2Html_IE.xslt", "rb");
+        if (f == nullptr || kaclose(f) != 0)
             ++wrong;
     });
     EXPECT_EQ(wrong, 0);
