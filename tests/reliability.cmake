@@ -29,6 +29,10 @@ if(NOT WIN32)
                    --gtest_filter=Permissions.*)
 endif()
 
+# Answers only the library's own code can reach: a disk file object that did not open.
+kavo_gtest(stream_internal_tests unit/closed_local_file_test.cpp)
+target_link_libraries(stream_internal_tests PRIVATE kavo_objects _zlib)
+
 # Eight threads; each test in a process of its own, so the first uses are first.
 add_executable(thread_tests stress/threads_test.cpp)
 target_link_libraries(thread_tests PRIVATE kavo_objects _zlib GTest::gtest GTest::gtest_main Threads::Threads)

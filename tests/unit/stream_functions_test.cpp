@@ -278,7 +278,7 @@ ChildOutput inChild(const std::function<int()>& body)
             _exit(99);
         int status = body();
         std::fflush(nullptr);
-        _exit(status);
+        endChild(status);
     }
     int status = -1;
     waitpid(pid, &status, 0);
@@ -321,6 +321,27 @@ TEST(StandardStreams, OtherFunctionsPassThemToTheRuntimeAndKacloseLeavesThemOpen
     });
     EXPECT_EQ(child.status, 0);
     EXPECT_EQ(child.out, "raw\nafter close\n");
+}
+
+// Reads and seeks of a standard stream go to the runtime too; here stdin is a file.
+TEST(StandardStreams, ReadSeekAndEndOfStdinGoToTheRuntime)
+{
+    TempDir dir;
+    writeFile(dir.path("in"), "standard input");
+    std::string path = dir.path("in");
+    ChildOutput child = inChild([&] {
+        if (!std::freopen(path.c_str(), "rb", stdin))
+            return 1;
+        char buffer[32] = {};
+        if (karead(buffer, 1, 8, stdin) != 8 || std::string(buffer, 8) != "standard")
+            return 2;
+        if (kaseek(stdin, 9, SEEK_SET) != 0 || katell(stdin) != 9 || kaeof(stdin) != 0)
+            return 3;
+        if (karead(buffer, 1, sizeof buffer, stdin) != 5 || kaeof(stdin) != 1)
+            return 4;
+        return 0;
+    });
+    EXPECT_EQ(child.status, 0);
 }
 
 }  // namespace

@@ -91,6 +91,7 @@ void enterEmptyFolder()
     std::filesystem::create_directories(dir, error);
     std::filesystem::current_path(dir, error);
     fuzzCheck(!error, "an empty folder to work in");
+    fuzzCheck(openResource(nullptr) == nullptr, "a null name is never looked up");
     entered = true;
 }
 
