@@ -20,8 +20,8 @@ struct PlatformErrors {
 };
 
 #ifdef _WIN32
-// The Windows runtime, as wine provides it. Drive Z: is wine's window on the Unix root, so its
-// /dev/full is reachable.
+// What the Windows runtime is expected to report under wine; the first run there confirms each
+// value. Drive Z: is wine's window on the Unix root, so its /dev/full is reachable.
 constexpr PlatformErrors platformErrors = {
     EACCES,             // openFolderForWriting
     ENOENT,             // openThroughRegularFile
