@@ -4,7 +4,8 @@
 
 CResCatalog& CResCatalog::get()
 {
-    static CResCatalog s_catalog;
+    // Never destroyed, like the registry: kaopen may run in the host's exit-time code.
+    static CResCatalog& s_catalog = *new CResCatalog;
     return s_catalog;
 }
 

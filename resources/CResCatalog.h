@@ -18,8 +18,8 @@ typedef std::int32_t ResourceId;
 
 class CResCatalog {
 public:
-    // The one catalogue, built on the first call. A build that runs out of memory leaves
-    // nothing behind and the next call tries again.
+    // The one catalogue, built on the first call and never destroyed. A build that runs out of
+    // memory leaves nothing behind and the next call tries again.
     static CResCatalog& get();
 
     // The ResourceId that `name` denotes, or -1 (also for null and the empty string).

@@ -6,8 +6,10 @@ CLocker CFileCounter::m_lock;
 
 CFileCounter& CFileCounter::get()
 {
-    // A constructor that throws leaves the static unbuilt; the next call tries again.
-    static CFileCounter s_FileCounter;
+    // Never destroyed: a host may open and close files from its own exit-time code, which can
+    // run after the library's exit-time destructors. A constructor that throws leaves the
+    // static unbuilt and frees the object; the next call tries again.
+    static CFileCounter& s_FileCounter = *new CFileCounter;
     return s_FileCounter;
 }
 

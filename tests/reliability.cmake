@@ -33,6 +33,11 @@ endif()
 kavo_gtest(stream_internal_tests unit/closed_local_file_test.cpp)
 target_link_libraries(stream_internal_tests PRIVATE kavo_objects _zlib)
 
+# A host that opens and closes files from its own exit-time code.
+add_executable(exit_time_test fault/exit_time_test.cpp)
+target_link_libraries(exit_time_test PRIVATE kavo::kavo)
+add_test(NAME fault.exit_time COMMAND exit_time_test ${PROJECT_SOURCE_DIR}/README.md)
+
 # Eight threads; each test in a process of its own, so the first uses are first.
 add_executable(thread_tests stress/threads_test.cpp)
 target_link_libraries(thread_tests PRIVATE kavo_objects _zlib GTest::gtest GTest::gtest_main Threads::Threads)

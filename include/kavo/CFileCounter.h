@@ -23,7 +23,8 @@
 class CFileCounter {
 public:
     // The one instance, built on the first call. A first build that fails (out of memory)
-    // leaves nothing behind, and the next call tries again.
+    // leaves nothing behind, and the next call tries again. It is never destroyed, so the
+    // host's exit-time code (static destructors, atexit handlers) may still use the library.
     KAVO_API static CFileCounter& get();
 
     // The library's lock. Usable from load to unload; does not build the registry.
