@@ -184,6 +184,25 @@ TEST_F(BadPaths, CopyIntoThemReadsNothingAndLeavesTheSourceWhereItWas)
     EXPECT_EQ(readFile(dir.path("file")), "content");
 }
 
+TEST_F(BadPaths, AModeTheRuntimeDoesNotKnowGivesEINVAL)
+{
+    for (const char* mode : {"q", "+", "x", "br"}) {
+        errno = 0;
+        EXPECT_EQ(kaopen(dir.path("file").c_str(), mode), nullptr) << mode;
+        EXPECT_EQ(errno, EINVAL) << mode;
+    }
+    EXPECT_EQ(readFile(dir.path("file")), "content");
+}
+
+TEST_F(BadPaths, CopyToANullPathReadsNothing)
+{
+    MemoryFile source(bytes(3000));
+    source.seek(100, SEEK_SET);
+    source.copy(nullptr);
+    EXPECT_EQ(source.reads, 0);
+    EXPECT_EQ(source.tell(), 100);
+}
+
 TEST_F(BadPaths, AFolderThatOpensForReadingGivesNothingToRead)
 {
     if (platformErrors.openFolderForReading != 0)

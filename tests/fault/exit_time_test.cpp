@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "kavo/CFileCounter.h"
 #include "kavo/kavo.h"
@@ -16,6 +17,7 @@ const char* diskFile = nullptr;
 
 int checkAtExit(FILE* kept)
 {
+    std::lock_guard<CLocker> guard(CFileCounter::getLock());
     if (kaclose(kept) != 0)
         return 2;
     FILE* f = kaopen("C:\\data\\WVHTML.XML", "rb");
