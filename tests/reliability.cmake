@@ -15,6 +15,11 @@ if(NOT KAVO_INSTRUMENT STREQUAL "thread")
   target_include_directories(alloc_failure_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support ${KAVO_GENERATED_DIR})
   add_dependencies(alloc_failure_tests kavo_embedded_listing)
   add_test(NAME fault.allocation COMMAND alloc_failure_tests)
+  if(MINGW)
+    # The standard library's own code (std::wstring's members among it) must reach the walk's
+    # operator new too, which it does not from a separate DLL.
+    target_link_options(alloc_failure_tests PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
 endif()
 
 # Disk faults. The permission cases need a user whom permissions refuse: ctest runs them as
