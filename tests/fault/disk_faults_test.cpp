@@ -194,6 +194,7 @@ TEST_F(BadPaths, AModeTheRuntimeDoesNotKnowGivesEINVAL)
     EXPECT_EQ(readFile(dir.path("file")), "content");
 }
 
+// Guards against handing a null path to the runtime's fopen, which need not survive it.
 TEST_F(BadPaths, CopyToANullPathReadsNothing)
 {
     MemoryFile source(bytes(3000));

@@ -1,4 +1,5 @@
-// A host that uses the library from its own exit-time code: a global object, built before
+// Guards against the registry and the catalogue being destroyed while a host can still call the
+// library. A host that uses the library from its own exit-time code: a global object, built before
 // main and so destroyed after everything main built, closes a file and opens, reads and closes
 // embedded and disk files in its destructor. The registry and the catalogue, built during main,
 // must still be there. Exit status 0 when every check held; the failed check's number else.
