@@ -73,11 +73,22 @@ int modelOpenId(const std::string& name)
     return modelId(name, true);
 }
 
-// Names that could reach beyond the empty folder on the disk are not handed to kaopen.
+// Names that could reach beyond the empty folder on the disk are not handed to kaopen: on
+// Windows also the device names (CON, NUL, COM1, ...), which name no file in any folder.
 bool staysInFolder(const std::string& name)
 {
-    return name.find("..") == std::string::npos && name.find(':') == std::string::npos && name[0] != '/' &&
-           name[0] != '\\';
+    if (name.find("..") != std::string::npos || name.find(':') != std::string::npos || name[0] == '/' ||
+        name[0] == '\\')
+        return false;
+#ifdef _WIN32
+    std::string upper;
+    for (char c : name)
+        upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "COM", "LPT", "CONIN$", "CONOUT$"})
+        if (upper.find(device) != std::string::npos)
+            return false;
+#endif
+    return true;
 }
 
 void enterEmptyFolder()
