@@ -9,7 +9,10 @@ IFile::~IFile() = default;
 
 void IFile::copy(const char* path)
 {
-    // The target is opened first: when it cannot be opened the source is left untouched.
+    // The target is opened first: when it cannot be opened the source is left untouched. A
+    // null path is such a target; the runtime's fopen must not be handed one.
+    if (path == nullptr)
+        return;
     FILE* target = std::fopen(path, "wb");
     if (target == nullptr)
         return;

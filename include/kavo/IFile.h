@@ -65,8 +65,8 @@ struct KAVO_API IFile {
     // Writes the whole content, from the first byte, into the disk file `path`, created or
     // emptied ("wb"). Reads only through seek(0, SEEK_SET) and read(buffer, 1, 1024), and
     // keeps reading while a read gives anything, so a source that answers in short pieces is
-    // copied whole. Nothing is read when the target cannot be opened. Write errors are not
-    // reported; the source is left where the last read put it.
+    // copied whole. Nothing is read when `path` is null or the target cannot be opened. Write
+    // errors are not reported; the source is left where the last read put it.
     void copy(const char* path);
 };
 

@@ -17,6 +17,10 @@
 #include <system_error>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
 #include "kavo/IFile.h"
 
 namespace kavotest {
@@ -164,6 +168,21 @@ public:
     bool isOpen() override { return false; }
     size_t read(void*, size_t, size_t) override { return 0; }
 };
+
+// Ends a forked child with `status`, skipping the exit handlers the parent's state would run
+// twice. A coverage build runs them all the same: among them are the ones that write each
+// instrumented module's profile, the library's included.
+#if defined(__clang__) && !defined(_WIN32)
+extern "C" int __llvm_profile_write_file(void) __attribute__((weak));
+#endif
+[[noreturn]] inline void endChild(int status)
+{
+#if defined(__clang__) && !defined(_WIN32)
+    if (__llvm_profile_write_file != nullptr)
+        std::exit(status);
+#endif
+    _exit(status);
+}
 
 inline IFile* fileOf(FILE* handle)
 {

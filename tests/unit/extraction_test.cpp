@@ -8,6 +8,7 @@
 
 #include "TestFiles.h"
 #include "companion/conv_uncompress.h"
+#include "kavo/CFileCounter.h"
 #include "kavo/kavo.h"
 #include "kavo_embedded_files.h"
 #include "resources/CResCatalog.h"
@@ -132,6 +133,31 @@ TEST_F(Extraction, AFailedExpansionFallsThroughToTheDisk)
     f = kaopen("wvhtml.xml", "r");
     EXPECT_EQ(f, nullptr) << "no disk file of that name either";
     EXPECT_EQ(errno, ENOENT);
+    ASSERT_EQ(chdir("/"), 0);
+}
+
+// Every failing status, whatever count the companion claims: kaopen serves the disk file in
+// the caller's mode, or reports ENOENT when there is none, and the registry holds only what
+// was opened.
+TEST_F(Extraction, EveryFailingStatusFallsThroughToTheDisk)
+{
+    TempDir dir;
+    ASSERT_TRUE(makeDir(dir.path("fonts")));
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    for (int status : {Z_DATA_ERROR, Z_MEM_ERROR, Z_BUF_ERROR, Z_STREAM_ERROR, Z_NEED_DICT, Z_ERRNO, Z_VERSION_ERROR, 1, 2}) {
+        companion.status = status;
+        writeFile("fonts/n021004l.pfb", "disk");
+        FILE* f = kaopen("fonts/n021004l.pfb", "r+b");
+        ASSERT_NE(f, nullptr) << status;
+        EXPECT_TRUE(CFileCounter::get().exists(f));
+        EXPECT_EQ(kawrite("DISK", 1, 4, f), 4u) << "the disk file, opened in the caller's mode: " << status;
+        EXPECT_EQ(kaclose(f), 0);
+        EXPECT_EQ(readFile("fonts/n021004l.pfb"), "DISK");
+
+        errno = 0;
+        EXPECT_EQ(kaopen("FONTS/N021003L.PFB", "rb"), nullptr) << status;
+        EXPECT_EQ(errno, ENOENT);
+    }
     ASSERT_EQ(chdir("/"), 0);
 }
 

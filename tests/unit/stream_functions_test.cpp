@@ -188,10 +188,9 @@ TEST(DiskFiles, RuntimeFailuresReachTheCallerUnchanged)
 // A close that fails must not be reported as success: the buffered bytes are lost.
 TEST(DiskFiles, KacloseReportsAFailedCloseAndStillReleasesTheHandle)
 {
-#if defined(_WIN32)
-    GTEST_SKIP() << "Windows has no device that is always full";
-#endif
-    FILE* f = kaopen("/dev/full", "w");
+    if (platformErrors.fullDevice == nullptr)
+        GTEST_SKIP() << "no device here refuses writes for want of space";
+    FILE* f = kaopen(platformErrors.fullDevice, "w");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(kawrite("buffered", 1, 8, f), 8u) << "still in the stream's buffer";
     EXPECT_EQ(kaclose(f), -1);
@@ -362,7 +361,7 @@ ChildOutput inChild(const std::function<int()>& body)
             _exit(99);
         int status = body();
         std::fflush(nullptr);
-        _exit(status);
+        endChild(status);
     }
     int status = -1;
     waitpid(pid, &status, 0);
@@ -407,6 +406,27 @@ TEST(StandardStreams, OtherFunctionsPassThemToTheRuntimeAndKacloseLeavesThemOpen
     });
     EXPECT_EQ(child.status, 0);
     EXPECT_EQ(child.out, textMode("raw\nafter close\n"));
+}
+
+// Reads and seeks of a standard stream go to the runtime too; here stdin is a file.
+TEST(StandardStreams, ReadSeekAndEndOfStdinGoToTheRuntime)
+{
+    TempDir dir;
+    writeFile(dir.path("in"), "standard input");
+    std::string path = dir.path("in");
+    ChildOutput child = inChild([&] {
+        if (!std::freopen(path.c_str(), "rb", stdin))
+            return 1;
+        char buffer[32] = {};
+        if (karead(buffer, 1, 8, stdin) != 8 || std::string(buffer, 8) != "standard")
+            return 2;
+        if (kaseek(stdin, 9, SEEK_SET) != 0 || katell(stdin) != 9 || kaeof(stdin) != 0)
+            return 3;
+        if (karead(buffer, 1, sizeof buffer, stdin) != 5 || kaeof(stdin) != 1)
+            return 4;
+        return 0;
+    });
+    EXPECT_EQ(child.status, 0);
 }
 
 }  // namespace
