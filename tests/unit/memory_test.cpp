@@ -1,10 +1,11 @@
 // What the embedded files cost in memory: open/read/close cycles give every byte back, and an
 // open file holds its content, the expansion's slack and a small fixed overhead, no more.
-// Counted with the allocator's own figures; under AddressSanitizer, which replaces the
-// allocator, LeakSanitizer does this job instead.
+// Counted with the allocator's own figures; under AddressSanitizer or valgrind, which replace the
+// allocator, their own leak checks do this job instead.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <malloc.h>
 #include <vector>
 
@@ -13,18 +14,24 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool allocatorCounts = false;
-#else
-constexpr bool allocatorCounts = true;
-#endif
-
 // Bytes the process has taken from the allocator and not given back.
 std::int64_t heapInUse()
 {
     struct mallinfo2 m = mallinfo2();
     return static_cast<std::int64_t>(m.uordblks + m.hblkhd);
 }
+
+// Whether glibc's allocator is the one in use and reports its figures: a sanitizer or
+// valgrind replaces it, and then its figures stand still.
+bool allocatorCountsFor()
+{
+    std::int64_t before = heapInUse();
+    void* volatile block = std::malloc(1 << 20);
+    bool moved = heapInUse() - before >= (1 << 20);
+    std::free(block);
+    return moved;
+}
+const bool allocatorCounts = allocatorCountsFor();
 
 const char* openName(const KavoEmbeddedFile& file)
 {
@@ -46,7 +53,7 @@ void cycleAll()
 TEST(EmbeddedMemory, OpenReadCloseCyclesGiveEveryByteBack)
 {
     if (!allocatorCounts)
-        GTEST_SKIP() << "the allocator is replaced; LeakSanitizer checks for leaks";
+        GTEST_SKIP() << "the allocator is replaced; LeakSanitizer or valgrind checks for leaks";
     cycleAll();  // builds the catalogue and the registry
     std::int64_t before = heapInUse();
     for (int cycle = 0; cycle < 300; ++cycle)
