@@ -12,7 +12,7 @@
 #include "kavo/IFile.h"
 #include "resources/CResCatalog.h"
 
-class CResFile : public IFile {
+class CResFile final : public IFile {
 public:
     // Expands embedded file `id`. A failed expansion gives an object that is not open, with
     // ENOENT; it is not an exception (running out of memory is).

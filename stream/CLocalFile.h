@@ -10,7 +10,7 @@
 
 #include "kavo/IFile.h"
 
-class CLocalFile : public IFile {
+class CLocalFile final : public IFile {
 public:
     // Opens `path` with fopen(path, mode). A path that cannot be opened gives an object that
     // is not open, with the runtime's reason in errno.
