@@ -46,15 +46,6 @@ bool setMode(const std::string& path, int mode)
 #endif
 }
 
-int formattedOf(FILE* f, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    int result = kavprintf(f, format, args);
-    va_end(args);
-    return result;
-}
-
 // One way of writing `size` bytes to a stream; gives whether the call reported all of them
 // written. A call that reports less must say why in errno.
 struct Writer {
@@ -77,7 +68,7 @@ std::vector<Writer> writers()
                             return kaprintf(f, "%s", s.c_str()) == static_cast<int>(s.size());
                         }});
         list.push_back({"kavprintf", size, [](FILE* f, const std::string& s) {
-                            return formattedOf(f, "%s", s.c_str()) == static_cast<int>(s.size());
+                            return vprintfOf(f, "%s", s.c_str()) == static_cast<int>(s.size());
                         }});
         list.push_back({"kawprintf", size, [](FILE* f, const std::string& s) {
                             std::wstring wide(s.begin(), s.end());

@@ -4,6 +4,7 @@
 #define KAVO_TESTS_TESTFILES_H
 
 #include <algorithm>
+#include <cstdarg>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -22,6 +23,7 @@
 #endif
 
 #include "kavo/IFile.h"
+#include "kavo/kavo.h"
 
 namespace kavotest {
 
@@ -182,6 +184,26 @@ extern "C" int __llvm_profile_write_file(void) __attribute__((weak));
         std::exit(status);
 #endif
     _exit(status);
+}
+
+// kavprintf and kavwprintf called as a host calls them, from a function of its own that
+// takes "...".
+inline int vprintfOf(FILE* stream, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int result = kavprintf(stream, format, args);
+    va_end(args);
+    return result;
+}
+
+inline int vwprintfOf(FILE* stream, const wchar_t* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int result = kavwprintf(stream, format, args);
+    va_end(args);
+    return result;
 }
 
 inline IFile* fileOf(FILE* handle)

@@ -23,24 +23,6 @@ using namespace kavotest;
 
 namespace {
 
-long vprintfOf(FILE* stream, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    long result = kavprintf(stream, format, args);
-    va_end(args);
-    return result;
-}
-
-long vwprintfOf(FILE* stream, const wchar_t* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    long result = kavwprintf(stream, format, args);
-    va_end(args);
-    return result;
-}
-
 // A host object that records which slots were called, to show a bad argument never
 // reaches the object.
 class RecordingFile : public MemoryFile {
