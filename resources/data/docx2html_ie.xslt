@@ -73,8 +73,9 @@
     xmlns:cp="http://schemas.openxmlformats.org/package/2006/metadata/core-properties"
     xmlns:dc="http://purl.org/dc/elements/1.1/"
     xmlns:exsl="http://exslt.org/common"
+    xmlns:kavo="urn:kavo:docx2html"
     extension-element-prefixes="exsl"
-    exclude-result-prefixes="w r rel wp a v o mc cp dc">
+    exclude-result-prefixes="w r rel wp a v o mc cp dc kavo">
 
   <!-- indent="no": the HTML serialiser would otherwise put line breaks
        between inline tags inside headings, which shows as extra spaces.
@@ -134,9 +135,9 @@
        node-sets without a load. -->
   <xsl:variable name="rels" select="document($relationships)/rel:Relationships/rel:Relationship"/>
   <xsl:variable name="core" select="document($core-properties)/cp:coreProperties"/>
-  <xsl:variable name="numbering" select="document($rels[substring-after(@Type, '/relationships/') = 'numbering'][1]/@Target, $main)/w:numbering"/>
-  <xsl:variable name="footnotes" select="document($rels[substring-after(@Type, '/relationships/') = 'footnotes'][1]/@Target, $main)/w:footnotes"/>
-  <xsl:variable name="endnotes" select="document($rels[substring-after(@Type, '/relationships/') = 'endnotes'][1]/@Target, $main)/w:endnotes"/>
+  <xsl:variable name="numbering" select="document($rels[substring-after(@Type, '/relationships/') = 'numbering'][not(@TargetMode = 'External')][1]/@Target, $main)/w:numbering"/>
+  <xsl:variable name="footnotes" select="document($rels[substring-after(@Type, '/relationships/') = 'footnotes'][not(@TargetMode = 'External')][1]/@Target, $main)/w:footnotes"/>
+  <xsl:variable name="endnotes" select="document($rels[substring-after(@Type, '/relationships/') = 'endnotes'][not(@TargetMode = 'External')][1]/@Target, $main)/w:endnotes"/>
 
   <xsl:variable name="default-element">
     <xsl:choose>
@@ -959,12 +960,21 @@
     <xsl:param name="width" select="0"/>
     <xsl:param name="height" select="0"/>
     <xsl:variable name="rel" select="$rels[@Id = $id][1]"/>
-    <xsl:if test="$rel">
+    <xsl:choose>
+    <!-- The kavo host names each picture it writes (kavo:file) and leaves the name
+         empty for bytes it will not write: the alt text stands in for those. -->
+    <xsl:when test="$rel/@kavo:file = ''">
+      <xsl:value-of select="$alt"/>
+    </xsl:when>
+    <xsl:when test="$rel">
       <img alt="{$alt}">
         <xsl:attribute name="src">
           <xsl:choose>
             <xsl:when test="$rel/@TargetMode = 'External'">
               <xsl:value-of select="$rel/@Target"/>
+            </xsl:when>
+            <xsl:when test="$rel/@kavo:file">
+              <xsl:value-of select="concat($images, $rel/@kavo:file)"/>
             </xsl:when>
             <xsl:otherwise>
               <xsl:value-of select="$images"/>
@@ -979,7 +989,8 @@
           <xsl:attribute name="height"><xsl:value-of select="$height"/></xsl:attribute>
         </xsl:if>
       </img>
-    </xsl:if>
+    </xsl:when>
+    </xsl:choose>
   </xsl:template>
 
   <xsl:template name="base-name">

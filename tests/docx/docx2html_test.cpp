@@ -417,8 +417,8 @@ TEST(Docx2Html, ErrorsLeaveNothingBehind)
         {errors + "no-document.docx", dir.path("out.html"), "no-document.docx: not a DOCX document (the package has no word/document.xml)"},
         {errors + "malformed.docx", dir.path("out.html"), "malformed.docx: word/document.xml is not well-formed XML: line 5: Opening and ending tag mismatch: p line 4 and body"},
         {fixture("prose"), dir.path("no/such/folder/out.html"), "cannot write " + dir.path("no/such/folder/out.html") + ": No such file or directory"},
-        // The page's temporary name is free but the page itself is a folder.
-        {fixture("prose"), dir.path("taken"), "cannot write " + dir.path("taken") + ": Is a directory"},
+        // The page's name is taken by a folder.
+        {fixture("prose"), dir.path("taken"), "will not write " + dir.path("taken") + ": it exists and is not a regular file"},
     };
     mkdir(dir.path("taken").c_str(), 0777);
     kavotest::writeFile(dir.path("taken/keep"), "x");

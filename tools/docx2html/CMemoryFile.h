@@ -17,6 +17,12 @@ public:
     // The bytes must outlive the object; they are never copied or changed.
     CMemoryFile(const std::string& name, const char* data, size_t size);
 
+    // Serves other bytes from the start, as a fresh object over them would.
+    void rebind(const char* data, size_t size)
+    {
+        m_data = data, m_size = size, m_pos = 0, m_eof = false, m_error = 0;
+    }
+
     bool isOpen() override;
     size_t read(void* buffer, size_t itemSize, size_t itemCount) override;
     size_t write(const void* buffer, size_t itemSize, size_t itemCount) override;

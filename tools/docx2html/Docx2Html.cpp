@@ -9,8 +9,10 @@
 #include <new>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <csignal>
+#include <map>
+
+#include <sys/time.h>
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
@@ -25,23 +27,31 @@
 #include <zip.h>
 
 #include "kavo/kavo.h"
-#include "tools/docx2html/KaZipSource.h"
+#include "tools/docx2html/Images.h"
+#include "tools/docx2html/Links.h"
+#include "tools/docx2html/Output.h"
+#include "tools/docx2html/Package.h"
 #include "tools/docx2html/XmlStreams.h"
 
 namespace docx2html {
 
 const char* const kUsage =
-    "       kavo docx2html [--times] IN.docx [OUT.html]\n"
-    "                             convert a DOCX document to an HTML page\n";
+    "       kavo docx2html [--times] [LIMITS] IN.docx [OUT.html]\n"
+    "                             convert a DOCX document to an HTML page; LIMITS:\n"
+    "                             --max-part-size N (256M), --max-image-size N (64M),\n"
+    "                             --max-total-size N (1G), --max-page-size N (1G),\n"
+    "                             --timeout SECONDS (300)\n";
 
 namespace {
 
 const char* const kStylesheet = "docx2html_ie.xslt";  // embedded; found from any folder
-const char* const kMainPart = "word/document.xml";
-const char* const kMainRelationships = "word/_rels/document.xml.rels";
+const char* const kMainPart = "word/document.xml";  // where Word puts it, and the fallback
+const char* const kPackageRelationships = "_rels/.rels";
 const char* const kCoreProperties = "docProps/core.xml";
 const char* const kContentTypes = "[Content_Types].xml";
-const char* const kImageType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+const char* const kRelationshipsNamespace = "http://schemas.openxmlformats.org/package/2006/relationships";
+const char* const kImageType = "/relationships/image";
+const char* const kOfficeDocumentType = "/relationships/officeDocument";
 const char* const kWordNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 
 using Clock = std::chrono::steady_clock;
@@ -86,7 +96,8 @@ public:
             while (!part.empty() && (part.back() == ' ' || part.back() == '\r' || part.back() == '.'))
                 part.pop_back();
             if (!part.empty()) {
-                line += (taken++ ? ": " : "") + part;
+                // libxml2 quotes names and text from the document in its messages.
+                line += (taken++ ? ": " : "") + shown(part, 300);
             }
             start = end == std::string::npos ? m_text.size() : end + 1;
         }
@@ -94,6 +105,10 @@ public:
     }
     const std::string& text() const { return m_text; }
     void clear() { m_text.clear(); }
+
+    // Whether libxml2 or libxslt ran out of memory: their result is then incomplete, even
+    // where they carry on and call it a warning.
+    bool outOfMemory() const { return m_outOfMemory; }
 
 private:
     static void generic(void* self, const char* format, ...)
@@ -103,13 +118,20 @@ private:
         va_start(args, format);
         std::vsnprintf(line, sizeof line, format, args);
         va_end(args);
-        static_cast<Diagnostics*>(self)->m_text += line;
+        Diagnostics* d = static_cast<Diagnostics*>(self);
+        d->m_text += line;
+        if (std::strstr(line, "malloc failed") || std::strstr(line, "out of memory") ||
+            std::strstr(line, "Memory allocation failed"))
+            d->m_outOfMemory = true;
     }
     static void structured(void* self, xmlErrorPtr error)
     {
         if (error == nullptr || error->message == nullptr)
             return;
-        std::string& text = static_cast<Diagnostics*>(self)->m_text;
+        Diagnostics* d = static_cast<Diagnostics*>(self);
+        if (error->code == XML_ERR_NO_MEMORY || error->domain == XML_FROM_MEMORY)
+            d->m_outOfMemory = true;
+        std::string& text = d->m_text;
         if (error->line > 0)
             text += "line " + std::to_string(error->line) + ": ";
         text += error->message;
@@ -118,6 +140,7 @@ private:
     }
 
     std::string m_text;
+    bool m_outOfMemory = false;
 };
 
 struct DocFree {
@@ -130,66 +153,101 @@ struct SheetFree {
 };
 using SheetPtr = std::unique_ptr<xsltStylesheet, SheetFree>;
 
-// The archive's parts, unpacked into memory through a libzip source on kaopen.
-Parts unzip(const std::string& input)
-{
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = kaZipSource(input.c_str(), &error);
-    if (source == nullptr) {
-        zip_error_fini(&error);
-        throw Error("cannot open " + input + ": " + reason(errno));
-    }
-    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-    if (archive == nullptr) {
-        zip_source_free(source);
-        int code = zip_error_code_zip(&error), system = zip_error_code_system(&error);
-        zip_error_fini(&error);
-        if (code == ZIP_ER_NOZIP)
-            throw Error(input + ": not a DOCX document (not a zip archive)");
-        if (code == ZIP_ER_READ || code == ZIP_ER_SEEK || code == ZIP_ER_TELL)
-            throw Error("cannot read " + input + ": " + reason(system));
-        throw Error(input + ": damaged zip archive: " + zip_error_strerror(&error));
-    }
-    zip_error_fini(&error);
+struct CloseStream {
+    void operator()(FILE* stream) const { kaclose(stream); }
+};
 
-    Parts parts;
-    zip_int64_t count = zip_get_num_entries(archive, 0);
-    std::vector<char> buffer(1 << 16);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
-        if (name == nullptr || *name == '\0' || name[std::strlen(name) - 1] == '/')
-            continue;
-        zip_file_t* entry = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-        std::string content;
-        zip_int64_t n = 0;
-        while (entry != nullptr && (n = zip_fread(entry, buffer.data(), buffer.size())) > 0)
-            content.append(buffer.data(), static_cast<size_t>(n));
-        if (entry == nullptr || n < 0) {
-            std::string why = zip_error_strerror(entry ? zip_file_get_error(entry) : zip_get_error(archive));
-            if (entry)
-                zip_fclose(entry);
-            zip_discard(archive);
-            throw Error(input + ": cannot unpack " + name + ": " + why);
+// The time a conversion may take: a real-time timer whose signal stops a running transform
+// (libxslt looks at its state between instructions) and marks the deadline as passed, which
+// the steps in between check.
+class Deadline {
+public:
+    explicit Deadline(double seconds) : m_seconds(seconds)
+    {
+        s_expired = 0;
+        s_context = nullptr;
+        struct sigaction action;
+        std::memset(&action, 0, sizeof action);
+        action.sa_handler = expire;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGALRM, &action, &m_previous);
+        itimerval timer{};
+        timer.it_value.tv_sec = static_cast<time_t>(seconds);
+        timer.it_value.tv_usec = static_cast<suseconds_t>((seconds - static_cast<double>(timer.it_value.tv_sec)) * 1e6);
+        if (timer.it_value.tv_sec == 0 && timer.it_value.tv_usec == 0)
+            timer.it_value.tv_usec = 1;
+        setitimer(ITIMER_REAL, &timer, nullptr);
+    }
+    ~Deadline()
+    {
+        itimerval off{};
+        setitimer(ITIMER_REAL, &off, nullptr);
+        s_context = nullptr;
+        sigaction(SIGALRM, &m_previous, nullptr);
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+    // The transform the timer stops; null when none runs.
+    void watch(xsltTransformContextPtr context) { s_context = context; }
+
+    bool passed() const { return s_expired != 0; }
+
+    void check(const std::string& input) const
+    {
+        if (passed()) {
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%g", m_seconds);
+            throw Error(shown(input) + ": the conversion took longer than the limit of " + seconds + " s (--timeout)");
         }
-        zip_fclose(entry);
-        parts[name] = std::move(content);
     }
-    zip_discard(archive);
 
-    if (parts.count(kContentTypes) == 0)
-        throw Error(input + ": not a DOCX document (a zip archive without " + kContentTypes + ")");
-    if (parts.count(kMainPart) == 0)
-        throw Error(input + ": not a DOCX document (the package has no " + kMainPart + ")");
-    return parts;
+private:
+    static void expire(int)
+    {
+        s_expired = 1;
+        if (xsltTransformContextPtr context = s_context)
+            context->state = XSLT_STATE_STOPPED;
+    }
+
+    static volatile sig_atomic_t s_expired;
+    static xsltTransformContextPtr volatile s_context;
+    double m_seconds;
+    struct sigaction m_previous;
+};
+
+volatile sig_atomic_t Deadline::s_expired = 0;
+xsltTransformContextPtr volatile Deadline::s_context = nullptr;
+
+std::string attribute(xmlNodePtr node, const char* name)
+{
+    xmlChar* value = xmlGetProp(node, BAD_CAST name);
+    std::string s = value ? reinterpret_cast<char*>(value) : "";
+    xmlFree(value);
+    return s;
 }
 
-// The package part a relationship of the main part points at: "media/a.png" gives
-// "word/media/a.png", "/media/a.png" gives "media/a.png", "../a.png" gives "a.png".
-std::string resolve(const std::string& target)
+bool endsWith(const std::string& s, const char* suffix)
+{
+    size_t n = std::strlen(suffix);
+    return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+// A relationship target with a scheme ("file:///etc/passwd", "http://...") names nothing in
+// the package.
+bool hasScheme(const std::string& target)
+{
+    size_t colon = target.find(':');
+    return colon != std::string::npos && target.find_first_of("/?#") > colon;
+}
+
+// The package part a relationship target names, seen from the folder `base` ("word/"):
+// "media/a.png" gives "word/media/a.png", "/media/a.png" gives "media/a.png", "../a.png"
+// gives "a.png".
+std::string resolve(const std::string& base, const std::string& target)
 {
     std::vector<std::string> segments;
-    std::string path = target[0] == '/' ? target.substr(1) : "word/" + target;
+    std::string path = target[0] == '/' ? target.substr(1) : base + target;
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = path.find('/', start);
@@ -210,86 +268,75 @@ std::string resolve(const std::string& target)
     return resolved;
 }
 
-// The last segment of a path; what the style sheet names an image by, too.
+// The folder of a part, with its slash: "word/document.xml" gives "word/".
+std::string folderOf(const std::string& part)
+{
+    size_t slash = part.find_last_of('/');
+    return slash == std::string::npos ? "" : part.substr(0, slash + 1);
+}
+
+// The last segment of a path.
 std::string baseName(const std::string& path)
 {
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-struct Image {
-    std::string part;  // the package part with the bytes
-    std::string name;  // the file name in the image folder
+// The internal relationships of a relationships part: (Id, Type, part) for each.
+struct Relationship {
+    std::string id, type, part;
 };
-
-// The images the main part embeds, from its relationships.
-std::vector<Image> embeddedImages(xmlDocPtr relationships, const Parts& parts)
+std::vector<Relationship> internalRelationships(xmlDocPtr doc, const std::string& base)
 {
-    std::vector<Image> images;
-    if (relationships == nullptr)
-        return images;
-    xmlXPathContextPtr context = xmlXPathNewContext(relationships);
-    xmlXPathRegisterNs(context, BAD_CAST "r", BAD_CAST "http://schemas.openxmlformats.org/package/2006/relationships");
-    xmlXPathObjectPtr found =
-        xmlXPathEvalExpression(BAD_CAST "/r:Relationships/r:Relationship[not(@TargetMode = 'External')]", context);
-    for (int i = 0; found && found->nodesetval && i < found->nodesetval->nodeNr; ++i) {
-        xmlNodePtr node = found->nodesetval->nodeTab[i];
-        xmlChar* type = xmlGetProp(node, BAD_CAST "Type");
-        xmlChar* target = xmlGetProp(node, BAD_CAST "Target");
-        if (type && target && *target && std::strcmp(reinterpret_cast<char*>(type), kImageType) == 0) {
-            std::string part = resolve(reinterpret_cast<char*>(target));
-            std::string name = baseName(part);
-            bool seen = false;
-            for (const Image& image : images)
-                seen = seen || image.name == name;
-            if (!seen && !name.empty() && name != ".." && parts.count(part) != 0)
-                images.push_back({part, name});
-        }
-        xmlFree(type);
-        xmlFree(target);
+    std::vector<Relationship> found;
+    xmlNodePtr root = doc ? xmlDocGetRootElement(doc) : nullptr;
+    for (xmlNodePtr node = root ? root->children : nullptr; node != nullptr; node = node->next) {
+        if (node->type != XML_ELEMENT_NODE || node->ns == nullptr ||
+            std::strcmp(reinterpret_cast<const char*>(node->ns->href), kRelationshipsNamespace) != 0 ||
+            std::strcmp(reinterpret_cast<const char*>(node->name), "Relationship") != 0)
+            continue;
+        std::string target = attribute(node, "Target");
+        if (attribute(node, "TargetMode") == "External" || target.empty() || hasScheme(target))
+            continue;
+        found.push_back({attribute(node, "Id"), attribute(node, "Type"), resolve(base, target)});
     }
-    xmlXPathFreeObject(found);
-    xmlXPathFreeContext(context);
-    return images;
+    return found;
 }
 
-// Writes bytes to a new disk file through the library.
-void writeFile(const std::string& path, const std::string& bytes, const std::string& shownAs)
+// The main part, as the package's own relationships name it; Word's place when they do not.
+std::string mainPart(XmlStreams& streams, Package& package)
 {
-    FILE* f = kaopen(path.c_str(), "wb");
-    if (f == nullptr)
-        throw Error("cannot write " + shownAs + ": " + reason(errno));
-    size_t written = bytes.empty() ? 0 : kawrite(bytes.data(), 1, bytes.size(), f);
-    int error = errno;
-    if (kaclose(f) != 0 && written == bytes.size())
-        error = errno, written = 0;
-    if (written != bytes.size())
-        throw Error("cannot write " + shownAs + ": " + reason(error));
-}
-
-// What the write step leaves on disk until it has succeeded, and takes away if it fails.
-class Leftovers {
-public:
-    ~Leftovers()
-    {
-        if (m_done)
-            return;
-        for (auto it = m_files.rbegin(); it != m_files.rend(); ++it)
-            std::remove(it->c_str());
-        if (!m_folder.empty())
-            rmdir(m_folder.c_str());
+    if (package.has(kPackageRelationships)) {
+        DocPtr relationships(streams.parsePart(kPackageRelationships));
+        for (const Relationship& r : internalRelationships(relationships.get(), ""))
+            if (endsWith(r.type, kOfficeDocumentType) && package.has(r.part))
+                return r.part;
     }
-    void file(const std::string& path) { m_files.push_back(path); }
-    void folder(const std::string& path) { m_folder = path; }
-    void keep() { m_done = true; }
-
-private:
-    std::vector<std::string> m_files;
-    std::string m_folder;  // created by us; removed only when empty
-    bool m_done = false;
-};
+    return kMainPart;
+}
 
 }  // namespace
+
+std::string shown(const std::string& name, size_t width)
+{
+    std::string s;
+    for (unsigned char c : name) {
+        if (c == '\\') {
+            s += "\\\\";
+        } else if (c >= 0x20 && c < 0x7f) {
+            s += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            s += hex;
+        }
+    }
+    if (width >= 8 && s.size() > width) {
+        size_t keep = (width - 3) / 2;
+        s = s.substr(0, keep) + "..." + s.substr(s.size() - (width - 3 - keep));
+    }
+    return s;
+}
 
 std::string defaultOutput(const std::string& input)
 {
@@ -309,124 +356,222 @@ std::string imageFolder(const std::string& output)
     return output + "_files";
 }
 
-void convert(const std::string& input, const std::string& output, Timings* timings)
+void convert(const std::string& input, const std::string& output, const Limits& limits, Timings* timings)
 {
     Timings local;
     Timings& t = timings ? *timings : local;
+    Deadline deadline(limits.maxSeconds);
+    const std::string folder = imageFolder(output);
+    Output files(input, output, folder);
 
     Clock::time_point start = Clock::now();
-    const Parts parts = unzip(input);
+    Package package(input, limits);
+    if (!package.has(kContentTypes))
+        throw Error(shown(input) + ": not a DOCX document (a zip archive without " + kContentTypes + ")");
     t.unzip = since(start);
 
     start = Clock::now();
     exsltRegisterAll();  // exsl:node-set, for the style sheet's lookup tables
-    XmlStreams streams(parts, kMainPart);
     Diagnostics diagnostics;
+    XmlStreams streams(package);
+    const std::string main = mainPart(streams, package);
+    if (!package.has(main))
+        throw Error(shown(input) + ": not a DOCX document (the package has no " + main + ")");
+    streams.serveAsHook(main);
     SheetPtr sheet(xsltParseStylesheetFile(BAD_CAST kStylesheet));
     if (!sheet)
         throw Error(std::string("cannot load the style sheet ") + kStylesheet + ": " + diagnostics.first());
     diagnostics.clear();
-    DocPtr document(xmlReadFile(XmlStreams::uri(kMainPart).c_str(), nullptr, XML_PARSE_NONET));
+    DocPtr document(streams.parsePart(main));
     if (!document)
-        throw Error(input + ": " + kMainPart + " is not well-formed XML: " + diagnostics.first());
+        throw Error(shown(input) + ": " + shown(main) + " is not well-formed XML: " + diagnostics.first());
     xmlNodePtr root = xmlDocGetRootElement(document.get());
     if (root == nullptr || root->ns == nullptr || std::strcmp(reinterpret_cast<const char*>(root->ns->href), kWordNamespace) != 0 ||
         std::strcmp(reinterpret_cast<const char*>(root->name), "document") != 0)
-        throw Error(input + ": " + kMainPart + " is not a WordprocessingML document");
-    DocPtr relationships;
-    if (parts.count(kMainRelationships))
-        relationships.reset(xmlReadFile(XmlStreams::uri(kMainRelationships).c_str(), nullptr, XML_PARSE_NONET));
-    const std::vector<Image> images = embeddedImages(relationships.get(), parts);
+        throw Error(shown(input) + ": " + shown(main) + " is not a WordprocessingML document");
+    const std::string mainRelationships = folderOf(main) + "_rels/" + baseName(main) + ".rels";
+    std::vector<Relationship> relationships;
+    if (package.has(mainRelationships)) {
+        DocPtr parsed(streams.parsePart(mainRelationships));
+        relationships = internalRelationships(parsed.get(), folderOf(main));
+    }
     t.parse = since(start);
+    deadline.check(input);
+
+    // The pictures: each part read once, within its cap, and written into the temporary
+    // folder under a name of ours when its bytes are of a format a page may carry. The style
+    // sheet learns each picture's file name from the relationships it loads; a picture that
+    // is not written gets an empty name and shows its alt text.
+    start = Clock::now();
+    // Closed here on every way out; the page itself goes with `files` unless committed.
+    std::unique_ptr<FILE, CloseStream> out(files.openPage());
+    std::map<std::string, std::map<std::string, std::string>> imageFiles;  // Id -> {file: name}
+    std::map<std::string, std::string> written;                            // part -> name
+    for (const Relationship& r : relationships) {
+        if (!endsWith(r.type, kImageType))
+            continue;
+        std::string& name = imageFiles[r.id]["file"];
+        auto done = written.find(r.part);
+        if (done != written.end()) {
+            name = done->second;
+            continue;
+        }
+        if (!package.has(r.part))
+            continue;
+        if (written.empty())
+            files.checkFolder();
+        const std::string& bytes = package.read(r.part, Package::Kind::Image);
+        std::string extension = imageExtension(bytes.substr(0, kImageHeadBytes));
+        if (!extension.empty()) {
+            name = "image" + std::to_string(written.size() + 1) + "." + extension;
+            files.addImage(name, bytes);
+            written[r.part] = name;
+        }
+        package.release(r.part);
+        deadline.check(input);
+    }
+    streams.annotate(mainRelationships, imageFiles);
+    t.write = since(start);
 
     start = Clock::now();
-    const std::string folder = imageFolder(output);
-    const std::string relationshipsUri = relationships ? XmlStreams::uri(kMainRelationships) : "";
-    const std::string coreUri = parts.count(kCoreProperties) ? XmlStreams::uri(kCoreProperties) : "";
+    const std::string relationshipsUri = package.has(mainRelationships) ? XmlStreams::uri(mainRelationships) : "";
+    const std::string coreUri = package.has(kCoreProperties) ? XmlStreams::uri(kCoreProperties) : "";
     const std::string imagesUrl = baseName(folder) + "/";
     const char* params[] = {"relationships", relationshipsUri.c_str(), "core-properties", coreUri.c_str(),
                             "images", imagesUrl.c_str(), nullptr};
     diagnostics.clear();
     xsltTransformContextPtr context = xsltNewTransformContext(sheet.get(), document.get());
     if (context == nullptr)
-        throw Error("cannot start the conversion");
+        throw Error("cannot start the conversion: out of memory");
     xsltQuoteUserParams(context, params);
+    deadline.watch(context);
     DocPtr page(xsltApplyStylesheetUser(sheet.get(), document.get(), nullptr, nullptr, nullptr, context));
+    deadline.watch(nullptr);
     bool ok = page && context->state == XSLT_STATE_OK;
     xsltFreeTransformContext(context);
+    document.reset();
+    deadline.check(input);
+    if (!streams.failure().empty())
+        throw Error(shown(input) + ": " + streams.failure());
+    if (diagnostics.outOfMemory())
+        throw Error(shown(input) + ": out of memory");
     if (!ok)
-        throw Error(input + ": the conversion failed: " + diagnostics.first(2));
+        throw Error(shown(input) + ": the conversion failed: " + diagnostics.first(2));
     if (!diagnostics.text().empty())
-        std::fprintf(stderr, "kavo: %s: %s\n", input.c_str(), diagnostics.first().c_str());
+        std::fprintf(stderr, "kavo: %s: %s\n", shown(input).c_str(), diagnostics.first().c_str());
+    if (streams.refusals() > 0)
+        std::fprintf(stderr, "kavo: %s: %d references to files outside the package were not followed\n",
+                     shown(input).c_str(), streams.refusals());
+    removeUnsafeLinks(page.get(), written.empty() ? "" : imagesUrl);
     t.transform = since(start);
 
     start = Clock::now();
-    Leftovers leftovers;
-    const std::string temporary = output + ".tmp" + std::to_string(getpid());
-    FILE* out = kaopen(temporary.c_str(), "wb");
-    if (out == nullptr)
-        throw Error("cannot write " + output + ": " + reason(errno));
-    leftovers.file(temporary);
-    if (!images.empty()) {
-        if (mkdir(folder.c_str(), 0777) == 0)
-            leftovers.folder(folder);
-        else if (errno != EEXIST) {
-            int error = errno;
-            kaclose(out);
-            throw Error("cannot write " + folder + ": " + reason(error));
-        }
-    }
-    try {
-        for (const Image& image : images) {
-            std::string path = folder + "/" + image.name;
-            leftovers.file(path);
-            writeFile(path, parts.at(image.part), path);
-        }
-    } catch (...) {
-        kaclose(out);
-        throw;
-    }
-    xmlOutputBufferPtr buffer = kaOutputBuffer(out);
+    bool overflowed = false;
+    xmlOutputBufferPtr buffer = kaOutputBuffer(out.get(), limits.maxPageBytes, &overflowed);
     int saved = buffer ? xsltSaveResultTo(buffer, page.get(), sheet.get()) : -1;
     int error = errno;
     if (buffer && buffer->error != 0)
         saved = -1;
     if (buffer)
         xmlOutputBufferClose(buffer);
-    if (kaclose(out) != 0 && saved >= 0)
+    if (kaclose(out.release()) != 0 && saved >= 0)
         saved = -1, error = errno;
+    if (overflowed)
+        throw Error(shown(input) + ": the page would be larger than the limit of " + std::to_string(limits.maxPageBytes) +
+                    " bytes (--max-page-size)");
     if (saved < 0)
-        throw Error("cannot write " + output + ": " + reason(error ? error : EIO));
-    if (std::rename(temporary.c_str(), output.c_str()) != 0)
-        throw Error("cannot write " + output + ": " + reason(errno));
-    leftovers.keep();
-    t.write = since(start);
+        throw Error("cannot write " + shown(output) + ": " + reason(error ? error : EIO));
+    deadline.check(input);
+    files.commit();
+    t.write += since(start);
 }
+
+namespace {
+
+// "64M", "1G", "4096", "512k": bytes.
+bool parseSize(const char* text, std::uint64_t& bytes)
+{
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long n = std::strtoull(text, &end, 10);
+    if (errno != 0 || end == text || *text == '-')
+        return false;
+    int shift = 0;
+    if (*end == 'k' || *end == 'K')
+        shift = 10, ++end;
+    else if (*end == 'm' || *end == 'M')
+        shift = 20, ++end;
+    else if (*end == 'g' || *end == 'G')
+        shift = 30, ++end;
+    if (*end != '\0' || (shift && n > (~0ull >> shift)))
+        return false;
+    bytes = n << shift;
+    return true;
+}
+
+bool parseSeconds(const char* text, double& seconds)
+{
+    char* end = nullptr;
+    seconds = std::strtod(text, &end);
+    return end != text && *end == '\0' && seconds > 0 && seconds < 1e7;
+}
+
+}  // namespace
 
 int command(int argc, char** argv)
 {
-    bool times = false;
+    bool times = false, wrong = false;
+    Limits limits;
     std::vector<std::string> names;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--times") == 0)
+    const struct {
+        const char* option;
+        std::uint64_t Limits::*field;
+    } sizes[] = {{"--max-part-size", &Limits::maxPartBytes},
+                 {"--max-image-size", &Limits::maxImageBytes},
+                 {"--max-total-size", &Limits::maxTotalBytes},
+                 {"--max-page-size", &Limits::maxPageBytes}};
+    for (int i = 0; i < argc && !wrong; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--times") {
             times = true;
-        else
-            names.push_back(argv[i]);
+            continue;
+        }
+        if (arg.compare(0, 2, "--") != 0 || arg == "--") {
+            names.push_back(arg == "--" && i + 1 < argc ? argv[++i] : arg);
+            continue;
+        }
+        // --option VALUE or --option=VALUE
+        size_t equals = arg.find('=');
+        std::string option = arg.substr(0, equals);
+        const char* value = equals != std::string::npos ? argv[i] + equals + 1 : i + 1 < argc ? argv[++i] : nullptr;
+        wrong = value == nullptr;
+        bool known = false;
+        for (const auto& size : sizes) {
+            if (option == size.option) {
+                known = true;
+                wrong = wrong || !parseSize(value, limits.*size.field) || limits.*size.field == 0;
+            }
+        }
+        if (option == "--timeout") {
+            known = true;
+            wrong = wrong || !parseSeconds(value, limits.maxSeconds);
+        }
+        wrong = wrong || !known;
     }
-    if (names.empty() || names.size() > 2 || names[0].empty() || (names.size() == 2 && names[1].empty())) {
+    if (wrong || names.empty() || names.size() > 2 || names[0].empty() || (names.size() == 2 && names[1].empty())) {
         std::fprintf(stderr, "usage:%s", kUsage + std::strlen("      "));
         return 2;
     }
     const std::string output = names.size() == 2 ? names[1] : defaultOutput(names[0]);
     Timings timings;
     try {
-        convert(names[0], output, &timings);
+        convert(names[0], output, limits, &timings);
     } catch (const Error& e) {
         std::fprintf(stderr, "kavo: %s\n", e.what());
         return 1;
     } catch (const std::bad_alloc&) {
         // A package whose parts unpack to more than memory holds.
-        std::fprintf(stderr, "kavo: %s: out of memory\n", names[0].c_str());
+        std::fprintf(stderr, "kavo: %s: out of memory\n", shown(names[0]).c_str());
         return 1;
     }
     if (times)

@@ -3,6 +3,7 @@
 #ifndef KAVO_DOCX2HTML_DOCX2HTML_H
 #define KAVO_DOCX2HTML_DOCX2HTML_H
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -13,6 +14,21 @@ class Error : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// What one conversion may take. A document that needs more fails with one line naming the
+// limit and the option that raises it; nothing is written.
+struct Limits {
+    std::uint64_t maxPartBytes = 256ull << 20;    // one XML part, unpacked (--max-part-size)
+    std::uint64_t maxImageBytes = 64ull << 20;    // one picture, unpacked (--max-image-size)
+    std::uint64_t maxTotalBytes = 1024ull << 20;  // all parts unpacked together (--max-total-size)
+    std::uint64_t maxPageBytes = 1024ull << 20;   // the HTML page written (--max-page-size)
+    double maxSeconds = 300;                      // the whole conversion (--timeout)
+};
+
+// A name taken from a document or the command line as a message may show it: bytes that are
+// not printable ASCII (controls, escapes, and also UTF-8) as \xNN, backslashes doubled, and
+// cut in the middle to at most `width` characters.
+std::string shown(const std::string& name, size_t width = 120);
 
 // Where the time of one conversion went, in milliseconds.
 struct Timings {
@@ -32,7 +48,8 @@ std::string imageFolder(const std::string& output);
 // Converts `input` into `output`, images into imageFolder(output). On failure throws Error
 // and leaves nothing behind: no page, no half-written page, no images, no new folder; an
 // earlier page of that name is kept as it was.
-void convert(const std::string& input, const std::string& output, Timings* timings = nullptr);
+void convert(const std::string& input, const std::string& output, const Limits& limits = Limits(),
+             Timings* timings = nullptr);
 
 // The command: args are what follows "docx2html" on the command line. Messages go to
 // standard error; the result is the process's exit code (0, 1 failed, 2 usage).

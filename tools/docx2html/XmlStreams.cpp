@@ -2,130 +2,287 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
-#include <libxml/parser.h>
-#include <libxml/uri.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+#include <libxslt/documents.h>
 
 #include "kavo/CFileCounter.h"
 #include "kavo/kavo.h"
 
 namespace docx2html {
 
+const char* const kKavoNamespace = "urn:kavo:docx2html";
+
 namespace {
 
 XmlStreams* g_streams = nullptr;  // the live object, for libxml2's plain C callbacks
 
-bool startsWith(const std::string& s, const char* prefix)
+// The two embedded files the conversion reads besides the package.
+bool embeddedName(const std::string& uri)
 {
-    return s.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
-// Every name is ours: nothing may reach the disk behind the library's back.
-int matchAny(const char*)
-{
-    return 1;
-}
-
-// A file: URI as libxml2 builds it from a base path becomes the path it names.
-std::string diskName(const std::string& uri)
-{
-    std::string path = uri;
-    if (startsWith(path, "file://localhost/"))
-        path.erase(0, std::strlen("file://localhost"));
-    else if (startsWith(path, "file:///"))
-        path.erase(0, std::strlen("file://"));
-    else
-        return path;
-    if (char* unescaped = xmlURIUnescapeString(path.c_str(), 0, nullptr)) {
-        path = unescaped;
-        xmlFree(unescaped);
-    }
-    return path;
-}
-
-void* openStream(const char* name)
-{
-    std::string uri = name;
-    if (!startsWith(uri, XmlStreams::kScheme))
-        return kaopen(diskName(uri).c_str(), "rb");
-    if (uri == g_streams->hookName()) {
-        // The hook handle is handed out again for every open: start it from the top.
-        FILE* f = kaopen(uri.c_str(), "rb");
-        if (f != nullptr)
-            kaseek(f, 0, SEEK_SET);
-        return f;
-    }
-    const std::string* part = g_streams->find(uri);
-    if (part == nullptr) {
-        errno = ENOENT;
-        return nullptr;
-    }
-    IFile* file = new CMemoryFile(uri, part->data(), part->size());
-    kavolibRegisterFile(file);
-    return reinterpret_cast<FILE*>(file);
-}
-
-int readStream(void* context, char* buffer, int length)
-{
-    if (length <= 0)
-        return 0;
-    size_t n = karead(buffer, 1, static_cast<size_t>(length), static_cast<FILE*>(context));
-    return n == 0 && errno != 0 ? -1 : static_cast<int>(n);
-}
-
-int closeStream(void* context)
-{
-    return kaclose(static_cast<FILE*>(context)) == 0 ? 0 : -1;
-}
-
-int writeStream(void* context, const char* buffer, int length)
-{
-    if (length <= 0)
-        return 0;
-    size_t n = kawrite(buffer, 1, static_cast<size_t>(length), static_cast<FILE*>(context));
-    return n == static_cast<size_t>(length) ? length : -1;
+    return uri == "docx2html_ie.xslt" || uri == "wvhtml.xml";
 }
 
 }  // namespace
 
-XmlStreams::XmlStreams(const Parts& parts, const std::string& mainPart)
-    : m_parts(parts), m_hookName(uri(mainPart)), m_previousHookName(KavoFileNameUtf8), m_previousHook(KavoFile)
+// The callbacks reach the object's private members through this.
+struct XmlStreamsAccess {
+    static XmlStreams& self() { return *g_streams; }
+
+    // Whether a name may be opened at all: a part of the package, or one of the two
+    // embedded files. Decided on the name alone, so a refusal says nothing about the disk.
+    static bool allowed(const std::string& uri)
+    {
+        std::string part = XmlStreams::partOf(uri);
+        return part.empty() ? embeddedName(uri) : self().m_package.has(part);
+    }
+
+    static bool refuse()
+    {
+        ++self().m_refusals;
+        errno = ENOENT;
+        return false;
+    }
+
+    // Every name is ours: nothing may reach the disk behind the library's back.
+    static int matchAny(const char*) { return 1; }
+
+    static void* open(const char* name)
+    {
+        XmlStreams& s = self();
+        std::string uri = name;
+        if (!allowed(uri)) {
+            refuse();
+            return nullptr;
+        }
+        try {
+            std::string part = XmlStreams::partOf(uri);
+            if (part.empty()) {
+                // kaopen gives an embedded file a name and a disk file none: a name whose
+                // embedded copy cannot be expanded is not looked for on the disk.
+                FILE* f = kaopen(uri.c_str(), "rb");
+                if (f != nullptr && reinterpret_cast<IFile*>(f)->getName()[0] == L'\0') {
+                    kaclose(f);
+                    refuse();
+                    return nullptr;
+                }
+                return f;
+            }
+            const std::string& bytes = s.m_package.read(part, Package::Kind::Xml);
+            if (uri == s.m_hookName && s.m_main) {
+                // The hook handle is handed out again for every open: start it from the top.
+                s.m_main->rebind(bytes.data(), bytes.size());
+                return kaopen(uri.c_str(), "rb");
+            }
+            IFile* file = new CMemoryFile(uri, bytes.data(), bytes.size());
+            kavolibRegisterFile(file);
+            return reinterpret_cast<FILE*>(file);
+        } catch (const Error& e) {
+            s.fail(e.what());
+        } catch (const std::bad_alloc&) {
+            s.fail("out of memory");
+        }
+        errno = ENOMEM;
+        return nullptr;
+    }
+
+    static int read(void* context, char* buffer, int length)
+    {
+        if (length <= 0)
+            return 0;
+        size_t n = karead(buffer, 1, static_cast<size_t>(length), static_cast<FILE*>(context));
+        return n == 0 && errno != 0 ? -1 : static_cast<int>(n);
+    }
+
+    static int close(void* context) { return kaclose(static_cast<FILE*>(context)) == 0 ? 0 : -1; }
+
+    // External entities, DTDs and the parsers' own first opens all come here.
+    static xmlParserInputPtr loadEntity(const char* url, const char* id, xmlParserCtxtPtr context)
+    {
+        if (url == nullptr || !allowed(url)) {
+            refuse();
+            return nullptr;
+        }
+        // Straight to the input callbacks: no catalogue is consulted, which would read
+        // files of the machine's own.
+        (void)id;
+        return xmlNewInputFromFile(context, url);
+    }
+
+    // What libxslt loads: the style sheet when it is compiled, and every document() call.
+    static xmlDocPtr loadDocument(const xmlChar* uri, xmlDictPtr dict, int, void*, xsltLoadType type)
+    {
+        std::string name = reinterpret_cast<const char*>(uri);
+        std::string part = XmlStreams::partOf(name);
+        bool isPart = !part.empty() && type == XSLT_LOAD_DOCUMENT;
+        if (!(isPart ? self().m_package.has(part) : embeddedName(name))) {
+            refuse();
+            return nullptr;
+        }
+        xmlDocPtr doc = self().parse(name, dict, !isPart);
+        if (doc != nullptr && isPart)
+            addAnnotations(doc, part);
+        return doc;
+    }
+
+    static void addAnnotations(xmlDocPtr doc, const std::string& part)
+    {
+        auto found = self().m_annotations.find(part);
+        xmlNodePtr root = xmlDocGetRootElement(doc);
+        if (found == self().m_annotations.end() || root == nullptr)
+            return;
+        xmlNsPtr ns = xmlNewNs(root, BAD_CAST kKavoNamespace, BAD_CAST "kavo");
+        for (xmlNodePtr node = root->children; node != nullptr; node = node->next) {
+            if (node->type != XML_ELEMENT_NODE)
+                continue;
+            xmlChar* id = xmlGetProp(node, BAD_CAST "Id");
+            auto entry = id ? found->second.find(reinterpret_cast<char*>(id)) : found->second.end();
+            if (entry != found->second.end())
+                for (const auto& attribute : entry->second)
+                    xmlNewNsProp(node, ns, BAD_CAST attribute.first.c_str(), BAD_CAST attribute.second.c_str());
+            xmlFree(id);
+        }
+    }
+
+    // A DOCTYPE in a package part: the parse stops here, before any declaration in it counts.
+    static void doctype(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
+    {
+        xmlParserCtxtPtr parser = static_cast<xmlParserCtxtPtr>(context);
+        *static_cast<bool*>(parser->_private) = true;
+        xmlStopParser(parser);
+    }
+};
+
+std::string XmlStreams::partOf(const std::string& uri)
+{
+    return uri.compare(0, std::strlen(kScheme), kScheme) == 0 ? uri.substr(std::strlen(kScheme)) : std::string();
+}
+
+XmlStreams::XmlStreams(Package& package)
+    : m_package(package), m_previousHookName(KavoFileNameUtf8), m_previousHook(KavoFile)
 {
     g_streams = this;
-    if (const std::string* main = find(m_hookName)) {
-        m_main = std::make_unique<CMemoryFile>(m_hookName, main->data(), main->size());
-        KavoFileNameUtf8 = const_cast<char*>(m_hookName.c_str());
-        KavoFile = reinterpret_cast<FILE*>(m_main.get());
-    }
     // libxml2 tries the callbacks it knows in turn when one fails to open a name, so its
     // own are taken away: ours are the only way in.
     xmlInitParser();
     xmlCleanupInputCallbacks();
-    xmlRegisterInputCallbacks(matchAny, openStream, readStream, closeStream);
+    xmlRegisterInputCallbacks(XmlStreamsAccess::matchAny, XmlStreamsAccess::open, XmlStreamsAccess::read,
+                              XmlStreamsAccess::close);
+    m_previousEntityLoader = xmlGetExternalEntityLoader();
+    xmlSetExternalEntityLoader(XmlStreamsAccess::loadEntity);
+    xsltSetLoaderFunc(XmlStreamsAccess::loadDocument);
 }
 
 XmlStreams::~XmlStreams()
 {
+    xsltSetLoaderFunc(nullptr);
+    xmlSetExternalEntityLoader(m_previousEntityLoader);
     xmlCleanupInputCallbacks();
     xmlRegisterDefaultInputCallbacks();
-    if (KavoFile == reinterpret_cast<FILE*>(m_main.get())) {
+    if (m_main && KavoFile == reinterpret_cast<FILE*>(m_main.get())) {
         KavoFileNameUtf8 = m_previousHookName;
         KavoFile = m_previousHook;
     }
     g_streams = nullptr;
 }
 
-const std::string* XmlStreams::find(const std::string& uri) const
+void XmlStreams::serveAsHook(const std::string& part)
 {
-    if (!startsWith(uri, kScheme))
-        return nullptr;
-    auto it = m_parts.find(uri.substr(std::strlen(kScheme)));
-    return it == m_parts.end() ? nullptr : &it->second;
+    m_hookName = uri(part);
+    m_main = std::make_unique<CMemoryFile>(m_hookName, "", 0);
+    KavoFileNameUtf8 = const_cast<char*>(m_hookName.c_str());
+    KavoFile = reinterpret_cast<FILE*>(m_main.get());
 }
 
-xmlOutputBufferPtr kaOutputBuffer(FILE* stream)
+xmlDocPtr XmlStreams::parse(const std::string& uri, xmlDictPtr dict, bool trusted)
 {
-    return xmlOutputBufferCreateIO(writeStream, nullptr, stream, nullptr);
+    xmlParserCtxtPtr parser = xmlNewParserCtxt();
+    if (parser == nullptr) {
+        fail("out of memory");
+        return nullptr;
+    }
+    if (dict != nullptr) {
+        // libxslt wants the documents it loads to share its dictionary of names.
+        xmlDictFree(parser->dict);
+        parser->dict = dict;
+        xmlDictReference(dict);
+    }
+    // No network, no DTD, no entity substitution; CDATA sections as text, as libxslt has them.
+    xmlCtxtUseOptions(parser, XML_PARSE_NONET | XML_PARSE_NOCDATA);
+    bool sawDoctype = false;
+    if (!trusted) {
+        parser->sax->internalSubset = XmlStreamsAccess::doctype;
+        parser->_private = &sawDoctype;
+    }
+    xmlDocPtr doc = nullptr;
+    xmlParserInputPtr input = xmlLoadExternalEntity(uri.c_str(), nullptr, parser);
+    if (input != nullptr) {
+        inputPush(parser, input);
+        xmlParseDocument(parser);
+        doc = parser->myDoc;
+        parser->myDoc = nullptr;
+        if (sawDoctype || !parser->wellFormed) {
+            xmlFreeDoc(doc);
+            doc = nullptr;
+        }
+    }
+    xmlFreeParserCtxt(parser);
+    std::string part = partOf(uri);
+    if (!part.empty())
+        m_package.release(part);
+    if (sawDoctype)
+        fail(shown(part) + " has a DOCTYPE, which Word never writes: refused");
+    return doc;
+}
+
+xmlDocPtr XmlStreams::parsePart(const std::string& part)
+{
+    xmlDocPtr doc = parse(uri(part), nullptr, false);
+    if (doc == nullptr && !m_failure.empty())
+        throw Error(m_package.path().empty() ? m_failure : shown(m_package.path()) + ": " + m_failure);
+    return doc;
+}
+
+namespace {
+
+struct PageSink {
+    FILE* stream;
+    std::uint64_t written;
+    std::uint64_t cap;
+    bool* overflowed;
+};
+
+int writeStream(void* context, const char* buffer, int length)
+{
+    PageSink* sink = static_cast<PageSink*>(context);
+    if (length <= 0)
+        return 0;
+    if (sink->written + static_cast<std::uint64_t>(length) > sink->cap) {
+        *sink->overflowed = true;
+        return -1;
+    }
+    size_t n = kawrite(buffer, 1, static_cast<size_t>(length), sink->stream);
+    sink->written += n;
+    return n == static_cast<size_t>(length) ? length : -1;
+}
+
+int closeSink(void* context)
+{
+    delete static_cast<PageSink*>(context);
+    return 0;
+}
+
+}  // namespace
+
+xmlOutputBufferPtr kaOutputBuffer(FILE* stream, std::uint64_t cap, bool* overflowed)
+{
+    PageSink* sink = new PageSink{stream, 0, cap, overflowed};
+    xmlOutputBufferPtr buffer = xmlOutputBufferCreateIO(writeStream, closeSink, sink, nullptr);
+    if (buffer == nullptr)
+        delete sink;
+    return buffer;
 }
 
 }  // namespace docx2html

@@ -1,41 +1,47 @@
-// libxml2's file access routed through the library.
+// libxml2's and libxslt's file access, routed through the library and fenced in.
 //
-// While an XmlStreams object lives, every file libxml2 or libxslt opens for reading is
-// opened with kaopen, read with karead and closed with kaclose: the style sheet and the
-// wvhtml.xml it loads come from the library's embedded files, other names from the disk.
-// Names under "docx:/" are the parts of one unpacked package, served from memory by
-// CMemoryFile objects in one of two ways the library offers a host:
+// While an XmlStreams object lives, every file libxml2 or libxslt opens is opened with
+// kaopen, read with karead and closed with kaclose, and only these names open at all:
 //
-//   - the main part is the hook handle: KavoFileNameUtf8 names it and KavoFile is a
-//     CMemoryFile, so kaopen itself gives it out and kaclose leaves it open;
-//   - every other part is a fresh CMemoryFile entered with kavolibRegisterFile, which
-//     kaclose takes out of the registry and destroys like any handle.
+//   - "docx:/PART" for a part of the one package being converted, unpacked on demand from
+//     its Package within the caps and served from memory by CMemoryFile objects in one of the
+//     two ways the library offers a host: the main part is the hook handle (KavoFileNameUtf8
+//     names it and KavoFile is a CMemoryFile, so kaopen itself gives it out and kaclose leaves
+//     it open); every other part is a fresh CMemoryFile entered with kavolibRegisterFile,
+//     which kaclose takes out of the registry and destroys like any handle;
+//   - "docx2html_ie.xslt" and "wvhtml.xml", the library's embedded style sheet and its
+//     settings, and only when kaopen serves them from the embedded store.
+//
+// Anything else (a file: URL in a relationship, an external entity, a DTD, /dev/stdin) is
+// refused without touching the disk and counted, with the same outcome whether or not such
+// a file exists. Package parts are parsed without network access, DTD loading or entity
+// substitution, and one that carries a DOCTYPE (Word writes none) is refused.
 //
 // Only one XmlStreams may live at a time; it is not for use from several threads.
 #ifndef KAVO_DOCX2HTML_XMLSTREAMS_H
 #define KAVO_DOCX2HTML_XMLSTREAMS_H
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 
+#include <libxml/parser.h>
 #include <libxml/xmlIO.h>
 
 #include "tools/docx2html/CMemoryFile.h"
+#include "tools/docx2html/Package.h"
 
 namespace docx2html {
-
-// The parts of a package by their names in the zip ("word/document.xml").
-using Parts = std::map<std::string, std::string>;
 
 class XmlStreams {
 public:
     static constexpr const char* kScheme = "docx:/";
 
-    // Serves `parts` (which must outlive this object) with `mainPart` as the hook handle;
-    // the hook the host had set is put back when the object goes.
-    XmlStreams(const Parts& parts, const std::string& mainPart);
+    // Serves the parts of `package` (which must outlive this object); the hook and the
+    // loaders that were set before are put back when it goes.
+    explicit XmlStreams(Package& package);
     ~XmlStreams();
     XmlStreams(const XmlStreams&) = delete;
     XmlStreams& operator=(const XmlStreams&) = delete;
@@ -43,22 +49,58 @@ public:
     // The name libxml2 opens a part under: "docx:/word/document.xml".
     static std::string uri(const std::string& part) { return kScheme + part; }
 
-    // The part behind a "docx:/" name, or null.
-    const std::string* find(const std::string& uri) const;
+    // The part a "docx:/" name stands for ("" for any other name).
+    static std::string partOf(const std::string& uri);
 
-    const std::string& hookName() const { return m_hookName; }
+    // Parses a package part as the style sheet's own loads are parsed; the part's bytes are
+    // freed once parsed. Throws Error (a cap, a DOCTYPE, XML that is not well-formed).
+    xmlDocPtr parsePart(const std::string& part);
+
+    // Attributes the loader adds to the relationships of the main part when libxslt loads
+    // them: `attributes[id][name] = value`, in kavo's own namespace.
+    void annotate(const std::string& part, std::map<std::string, std::map<std::string, std::string>> attributes)
+    {
+        m_annotations[part] = std::move(attributes);
+    }
+
+    // Names refused so far: outside the package, or a package name that is not a part.
+    int refusals() const { return m_refusals; }
+
+    // The first failure met inside libxml2's or libxslt's callbacks, where no exception may
+    // pass (a cap reached while the style sheet loads a part, out of memory); empty if none.
+    const std::string& failure() const { return m_failure; }
+
+    // From now on `part` is served as the library's hook handle.
+    void serveAsHook(const std::string& part);
 
 private:
-    const Parts& m_parts;
+    friend struct XmlStreamsAccess;
+
+    xmlDocPtr parse(const std::string& uri, xmlDictPtr dict, bool trusted);
+    void fail(const std::string& why)
+    {
+        if (m_failure.empty())
+            m_failure = why;
+    }
+
+    Package& m_package;
     std::string m_hookName;               // what KavoFileNameUtf8 points at
     std::unique_ptr<CMemoryFile> m_main;  // the hook handle; the library never destroys it
-    char* m_previousHookName;             // the host's hook before ours, put back at the end
+    std::map<std::string, std::map<std::string, std::map<std::string, std::string>>> m_annotations;
+    int m_refusals = 0;
+    std::string m_failure;
+    char* m_previousHookName;  // the host's hook before ours, put back at the end
     FILE* m_previousHook;
+    xmlExternalEntityLoader m_previousEntityLoader;
 };
 
-// An output buffer that writes with kawrite to a stream from kaopen. The stream stays the
-// caller's: closing the buffer flushes it but does not close the stream.
-xmlOutputBufferPtr kaOutputBuffer(FILE* stream);
+// kavo's namespace for what the host adds to the parts the style sheet reads.
+extern const char* const kKavoNamespace;
+
+// An output buffer that writes with kawrite to a stream from kaopen, at most `cap` bytes; past
+// them the buffer fails and *overflowed is set. The stream stays the caller's: closing the
+// buffer flushes it but does not close the stream.
+xmlOutputBufferPtr kaOutputBuffer(FILE* stream, std::uint64_t cap, bool* overflowed);
 
 }  // namespace docx2html
 

@@ -10,7 +10,11 @@ find_package(LibXslt QUIET)
 if(KAVO_LIBZIP_FOUND AND LibXml2_FOUND AND LibXslt_FOUND)
   add_library(kavo_docx2html STATIC
     ${CMAKE_CURRENT_LIST_DIR}/CMemoryFile.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Images.cpp
     ${CMAKE_CURRENT_LIST_DIR}/KaZipSource.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Links.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Output.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Package.cpp
     ${CMAKE_CURRENT_LIST_DIR}/XmlStreams.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Docx2Html.cpp)
   target_include_directories(kavo_docx2html PUBLIC ${PROJECT_SOURCE_DIR})

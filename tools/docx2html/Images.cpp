@@ -1,0 +1,44 @@
+#include "tools/docx2html/Images.h"
+
+namespace docx2html {
+
+namespace {
+
+bool startsWith(const std::string& s, const char* prefix, size_t length)
+{
+    return s.size() >= length && s.compare(0, length, prefix, length) == 0;
+}
+
+}  // namespace
+
+std::string imageExtension(const std::string& head)
+{
+    if (startsWith(head, "\x89PNG\r\n\x1a\n", 8))
+        return "png";
+    if (startsWith(head, "\xff\xd8\xff", 3))
+        return "jpg";
+    if (startsWith(head, "GIF87a", 6) || startsWith(head, "GIF89a", 6))
+        return "gif";
+    if (startsWith(head, "BM", 2) && head.size() >= 14)
+        return "bmp";
+    if (startsWith(head, "II*\0", 4) || startsWith(head, "MM\0*", 4))
+        return "tif";
+    // A placeable metafile, or a plain one: in memory (1) or on disk (2), header of 9 words.
+    if (startsWith(head, "\xd7\xcd\xc6\x9a", 4) || startsWith(head, "\x01\x00\x09\x00", 4) ||
+        startsWith(head, "\x02\x00\x09\x00", 4))
+        return "wmf";
+    // An enhanced metafile: record type 1 (the header) with " EMF" at byte 40.
+    if (startsWith(head, "\x01\x00\x00\x00", 4) && head.size() >= 44 && head.compare(40, 4, " EMF") == 0)
+        return "emf";
+    return "";
+}
+
+bool isImageExtension(const std::string& extension)
+{
+    for (const char* known : {"png", "jpg", "gif", "bmp", "tif", "wmf", "emf"})
+        if (extension == known)
+            return true;
+    return false;
+}
+
+}  // namespace docx2html

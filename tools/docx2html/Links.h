@@ -1,0 +1,28 @@
+// What a link in the page may point at. Documents give link targets and picture addresses
+// as they like (relationships, HYPERLINK fields), so the finished page is walked once and
+// every href and src is checked against an allow-list of schemes, after taking out control
+// characters and white space and folding case, as browsers do before they act on a URL.
+#ifndef KAVO_DOCX2HTML_LINKS_H
+#define KAVO_DOCX2HTML_LINKS_H
+
+#include <string>
+
+#include <libxml/tree.h>
+
+namespace docx2html {
+
+// Whether a browser following `href` stays away from script: http, https, mailto, ftp, a
+// relative reference or a "#" anchor.
+bool isSafeLink(const std::string& href);
+
+// Whether a picture may be loaded from `src`: http or https, or one of the converter's own
+// pictures in the folder `images` ("report_files/"; "" when there is none).
+bool isSafeImageSource(const std::string& src, const std::string& images);
+
+// Takes out of `page` every link whose href is not safe (its text stays, without the link)
+// and every picture whose src is not safe (its alt text stays). Gives how many it took out.
+int removeUnsafeLinks(xmlDocPtr page, const std::string& images);
+
+}  // namespace docx2html
+
+#endif

@@ -1,0 +1,55 @@
+// The files one conversion writes, and nothing else: the page under a temporary name and the
+// pictures in a fresh temporary folder, both beside the page, each created new (O_EXCL, so a
+// planted symlink is never followed) and moved into place only when the page is complete.
+// Until then, a failure, the destructor, or SIGINT, SIGTERM or SIGHUP removes what this
+// object created, and only that; the signal is then raised again.
+#ifndef KAVO_DOCX2HTML_OUTPUT_H
+#define KAVO_DOCX2HTML_OUTPUT_H
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace docx2html {
+
+class Output {
+public:
+    // Checks the page's name against the input: an existing page that is not a regular file
+    // (a device, a folder), or that is the input itself, is refused with Error.
+    Output(const std::string& input, const std::string& page, const std::string& folder);
+    ~Output();
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    // Checks, before anything is written, that the picture folder can be replaced: absent, or
+    // a folder holding only pictures this converter names (an earlier conversion's).
+    void checkFolder() const;
+
+    // The temporary page, opened with kaopen for writing; closed by the caller.
+    FILE* openPage();
+
+    // Writes one picture into the temporary folder (made on the first call).
+    void addImage(const std::string& name, const std::string& bytes);
+
+    // Moves the pictures into place, replacing an earlier conversion's folder, then renames
+    // the page over its final name. After this nothing is removed.
+    void commit();
+
+private:
+    void track(const std::string& path);
+
+    std::string m_page;
+    std::string m_folder;
+    std::string m_temporaryPage;
+    std::string m_temporaryFolder;
+    std::vector<std::string> m_images;  // in the temporary folder
+    bool m_committed = false;
+};
+
+// Whether `name` is one this converter gives a picture ("image12.png"); only such files are
+// ever replaced in an existing picture folder.
+bool isOwnImageName(const std::string& name);
+
+}  // namespace docx2html
+
+#endif

@@ -1,0 +1,57 @@
+// A DOCX package read on demand: the archive's directory is read and checked when the package
+// is opened, and a part's bytes only when the conversion asks for that part, within the caps
+// of Limits. A package with a 2 GiB entry that the page never needs costs nothing.
+#ifndef KAVO_DOCX2HTML_PACKAGE_H
+#define KAVO_DOCX2HTML_PACKAGE_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include <zip.h>
+
+#include "tools/docx2html/Docx2Html.h"
+
+namespace docx2html {
+
+class Package {
+public:
+    enum class Kind { Xml, Image };
+
+    // Opens `path` through the library (kaopen) and checks the archive's consistency; throws
+    // Error for a missing or unreadable file, a file that is not a zip archive and a damaged
+    // or inconsistent one.
+    Package(const std::string& path, const Limits& limits);
+    ~Package();
+    Package(const Package&) = delete;
+    Package& operator=(const Package&) = delete;
+
+    // Whether the archive holds a part of that name (a file, not a folder entry).
+    bool has(const std::string& part) const;
+
+    // The bytes of `part`, unpacked on the first call and kept until release(). Throws Error
+    // when the part is missing, larger than the cap of its kind (declared or actual), would
+    // take the package's total past its cap, or fails to unpack (bad CRC, broken data,
+    // encryption, unknown method).
+    const std::string& read(const std::string& part, Kind kind);
+
+    // Frees a part's bytes; a later read() unpacks it again (and counts again).
+    void release(const std::string& part);
+
+    // Bytes unpacked so far, for the total cap.
+    std::uint64_t unpacked() const { return m_unpacked; }
+
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+    const Limits& m_limits;
+    zip_t* m_archive = nullptr;
+    std::map<std::string, zip_uint64_t> m_index;  // part name -> entry index
+    std::map<std::string, std::string> m_bytes;   // parts unpacked and not released
+    std::uint64_t m_unpacked = 0;
+};
+
+}  // namespace docx2html
+
+#endif
