@@ -107,6 +107,9 @@ const std::string& Package::read(const std::string& part, Kind kind)
         throw Error(shown(m_path) + ": cannot unpack " + shown(part) + ": " + why);
     }
     zip_fclose(file);
+    if ((st.valid & ZIP_STAT_SIZE) && content.size() != st.size)
+        throw Error(shown(m_path) + ": damaged zip archive: " + shown(part) + " unpacks to " + sizeText(content.size()) +
+                    " where the archive says " + sizeText(st.size));
     m_unpacked += content.size();
     return m_bytes.emplace(part, std::move(content)).first->second;
 }
