@@ -71,3 +71,27 @@ foreach(target IN ITEMS names stream)
     set_tests_properties(fuzz.run.${target} PROPERTIES LABELS fuzz)
   endif()
 endforeach()
+
+# The converter fuzz target: hostile packages and main parts, with small caps. It links the
+# converter as the kavo tool does, through the shared library.
+if(TARGET kavo_docx2html)
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/docx2html)
+  set(programs replay_docx2html)
+  add_executable(replay_docx2html fuzz/replay.cpp fuzz/docx2html/fuzz.cpp)
+  add_test(NAME fuzz.replay.docx2html COMMAND replay_docx2html ${dir}/corpus)
+  if(KAVO_FUZZ)
+    add_executable(fuzz_docx2html fuzz/libfuzzer.cpp fuzz/docx2html/fuzz.cpp)
+    target_link_options(fuzz_docx2html PRIVATE -fsanitize=fuzzer)
+    list(APPEND programs fuzz_docx2html)
+    set(scratch ${CMAKE_CURRENT_BINARY_DIR}/fuzz-corpus/docx2html)
+    file(MAKE_DIRECTORY ${scratch})
+    add_test(NAME fuzz.run.docx2html
+             COMMAND fuzz_docx2html -max_total_time=${KAVO_FUZZ_SECONDS} -print_final_stats=1 -timeout=60
+                     -rss_limit_mb=4096 -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/fuzz-corpus/ ${scratch} ${dir}/corpus)
+    set_tests_properties(fuzz.run.docx2html PROPERTIES LABELS fuzz)
+  endif()
+  foreach(program IN LISTS programs)
+    target_link_libraries(${program} PRIVATE kavo_docx2html)
+    target_compile_definitions(${program} PRIVATE KAVO_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
+  endforeach()
+endif()

@@ -18,6 +18,7 @@ const char* const kKavoNamespace = "urn:kavo:docx2html";
 namespace {
 
 XmlStreams* g_streams = nullptr;  // the live object, for libxml2's plain C callbacks
+long g_totalRefusals = 0;
 
 // The two embedded files the conversion reads besides the package.
 bool embeddedName(const std::string& uri)
@@ -42,6 +43,7 @@ struct XmlStreamsAccess {
     static bool refuse()
     {
         ++self().m_refusals;
+        ++g_totalRefusals;
         errno = ENOENT;
         return false;
     }
@@ -154,6 +156,11 @@ struct XmlStreamsAccess {
         xmlStopParser(parser);
     }
 };
+
+long XmlStreams::totalRefusals()
+{
+    return g_totalRefusals;
+}
 
 std::string XmlStreams::partOf(const std::string& uri)
 {

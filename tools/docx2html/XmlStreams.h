@@ -66,6 +66,9 @@ public:
     // Names refused so far: outside the package, or a package name that is not a part.
     int refusals() const { return m_refusals; }
 
+    // Names refused by every XmlStreams of the process so far.
+    static long totalRefusals();
+
     // The first failure met inside libxml2's or libxslt's callbacks, where no exception may
     // pass (a cap reached while the style sheet loads a part, out of memory); empty if none.
     const std::string& failure() const { return m_failure; }
