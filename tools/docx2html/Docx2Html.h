@@ -32,10 +32,10 @@ std::string shown(const std::string& name, size_t width = 120);
 
 // Where the time of one conversion went, in milliseconds.
 struct Timings {
-    double unzip = 0;      // reading the archive and unpacking its parts into memory
-    double parse = 0;      // the style sheet, the main part and its relationships
+    double unzip = 0;      // opening the archive and checking its directory
+    double parse = 0;      // the style sheet, the main part and its relationships, unpacked and parsed
     double transform = 0;  // the style sheet run, with the parts it loads itself
-    double write = 0;      // images, the page, closing and renaming
+    double write = 0;      // pictures unpacked and written, the page, closing and renaming
 };
 
 // The page for `input` when no output is named: the same path with ".html" for its
