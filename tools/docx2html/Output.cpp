@@ -198,6 +198,8 @@ FILE* Output::openPage()
 {
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::string name = m_page + ".tmp-" + randomSuffix();
+        // A signal waits until the new file is on the list of what to remove.
+        BlockSignals blocked;
         // "x": created new or not at all, so nothing planted under the name is followed.
         FILE* f = kaopen(name.c_str(), "wbx");
         if (f != nullptr) {
@@ -223,25 +225,23 @@ void Output::addImage(const std::string& name, const std::string& bytes)
         std::string pattern = m_folder + ".tmp-XXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
+        BlockSignals blocked;
         if (mkdtemp(buffer.data()) == nullptr)
             throw Error(failure(m_folder, errno));
         m_temporaryFolder = buffer.data();
         // The folder goes first in the list and so is removed last, once it is empty.
-        {
-            BlockSignals blocked;
-            if (g_createdCount > 0) {
-                track(m_temporaryFolder);
-                std::swap(g_created[0], g_created[g_createdCount - 1]);
-            } else {
-                track(m_temporaryFolder);
-            }
-        }
+        track(m_temporaryFolder);
+        std::swap(g_created[0], g_created[g_createdCount - 1]);
     }
     std::string path = m_temporaryFolder + "/" + name;
-    FILE* f = kaopen(path.c_str(), "wbx");
-    if (f == nullptr)
-        throw Error(failure(m_folder + "/" + name, errno));
-    track(path);
+    FILE* f;
+    {
+        BlockSignals blocked;
+        f = kaopen(path.c_str(), "wbx");
+        if (f == nullptr)
+            throw Error(failure(m_folder + "/" + name, errno));
+        track(path);
+    }
     size_t written = bytes.empty() ? 0 : kawrite(bytes.data(), 1, bytes.size(), f);
     int error = errno;
     if (kaclose(f) != 0 && written == bytes.size())
@@ -253,6 +253,8 @@ void Output::addImage(const std::string& name, const std::string& bytes)
 
 void Output::commit()
 {
+    // A signal waits until the files are in place or taken away: never half of each.
+    BlockSignals blockedWhileMoving;
     if (!m_temporaryFolder.empty()) {
         // mkdtemp made the folder for its owner alone; it gets the usual permissions now.
         chmod(m_temporaryFolder.c_str(), 0777 & ~currentUmask());
@@ -272,7 +274,6 @@ void Output::commit()
         }
         {
             // From here the pictures are in place: only the page is left to remove on failure.
-            BlockSignals blocked;
             int kept = 0;
             for (sig_atomic_t i = 0; i < g_createdCount; ++i) {
                 if (m_temporaryPage == g_created[i])
@@ -291,7 +292,6 @@ void Output::commit()
     }
     if (std::rename(m_temporaryPage.c_str(), m_page.c_str()) != 0)
         throw Error(failure(m_page, errno));
-    BlockSignals blocked;
     g_createdCount = 0;
     m_committed = true;
 }
