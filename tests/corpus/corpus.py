@@ -114,7 +114,7 @@ def convert_kavo(kavo, wrapper, source, out, timeout):
         return Outcome(True, out=out)
     if status == "timeout":
         return Outcome(False, "timed out after %g s" % timeout)
-    message = kavo_message(text, source)
+    message = kavo_message(text, source) or "(no message)"
     if status != 1:
         message = "exit status %s: %s" % (status, message)
     return Outcome(False, message)
@@ -220,11 +220,18 @@ class Page(html.parser.HTMLParser):
         self.text = []
         self.counts = collections.Counter()
         self.hidden = 0
+        self.links = []
 
     def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
         if tag in ("head", "title", "script", "style"):
             self.hidden += 1
-        attrs = dict(attrs)
+        if tag == "a":
+            # Note marks and the links back from notes: each converter numbers and writes
+            # them its own way (1, i, [1], an arrow), so they are left out of the words.
+            mark = bool(NOTE_LINK.match(attrs.get("href") or ""))
+            self.links.append(mark)
+            self.hidden += mark
         for feature, tags in COUNTED.items():
             if tag in tags and (tag != "a" or attrs.get("href")):
                 self.counts[feature] += 1
@@ -237,6 +244,8 @@ class Page(html.parser.HTMLParser):
     def handle_endtag(self, tag):
         if tag in ("head", "title", "script", "style"):
             self.hidden = max(0, self.hidden - 1)
+        if tag == "a" and self.links:
+            self.hidden -= self.links.pop()
         if tag in BREAKS or tag in COUNTED["headings"]:
             self.text.append(" ")
 
@@ -245,6 +254,7 @@ class Page(html.parser.HTMLParser):
             self.text.append(data)
 
 
+NOTE_LINK = re.compile(r"#(fn|en|footnote|endnote)", re.I)
 INVISIBLE = dict.fromkeys(map(ord, "\u00ad\u200b\u200c\u200d\u2060\ufeff"), None)
 
 
@@ -368,6 +378,10 @@ def text_of(root):
 
 
 KNOWN_HEADING_IDS = {"Title"} | {"Heading%d" % n for n in range(1, 7)}
+# Paragraph styles that wvhtml.xml maps to an element or class with a look of its own.
+MAPPED_PARAGRAPH_IDS = KNOWN_HEADING_IDS | {
+    "Subtitle", "Quote", "BlockText", "IntenseQuote", "SourceCode", "HTMLPreformatted", "PlainText",
+    "Abstract", "Caption", "TableCaption", "ImageCaption"}
 HEADING_NAME = re.compile(r"^(heading [1-9]|title)$", re.I)
 FORMATTING = ("b", "bCs", "i", "iCs", "u", "strike", "dstrike", "vertAlign")
 
@@ -417,7 +431,7 @@ ITEMS = [
     (2, "formatting from character and paragraph styles", ["character style", "Strong/Emphasis", "paragraph style"]),
     (3, "text no reader sees", ["shape or text box with position/size values", "position values shown by kavo", "field code shown by kavo"]),
     (4, "lists from styles", ["numPr in a paragraph style", "numStyleLink/styleLink", "numbered heading"]),
-    (5, "complex-field HYPERLINK", ["fldChar HYPERLINK"]),
+    (5, "links from complex fields", ["fldChar HYPERLINK", "REF/PAGEREF \\h"]),
     (6, "content control around rows or cells", ["sdt around tr/tc"]),
     (7, "w:sym", ["w:sym"]),
     (8, "raised and lowered text", ["w:position"]),
@@ -493,7 +507,7 @@ def scan_main(doc, styles, found, page_text):
         if heading and (numbered(own) or own is None and numbered(from_style)):
             found["numbered heading"] = True
         has_text = any((t.text or "").strip() for t in p.iter(w("t")))
-        if style and not heading and has_text and styles.formats(style):
+        if style and not heading and style not in MAPPED_PARAGRAPH_IDS and has_text and styles.formats(style):
             found["paragraph style"] = True
         if ppr is not None:
             frame = ppr.find("w:framePr", NS)
@@ -506,7 +520,10 @@ def scan_main(doc, styles, found, page_text):
         if rpr is None:
             continue
         rstyle = attr(rpr.find("w:rStyle", NS), "val")
-        if rstyle:
+        # Note references are superscript by their style, and links look like links, already.
+        plain = (r.find("w:footnoteReference", NS) is None and r.find("w:endnoteReference", NS) is None
+                 and styles.name(rstyle).lower() not in ("hyperlink", "followedhyperlink"))
+        if rstyle and plain:
             if rstyle in ("Strong", "Emphasis") or styles.name(rstyle).lower() in ("strong", "emphasis"):
                 found["Strong/Emphasis"] = True
             elif styles.formats(rstyle):
@@ -527,6 +544,8 @@ def scan_main(doc, styles, found, page_text):
     instructions = [t.text or "" for t in doc.iter(w("instrText"))]
     if any(re.match(r"\s*HYPERLINK\b", i) for i in instructions):
         found["fldChar HYPERLINK"] = True
+    if any(re.match(r"\s*(PAGE)?REF\b.*\\h", i) for i in instructions):
+        found["REF/PAGEREF \\h"] = True
     if doc.find(".//w:commentReference", NS) is not None:
         found["comments"] = True
     own_text = text_of(doc)
@@ -797,6 +816,14 @@ def report_lines(corpus, files, results, missing, jobs):
         touched = [rel for rel in files if any(scans[rel].get(f) for f in features)]
         detail = "; ".join("%s: %d" % (f, sum(1 for rel in files if scans[rel].get(f))) for f in features)
         out.append("| %d %s | %d | %s |" % (number, title, len(touched), detail))
+    out.append("")
+    out.append("The files, by feature:")
+    out.append("")
+    for number, title, features in ITEMS:
+        for f in features:
+            having = [rel for rel in files if scans[rel].get(f)]
+            if having:
+                out.append("- %d, %s: %s" % (number, f, ", ".join(having)))
     return out
 
 
