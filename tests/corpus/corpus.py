@@ -737,6 +737,12 @@ def report_lines(corpus, files, results, missing, jobs):
                                               "; converted by " + ", ".join(peers_ok) if peers_ok else ""))
     out.append("")
     for tool in tools:
+        failed = [rel for rel in files if not results[tool][rel].ok]
+        if tool != "kavo" and failed:
+            out.append("%s fails on %d: %s" % (tool, len(failed), "; ".join(
+                "%s (\"%s\")" % (rel, results[tool][rel].message[:100]) for rel in failed)))
+    out.append("")
+    for tool in tools:
         if tool == "kavo":
             continue
         refused = [rel for rel in files if results[tool][rel].ok and not kavo[rel].ok]
@@ -760,6 +766,16 @@ def report_lines(corpus, files, results, missing, jobs):
         out.append("Over the %d files both convert: pandoc %d words, kavo %d, %d in common: "
                    "recall %s, precision %s." % (len(both), pandoc_total, kavo_total, common,
                                                  pct(common, pandoc_total), pct(common, kavo_total)))
+        if "soffice" in pages:
+            # pandoc leaves out some text a reader sees (text boxes, caption numbers): a word
+            # of kavo's counts as seen when pandoc or LibreOffice shows it.
+            trio = [rel for rel in both if rel in pages["soffice"]]
+            seen = sum(sum((pages["kavo"][rel].words & (pages["pandoc"][rel].words | pages["soffice"][rel].words)).values())
+                       for rel in trio)
+            total = sum(sum(pages["kavo"][rel].words.values()) for rel in trio)
+            out.append("")
+            out.append("Precision against pandoc or LibreOffice (a word of kavo's page that either shows), "
+                       "over the %d files all three convert: %s of %d words." % (len(trio), pct(seen, total), total))
         out.append("")
         out.append("Lowest recall (words of pandoc's page missing from kavo's):")
         for rel, c, kt, pt, extra, lost in sorted(per_file, key=lambda x: (x[1] / x[3] if x[3] else 1))[:8]:
