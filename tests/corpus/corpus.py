@@ -429,7 +429,8 @@ def numbered(numpr):
 ITEMS = [
     (1, "headings by style name or outline level", ["heading style id not Heading1-6/Title", "outline level"]),
     (2, "formatting from character and paragraph styles", ["character style", "Strong/Emphasis", "paragraph style"]),
-    (3, "text no reader sees", ["shape or text box with position/size values", "position values shown by kavo", "field code shown by kavo"]),
+    (3, "text no reader sees", ["shape or text box with position/size values", "position values shown by kavo",
+                                "field code shown by kavo", "field nested in an instruction"]),
     (4, "lists from styles", ["numPr in a paragraph style", "numStyleLink/styleLink", "numbered heading"]),
     (5, "links from complex fields", ["fldChar HYPERLINK", "REF/PAGEREF \\h"]),
     (6, "content control around rows or cells", ["sdt around tr/tc"]),
@@ -546,6 +547,19 @@ def scan_main(doc, styles, found, page_text):
         found["fldChar HYPERLINK"] = True
     if any(re.match(r"\s*(PAGE)?REF\b.*\\h", i) for i in instructions):
         found["REF/PAGEREF \\h"] = True
+    # A field inside another's instruction (IF, with a DOCPROPERTY in its condition): its
+    # result is part of the instruction, not text.
+    fields = []
+    for e in doc.iter(w("fldChar")):
+        kind = attr(e, "fldCharType")
+        if kind == "begin":
+            if fields and fields[-1] == "code":
+                found["field nested in an instruction"] = True
+            fields.append("code")
+        elif kind == "separate" and fields:
+            fields[-1] = "result"
+        elif kind == "end" and fields:
+            fields.pop()
     if doc.find(".//w:commentReference", NS) is not None:
         found["comments"] = True
     own_text = text_of(doc)
