@@ -9,7 +9,7 @@ within its time and memory.
 
     hostile_test.py KAVO WORKDIR [--sanitized]
 
---sanitized: KAVO is built with AddressSanitizer, whose shadow memory rules out a limit on the
+--sanitized: KAVO is built with AddressSanitizer or ThreadSanitizer, whose shadow memory rules out a limit on the
 address space; the memory bounds are then left to the plain build.
 """
 import io

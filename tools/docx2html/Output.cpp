@@ -37,10 +37,14 @@ void removeCreated()
 
 void onSignal(int signal)
 {
+    // The signal is blocked while its handler runs, so the raised one arrives on return;
+    // errno is the interrupted code's until then.
+    const int savedErrno = errno;
     removeCreated();
     g_createdCount = 0;
     ::signal(signal, SIG_DFL);
     raise(signal);
+    errno = savedErrno;
 }
 
 class BlockSignals {
