@@ -1,9 +1,11 @@
 #include "tools/docx2html/Package.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
+#include "kavo/kavo.h"
 #include "tools/docx2html/KaZipSource.h"
 
 namespace docx2html {
@@ -13,6 +15,89 @@ namespace {
 std::string sizeText(std::uint64_t bytes)
 {
     return std::to_string(bytes) + " bytes";
+}
+
+std::uint32_t le32(const unsigned char* p)
+{
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+unsigned le16(const unsigned char* p)
+{
+    return p[0] | p[1] << 8;
+}
+
+bool readAt(FILE* f, long offset, unsigned char* buffer, size_t size)
+{
+    return kaseek(f, offset, SEEK_SET) == 0 && karead(buffer, 1, size, f) == size;
+}
+
+// Where each entry's local header and data lie, from the central directory. Entries that
+// share bytes are the shape of the non-recursive zip bombs; a real package never has them.
+// libzip's own consistency check also compares each local header's time and extra fields
+// with the central directory's, and editors that rewrite a package in place (Word among
+// them) leave those different, so the check here looks at the layout alone. Returns the
+// fault, or "" when the entries are disjoint or the layout is one this check does not read
+// (Zip64, a directory comment that hides the end record): libzip's own reading stands then.
+std::string overlappingEntries(const std::string& path)
+{
+    FILE* f = kaopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return "";
+    struct Closer {
+        FILE* f;
+        ~Closer() { kaclose(f); }
+    } closer{f};
+    if (kaseek(f, 0, SEEK_END) != 0)
+        return "";
+    const long size = katell(f);
+    const long tailSize = std::min<long>(size, 22 + 65535);
+    std::vector<unsigned char> tail(static_cast<size_t>(tailSize));
+    if (tailSize < 22 || !readAt(f, size - tailSize, tail.data(), tail.size()))
+        return "";
+    long end = -1;
+    for (long i = tailSize - 22; i >= 0; --i) {
+        if (le32(&tail[i]) == 0x06054b50 && i + 22 + le16(&tail[i + 20]) == tailSize) {
+            end = i;
+            break;
+        }
+    }
+    if (end < 0)
+        return "";
+    const unsigned char* eocd = &tail[end];
+    const std::uint32_t entries = le16(eocd + 10), dirSize = le32(eocd + 12), dirOffset = le32(eocd + 16);
+    if (entries == 0xFFFF || dirSize == 0xFFFFFFFF || dirOffset == 0xFFFFFFFF)
+        return "";
+    if (static_cast<std::uint64_t>(dirOffset) + dirSize > static_cast<std::uint64_t>(size))
+        return "";
+    std::vector<unsigned char> dir(dirSize);
+    if (!readAt(f, static_cast<long>(dirOffset), dir.data(), dir.size()))
+        return "";
+
+    struct Span {
+        std::uint64_t begin, end;
+    };
+    std::vector<Span> spans;
+    for (size_t at = 0; spans.size() < entries && at + 46 <= dir.size();) {
+        const unsigned char* c = &dir[at];
+        if (le32(c) != 0x02014b50)
+            return "";
+        const std::uint32_t compressed = le32(c + 20), local = le32(c + 42);
+        if (compressed == 0xFFFFFFFF || local == 0xFFFFFFFF)
+            return "";
+        unsigned char header[30];
+        if (!readAt(f, static_cast<long>(local), header, sizeof header) || le32(header) != 0x04034b50)
+            return "";
+        spans.push_back({local, std::uint64_t(local) + 30 + le16(header + 26) + le16(header + 28) + compressed});
+        at += 46 + le16(c + 28) + le16(c + 30) + le16(c + 32);
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
+    for (size_t i = 0; i < spans.size(); ++i) {
+        const std::uint64_t limit = i + 1 < spans.size() ? spans[i + 1].begin : dirOffset;
+        if (spans[i].end > limit)
+            return "entries overlap (the entry at byte " + std::to_string(spans[i].begin) + " runs into the next)";
+    }
+    return "";
 }
 
 }  // namespace
@@ -26,10 +111,7 @@ Package::Package(const std::string& path, const Limits& limits) : m_path(path), 
         zip_error_fini(&error);
         throw Error("cannot open " + shown(path) + ": " + std::strerror(errno));
     }
-    // ZIP_CHECKCONS compares every central directory entry with its local header, so an
-    // archive whose two directories disagree (the usual shape of overlapping entries and of
-    // sizes that lie) is refused before anything is unpacked.
-    m_archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    m_archive = zip_open_from_source(source, ZIP_RDONLY, &error);
     if (m_archive == nullptr) {
         zip_source_free(source);
         int code = zip_error_code_zip(&error), system = zip_error_code_system(&error);
@@ -42,6 +124,11 @@ Package::Package(const std::string& path, const Limits& limits) : m_path(path), 
         throw Error(shown(path) + ": damaged zip archive: " + why);
     }
     zip_error_fini(&error);
+    const std::string overlap = overlappingEntries(path);
+    if (!overlap.empty()) {
+        zip_discard(m_archive);
+        throw Error(shown(path) + ": damaged zip archive: " + overlap);
+    }
 
     zip_int64_t count = zip_get_num_entries(m_archive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {

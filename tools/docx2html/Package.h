@@ -18,7 +18,7 @@ class Package {
 public:
     enum class Kind { Xml, Image };
 
-    // Opens `path` through the library (kaopen) and checks the archive's consistency; throws
+    // Opens `path` through the library (kaopen) and checks the archive's layout; throws
     // Error for a missing or unreadable file, a file that is not a zip archive and a damaged
     // or inconsistent one.
     Package(const std::string& path, const Limits& limits);
