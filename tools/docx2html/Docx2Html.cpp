@@ -25,6 +25,7 @@
 #include <zip.h>
 
 #include "kavo/kavo.h"
+#include "tools/docx2html/Batch.h"
 #include "tools/docx2html/KaZipSource.h"
 #include "tools/docx2html/XmlStreams.h"
 
@@ -32,7 +33,9 @@ namespace docx2html {
 
 const char* const kUsage =
     "       kavo docx2html [--times] IN.docx [OUT.html]\n"
-    "                             convert a DOCX document to an HTML page\n";
+    "                             convert a DOCX document to an HTML page\n"
+    "       kavo docx2html [--times] [-j N] [-o OUTDIR] IN.docx|FOLDER...\n"
+    "                             convert many, N at a time, into OUTDIR or beside each\n";
 
 namespace {
 
@@ -405,6 +408,8 @@ void convert(const std::string& input, const std::string& output, Timings* timin
 
 int command(int argc, char** argv)
 {
+    if (isFolderMode(argc, argv))
+        return convertMany(argc, argv, [] { return Convert(&convert); });
     bool times = false;
     std::vector<std::string> names;
     for (int i = 0; i < argc; ++i) {
