@@ -29,7 +29,7 @@ import time
 import zipfile
 
 MAMMOTH_VERSION = "1.13.0"
-GENERATOR_VERSION = 2  # bump when the Markdown below changes, so cached documents are remade
+GENERATOR_VERSION = 4  # bump when the Markdown below changes, so cached documents are remade
 FIT_FROM, FIT_TO = 100, 5000  # the page range the growth exponent is fitted over
 
 # The issue's targets, checked against this run's figures at the end.
@@ -57,9 +57,9 @@ def sentence(rng, words):
 
 
 def markdown(pages, seed=11):
-    """About `pages` pages of Markdown, some 450 words a page: a heading, five paragraphs
-    with bold, italic, a link and a footnote each, a bulleted list of five items and a
-    numbered one of four, and on every other page a table of eight rows."""
+    """About `pages` pages of Markdown, some 500 words a page: a heading, six paragraphs
+    with bold and italic, two links and a footnote among them, one list of five items (bulleted and
+    numbered on alternate pages), and on every other page a table of eight rows."""
     rng = random.Random(seed * 100003 + pages)
     out = ["---", "title: Generated document of %d pages" % pages, "author: bench_docx.py", "---", ""]
     note = 0
@@ -67,17 +67,23 @@ def markdown(pages, seed=11):
         if page % 10 == 1:
             out += ["# Part %d" % (page // 10 + 1), ""]
         out += ["## Section %d: %s" % (page, sentence(rng, 4)[:-1]), ""]
-        for _ in range(5):
-            note += 1
+        for paragraph in range(6):
             words = sentence(rng, 18).split()
             words[3] = "**%s**" % words[3]
             words[7] = "*%s*" % words[7]
-            words[11] = "[%s](https://example.org/%d)" % (words[11], note)
-            out += [" ".join(words) + "[^%d] " % note + sentence(rng, 22) + " " + sentence(rng, 16), ""]
-            out += ["[^%d]: %s" % (note, sentence(rng, 9)), ""]
-        out += ["- %s" % sentence(rng, 8) for _ in range(5)] + [""]
-        out += ["%d. %s" % (i, sentence(rng, 7)) for i in range(1, 5)] + [""]
-        if page % 2 == 0:
+            if paragraph in (1, 4):
+                words[11] = "[%s](https://example.org/%d/%d)" % (words[11], page, paragraph)
+            text = " ".join(words)
+            if paragraph == 2:
+                note += 1
+                text += "[^%d]" % note
+            out += [text + " " + sentence(rng, 24) + " " + sentence(rng, 18), ""]
+            if paragraph == 2:
+                out += ["[^%d]: %s" % (note, sentence(rng, 12)), ""]
+        if page % 2:
+            out += ["- %s" % sentence(rng, 9) for _ in range(5)] + [""]
+        else:
+            out += ["%d. %s" % (i, sentence(rng, 9)) for i in range(1, 6)] + [""]
             out += ["| Item | Value | Note |", "|------|------:|------|"]
             out += ["| %s | %d | %s |" % (rng.choice(WORDS), rng.randint(1, 99999), sentence(rng, 5))
                     for _ in range(8)]
@@ -413,9 +419,10 @@ def report(args, sizes, gen_inputs, gen_points, fixture_inputs, fixture_points, 
     # Generated documents
     w("## Generated documents")
     w("")
-    w("Made by the script with pandoc from generated Markdown (a fixed seed): per page a heading, three "
-      "paragraphs with bold, italic, a link and a footnote, a bulleted and a numbered list, and on every other "
-      "page a table of six rows; a level-1 heading every ten pages.")
+    w("Made by the script with pandoc from generated Markdown (a fixed seed): some 500 words a page: a "
+      "heading, six paragraphs with bold and italic, two links and a footnote among them, one list of five items (bulleted "
+      "and numbered on alternate pages), a table of eight rows on every other page, and a level-1 heading "
+      "every ten pages.")
     w("")
     w("| pages | DOCX | word/document.xml | " + " | ".join(tool_names) + " | kavo / pandoc | kavo / mammoth |")
     w("|---:|---:|---:|" + "---:|" * len(tool_names) + "---:|---:|")
@@ -554,7 +561,7 @@ def main():
     parser.add_argument("--reps", type=int, default=5, help="runs per tool and document at most")
     parser.add_argument("--budget", type=float, default=60,
                         help="seconds one tool may spend on one document before its runs stop (at least one run)")
-    parser.add_argument("--timeout", type=int, default=300, help="seconds after which a run is stopped")
+    parser.add_argument("--timeout", type=int, default=600, help="seconds after which a run is stopped")
     parser.add_argument("--batch-docs", type=int, default=1000, help="documents in the folder-mode comparison")
     parser.add_argument("--batch-reps", type=int, default=3, help="runs of each folder-mode point")
     parser.add_argument("--max-jobs", type=int, default=os.cpu_count(), help="the largest N (default: the cores)")
