@@ -27,6 +27,7 @@
 #include <zip.h>
 
 #include "kavo/kavo.h"
+#include "tools/docx2html/Batch.h"
 #include "tools/docx2html/Images.h"
 #include "tools/docx2html/Links.h"
 #include "tools/docx2html/Output.h"
@@ -37,8 +38,10 @@ namespace docx2html {
 
 const char* const kUsage =
     "       kavo docx2html [--times] [LIMITS] IN.docx [OUT.html]\n"
-    "                             convert a DOCX document to an HTML page; LIMITS:\n"
-    "                             --max-part-size N (256M), --max-image-size N (64M),\n"
+    "                             convert a DOCX document to an HTML page\n"
+    "       kavo docx2html [--times] [LIMITS] [-j N] [-o OUTDIR] IN.docx|FOLDER...\n"
+    "                             convert many, N at a time, into OUTDIR or beside each\n"
+    "                             LIMITS: --max-part-size N (256M), --max-image-size N (64M),\n"
     "                             --max-total-size N (1G), --max-page-size N (1G),\n"
     "                             --timeout SECONDS (300)\n";
 
@@ -522,6 +525,7 @@ int command(int argc, char** argv)
 {
     bool times = false, wrong = false;
     Limits limits;
+    std::vector<char*> rest;  // the arguments without the limits, for the folder mode
     std::vector<std::string> names;
     const struct {
         const char* option;
@@ -534,10 +538,14 @@ int command(int argc, char** argv)
         std::string arg = argv[i];
         if (arg == "--times") {
             times = true;
+            rest.push_back(argv[i]);
             continue;
         }
         if (arg.compare(0, 2, "--") != 0 || arg == "--") {
-            names.push_back(arg == "--" && i + 1 < argc ? argv[++i] : arg);
+            rest.push_back(argv[i]);
+            if (arg == "--" && i + 1 < argc)
+                rest.push_back(argv[++i]);
+            names.push_back(rest.back());
             continue;
         }
         // --option VALUE or --option=VALUE
@@ -557,6 +565,13 @@ int command(int argc, char** argv)
             wrong = wrong || !parseSeconds(value, limits.maxSeconds);
         }
         wrong = wrong || !known;
+    }
+    if (!wrong && isFolderMode(static_cast<int>(rest.size()), rest.data())) {
+        return convertMany(static_cast<int>(rest.size()), rest.data(), [limits] {
+            return Convert([limits](const std::string& input, const std::string& output, Timings* timings) {
+                convert(input, output, limits, timings);
+            });
+        });
     }
     if (wrong || names.empty() || names.size() > 2 || names[0].empty() || (names.size() == 2 && names[1].empty())) {
         std::fprintf(stderr, "usage:%s", kUsage + std::strlen("      "));

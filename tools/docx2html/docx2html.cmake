@@ -16,7 +16,8 @@ if(KAVO_LIBZIP_FOUND AND LibXml2_FOUND AND LibXslt_FOUND)
     ${CMAKE_CURRENT_LIST_DIR}/Output.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Package.cpp
     ${CMAKE_CURRENT_LIST_DIR}/XmlStreams.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/Docx2Html.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/Docx2Html.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Batch.cpp)
   target_include_directories(kavo_docx2html PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(kavo_docx2html PUBLIC kavo::kavo PkgConfig::KAVO_LIBZIP LibXslt::LibExslt LibXslt::LibXslt LibXml2::LibXml2)
   target_link_libraries(kavo PRIVATE kavo_docx2html)

@@ -1,0 +1,120 @@
+#!/bin/sh
+# kavo docx2html's folder mode: a mixed folder of good and broken documents gives each good
+# one its page and each broken one a line, the plain progress lines when standard error is
+# not a terminal, and an interrupted run leaves only complete pages.
+#   docx2html_batch_test.sh KAVO FIXTURES WORKDIR
+set -u
+kavo=$1 fixtures=$2 work=$3
+rm -rf "$work" && mkdir -p "$work/mixed" "$work/ref" || exit 1
+failed=0
+check() { # check WHAT COMMAND...
+    what=$1; shift
+    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failed=1; fi
+}
+# No temporary page or picture folder left under DIR.
+clean() { test -z "$(find "$1" -name '*.tmp*')"; }
+
+good="prose lists tables handmade"
+broken="malformed no-document not-a-docx not-a-zip"
+for name in $good; do
+    cp "$fixtures/$name/$name.docx" "$work/mixed/"
+    "$kavo" docx2html "$fixtures/$name/$name.docx" "$work/ref/$name.html" || exit 1
+done
+for name in $broken; do
+    cp "$fixtures/errors/$name.docx" "$work/mixed/"
+done
+echo "a page from an earlier run" > "$work/earlier.html"
+mkdir "$work/out" && cp "$work/earlier.html" "$work/out/malformed.html"
+touch "$work/mixed/notes.txt" "$work/mixed/~\$prose.docx"
+
+# The mixed folder, three at a time, standard error to a file.
+"$kavo" docx2html -j 3 -o "$work/out" "$work/mixed" 2> "$work/err"
+check "a folder with broken documents exits with 1" test $? -eq 1
+for name in $good; do
+    check "... $name's page is the one a single conversion writes" cmp -s "$work/ref/$name.html" "$work/out/$name.html"
+done
+check "... with the images beside it" diff -r "$work/ref/prose_files" "$work/out/prose_files"
+for name in not-a-docx no-document not-a-zip; do
+    check "... no page for $name" test ! -e "$work/out/$name.html"
+done
+check "... an earlier page of a broken document's name is kept" cmp -s "$work/earlier.html" "$work/out/malformed.html"
+check "... other files and Word's lock files are left out" test ! -e "$work/out/notes.html" -a ! -e "$work/out/~\$prose.html"
+check "... nothing half-written" clean "$work"
+while read -r message; do
+    check "... says: $message" grep -qxF "kavo: $message" "$work/err"
+done <<EOF
+$work/mixed/malformed.docx: word/document.xml is not well-formed XML: line 5: Opening and ending tag mismatch: p line 4 and body
+$work/mixed/no-document.docx: not a DOCX document (the package has no word/document.xml)
+$work/mixed/not-a-docx.docx: not a DOCX document (a zip archive without [Content_Types].xml)
+$work/mixed/not-a-zip.docx: not a DOCX document (not a zip archive)
+EOF
+check "... one line per failure" test "$(grep -c 'docx: ' "$work/err")" -eq 4
+check "... plain lines, no terminal controls" sh -c "! grep -q \"\$(printf '[\r\033]')\" '$work/err'"
+check "... the first line names the work" test "$(head -n 1 "$work/err")" = "kavo: 8 documents, 3 at a time"
+check "... the last line counts it" grep -qE '^kavo: 8/8 done, 4 failed, [0-9.]+ s, [0-9.]+ documents/s$' "$work/err"
+check "... and it is the last" sh -c "tail -n 1 '$work/err' | grep -q '^kavo: 8/8 done'"
+
+# Good documents named one by one: each page beside its document, exit 0.
+mkdir "$work/beside" && cp "$fixtures/prose/prose.docx" "$fixtures/tables/tables.docx" "$work/beside/"
+"$kavo" docx2html --times "$work/beside/prose.docx" "$work/beside/tables.docx" 2> "$work/err2"
+check "documents named one by one exit with 0" test $? -eq 0
+check "... each page beside its document" cmp -s "$work/ref/tables.html" "$work/beside/tables.html"
+check "... images too" diff -r "$work/ref/prose_files" "$work/beside/prose_files"
+check "... --times sums the four steps" grep -qE '^unzip .* ms, parse .* ms, transform .* ms, write .* ms, summed over 2 documents$' "$work/err2"
+check "... nothing half-written" clean "$work/beside"
+
+# Two documents that would write the same page: the second is not converted.
+mkdir -p "$work/a" "$work/b" "$work/same"
+cp "$fixtures/prose/prose.docx" "$work/a/" && cp "$fixtures/lists/lists.docx" "$work/b/prose.docx"
+"$kavo" docx2html -o "$work/same" "$work/a/prose.docx" "$work/b/prose.docx" 2> "$work/err3"
+check "two documents for one page exit with 1" test $? -eq 1
+check "... the first is converted" cmp -s "$work/ref/prose.html" "$work/same/prose.html"
+check "... the second is named" grep -qF "kavo: $work/b/prose.docx: not converted: $work/a/prose.docx is written to the same page $work/same/prose.html" "$work/err3"
+
+mkdir "$work/empty"
+"$kavo" docx2html "$work/empty" 2> "$work/err4"
+check "a folder without documents exits with 1" test $? -eq 1
+check "... and says so" grep -qxF "kavo: $work/empty: no .docx documents in this folder" "$work/err4"
+
+for args in "-j 0 $work/mixed" "-j x $work/mixed" "$work/mixed -o" "-j"; do
+    # shellcheck disable=SC2086
+    "$kavo" docx2html $args 2> "$work/usage"
+    check "'$args' gives the usage and exit 2" sh -c "test $? -eq 2 && grep -q 'OUTDIR' '$work/usage'"
+done
+
+# Interrupted runs: many documents two at a time, stopped after a moment.
+mkdir "$work/many"
+i=0
+while [ $i -lt 150 ]; do
+    for name in $good; do ln -s "$fixtures/$name/$name.docx" "$work/many/$name-$i.docx"; done
+    i=$((i + 1))
+done
+# interrupted WHAT OUT SIGNAL STATUS LAUNCHER...: the run is stopped by SIGNAL once it has
+# written its first pages.
+interrupted() {
+    what=$1 out=$2 signal=$3 status=$4; shift 4
+    "$@" "$kavo" docx2html -j 2 -o "$out" "$work/many" 2> "$work/err5" &
+    pid=$!
+    tries=0
+    until [ "$(ls "$out" 2>/dev/null | grep -c 'html$')" -ge 4 ] || [ $tries -ge 600 ]; do
+        sleep 0.05; tries=$((tries + 1))
+    done
+    if [ "$signal" = INT ]; then kill -INT "-$pid"; else kill "-$signal" "$pid"; fi
+    wait "$pid"
+    check "$what ends by the signal" test $? -eq "$status"
+    check "... says so" grep -q "^kavo: interrupted: [0-9]* of 600 documents converted" "$work/err5"
+    check "... converted some, not all" test "$(ls "$out" | grep -c 'html$')" -gt 0 -a "$(ls "$out" | grep -c 'html$')" -lt 600
+    check "... leaves nothing half-written" clean "$out"
+    incomplete=""
+    for page in "$out"/*.html; do
+        name=$(basename "$page" .html)
+        cmp -s "$page" "$work/ref/${name%-*}.html" || incomplete="$incomplete $name"
+    done
+    check "... and every page it left is whole" test -z "$incomplete"
+}
+interrupted "SIGTERM to the command" "$work/term" TERM 143
+# Ctrl-C on a terminal signals the whole process group; a shell without job control starts
+# background commands with SIGINT ignored, which perl undoes before kavo starts.
+interrupted "SIGINT to its process group, as Ctrl-C" "$work/int" INT 130 \
+    setsid perl -e '$SIG{INT} = "DEFAULT"; exec @ARGV or die'
+exit $failed

@@ -1,0 +1,643 @@
+#include "tools/docx2html/Batch.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
+
+namespace docx2html {
+
+namespace {
+
+// The signals that stop a run; the parent stops its workers and waits for them, and each
+// worker's conversion takes its temporary files away as it ends.
+const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+volatile std::sig_atomic_t g_signal = 0;  // the stop signal the parent got, or 0
+
+extern "C" void onStopSignal(int signal)
+{
+    g_signal = signal;
+}
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+    bool times = false;
+    int jobs = 0;            // 0: the number of cores
+    std::string outFolder;   // empty: each page beside its input
+    std::vector<std::string> names;
+};
+
+bool startsWith(const std::string& s, const char* prefix)
+{
+    return s.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+bool isDocxName(const std::string& name)
+{
+    if (name.size() < 5)
+        return false;
+    std::string tail = name.substr(name.size() - 5);
+    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
+    return tail == ".docx";
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string nameOf(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// "-j 4", "-j4", "-o DIR", "-oDIR", "--times", "--" and names; false for a usage error.
+bool parse(int argc, char** argv, Options& options)
+{
+    bool names = false;
+    for (int i = 0; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (names || arg.size() < 2 || arg[0] != '-') {
+            options.names.push_back(arg);
+        } else if (arg == "--") {
+            names = true;
+        } else if (arg == "--times") {
+            options.times = true;
+        } else if (startsWith(arg, "-j") || startsWith(arg, "-o")) {
+            std::string value = arg.size() > 2 ? arg.substr(2) : (i + 1 < argc ? argv[++i] : "");
+            if (value.empty())
+                return false;
+            if (arg[1] == 'o') {
+                options.outFolder = value;
+                continue;
+            }
+            char* end = nullptr;
+            errno = 0;
+            long jobs = std::strtol(value.c_str(), &end, 10);
+            if (errno != 0 || *end != '\0' || jobs < 1 || jobs > 4096)
+                return false;
+            options.jobs = static_cast<int>(jobs);
+        } else {
+            options.names.push_back(arg);
+        }
+    }
+    return !options.names.empty() &&
+           std::none_of(options.names.begin(), options.names.end(), [](const std::string& n) { return n.empty(); });
+}
+
+int cores()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+#endif
+    long n = sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? static_cast<int>(n) : 1;
+}
+
+struct Job {
+    std::string input;
+    std::string output;
+    std::string failure;  // set before the run when the job cannot start
+};
+
+// The documents the names stand for, each with its page.
+std::vector<Job> plan(const Options& options)
+{
+    std::vector<std::string> inputs, empty;
+    for (const std::string& name : options.names) {
+        if (!isFolder(name)) {
+            inputs.push_back(name);
+            continue;
+        }
+        std::vector<std::string> found;
+        if (DIR* dir = opendir(name.c_str())) {
+            while (dirent* entry = readdir(dir)) {
+                std::string base = entry->d_name;
+                std::string path = (name.back() == '/' ? name : name + "/") + base;
+                struct stat st;
+                if (base[0] != '.' && !startsWith(base, "~$") && isDocxName(base) && stat(path.c_str(), &st) == 0 &&
+                    S_ISREG(st.st_mode))
+                    found.push_back(path);
+            }
+            closedir(dir);
+        }
+        if (found.empty())
+            empty.push_back(name);
+        std::sort(found.begin(), found.end());
+        inputs.insert(inputs.end(), found.begin(), found.end());
+    }
+
+    std::vector<Job> jobs;
+    std::map<std::string, std::string> taken;  // page -> the input that writes it
+    std::string out = options.outFolder;
+    while (out.size() > 1 && out.back() == '/')
+        out.pop_back();
+    for (const std::string& input : inputs) {
+        Job job{input, out.empty() ? defaultOutput(input) : out + "/" + nameOf(defaultOutput(input)), ""};
+        auto seen = taken.emplace(job.output, input);
+        if (!seen.second)
+            job.failure = input + ": not converted: " + seen.first->second + " is written to the same page " + job.output;
+        jobs.push_back(job);
+    }
+    for (const std::string& name : empty)
+        jobs.push_back({name, "", name + ": no .docx documents in this folder"});
+    return jobs;
+}
+
+bool writeAll(int fd, const void* data, size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n, size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool readAll(int fd, void* data, size_t size)
+{
+    char* p = static_cast<char*>(data);
+    while (size > 0) {
+        ssize_t n = read(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n, size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// What a worker sends back for each document, followed by `length` bytes of message.
+struct Report {
+    uint32_t job;
+    uint32_t ok;
+    uint32_t length;
+    double times[4];  // Timings: unzip, parse, transform, write, in milliseconds
+};
+const size_t kMaxMessage = 4000;
+
+// The worker process: converts each job the parent sends until its task pipe closes.
+[[noreturn]] void work(int tasks, int reports, const std::vector<Job>& jobs, const MakeConvert& makeConvert)
+{
+    std::string setupFailure;
+    Convert convert;
+    try {
+        convert = makeConvert();
+    } catch (const std::exception& e) {
+        setupFailure = e.what();
+    }
+    uint32_t index;
+    while (readAll(tasks, &index, sizeof index) && index < jobs.size()) {
+        const Job& job = jobs[index];
+        Timings timings;
+        std::string message = setupFailure;
+        if (message.empty()) {
+            // convert() writes the page and its pictures under temporary names and moves them
+            // into place when complete; a failure or a stop signal takes them away again.
+            try {
+                convert(job.input, job.output, &timings);
+            } catch (const std::bad_alloc&) {
+                message = job.input + ": out of memory";
+            } catch (const std::exception& e) {
+                message = e.what();
+                if (message.empty())
+                    message = job.input + ": the conversion failed";
+            }
+        }
+        message.resize(std::min(message.size(), kMaxMessage));
+        Report report{index, message.empty() ? 1u : 0u, static_cast<uint32_t>(message.size()),
+                      {timings.unzip, timings.parse, timings.transform, timings.write}};
+        std::string bytes(reinterpret_cast<const char*>(&report), sizeof report);
+        bytes += message;
+        if (!writeAll(reports, bytes.data(), bytes.size()))
+            break;
+    }
+    std::fflush(stderr);
+    _exit(0);
+}
+
+struct Worker {
+    pid_t pid = -1;
+    int tasks = -1;     // parent -> worker: job numbers
+    int reports = -1;   // worker -> parent: Report records
+    int errors = -1;    // the worker's standard error
+    long job = -1;      // the job it converts, or -1
+    std::string inbox;  // report bytes not yet complete
+    std::string text;   // standard error text not yet a whole line
+};
+
+void closeFd(int& fd)
+{
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+}
+
+// The terminal's progress bar, or plain lines when standard error is not a terminal.
+class Progress {
+public:
+    Progress(size_t total, int jobs) : m_total(total), m_terminal(isatty(STDERR_FILENO) == 1)
+    {
+        if (m_terminal)
+            draw();
+        else
+            std::fprintf(stderr, "kavo: %zu document%s, %d at a time\n", total, total == 1 ? "" : "s", jobs);
+    }
+
+    // A line of its own, above the bar.
+    void line(const std::string& text)
+    {
+        if (m_terminal && m_shown)
+            std::fputs("\r\033[K", stderr);
+        std::fprintf(stderr, "%s\n", text.c_str());
+        if (m_terminal && m_shown)
+            draw();
+        std::fflush(stderr);
+    }
+
+    void update(size_t done, size_t failed)
+    {
+        m_done = done, m_failed = failed;
+        double now = elapsed();
+        if (m_terminal && now - m_drawn >= 0.1) {
+            draw();
+        } else if (!m_terminal && now - m_drawn >= 1.0) {
+            std::fprintf(stderr, "kavo: %s\n", status().c_str());
+            m_drawn = now;
+        }
+    }
+
+    void finish()
+    {
+        if (m_terminal) {
+            draw();
+            std::fputc('\n', stderr);
+        } else {
+            std::fprintf(stderr, "kavo: %s\n", status().c_str());
+        }
+        std::fflush(stderr);
+    }
+
+    // Keeps the elapsed time moving on the terminal while nothing finishes.
+    void tick() { update(m_done, m_failed); }
+
+private:
+    double elapsed() const { return std::chrono::duration<double>(Clock::now() - m_start).count(); }
+
+    std::string status() const
+    {
+        double seconds = elapsed();
+        char text[160];
+        std::snprintf(text, sizeof text, "%zu/%zu done, %zu failed, %.1f s, %.1f documents/s", m_done, m_total,
+                      m_failed, seconds, seconds > 0 ? m_done / seconds : 0.0);
+        return text;
+    }
+
+    void draw()
+    {
+        const int width = 30;
+        int filled = m_total ? static_cast<int>(width * m_done / m_total) : width;
+        std::string bar = "[" + std::string(filled, '#') + std::string(width - filled, '.') + "] ";
+        std::fprintf(stderr, "\r\033[K%s%s", bar.c_str(), status().c_str());
+        std::fflush(stderr);
+        m_shown = true;
+        m_drawn = elapsed();
+    }
+
+    const size_t m_total;
+    const bool m_terminal;
+    const Clock::time_point m_start = Clock::now();
+    size_t m_done = 0, m_failed = 0;
+    double m_drawn = 0;  // seconds since the start when the bar or a line was last shown
+    bool m_shown = false;
+};
+
+std::string ended(int status)
+{
+    if (WIFSIGNALED(status))
+        return std::string("killed by signal ") + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+    return "exited with status " + std::to_string(WEXITSTATUS(status));
+}
+
+class Run {
+public:
+    Run(const Options& options, std::vector<Job> jobs, const MakeConvert& makeConvert)
+        : m_options(options), m_jobs(std::move(jobs)), m_makeConvert(makeConvert)
+    {
+        for (size_t i = 0; i < m_jobs.size(); ++i)
+            if (m_jobs[i].failure.empty())
+                m_pending.push_back(i);
+        m_parallel = std::max(1, std::min<int>(options.jobs ? options.jobs : cores(), static_cast<int>(m_pending.size())));
+    }
+
+    int operator()()
+    {
+        Progress progress(m_jobs.size(), m_parallel);
+        m_progress = &progress;
+        for (const Job& job : m_jobs)
+            if (!job.failure.empty())
+                fail(job.failure);
+
+        for (int i = 0; i < m_parallel && m_next < m_pending.size(); ++i)
+            if (!spawn())
+                break;
+        while (!m_workers.empty()) {
+            if (g_signal && !m_stopping)
+                stop();
+            wait();
+        }
+        // Jobs never started (a worker could not be made) count as failed.
+        for (size_t i = m_next; i < m_pending.size() && !m_stopping; ++i)
+            fail(m_jobs[m_pending[i]].input + ": not converted: " + m_spawnError);
+        progress.finish();
+        if (m_options.times && m_converted > 0)
+            std::fprintf(stderr, "unzip %.3f ms, parse %.3f ms, transform %.3f ms, write %.3f ms, summed over %zu documents\n",
+                         m_sum.unzip, m_sum.parse, m_sum.transform, m_sum.write, m_converted);
+        if (m_stopping) {
+            std::fprintf(stderr, "kavo: interrupted: %zu of %zu documents converted\n", m_converted, m_jobs.size());
+            return -1;
+        }
+        return m_failed ? 1 : 0;
+    }
+
+private:
+    void fail(const std::string& message)
+    {
+        ++m_failed;
+        m_progress->line("kavo: " + message);
+        m_progress->update(m_converted + m_failed, m_failed);
+    }
+
+    // A new worker given the next job; false when it cannot be made.
+    bool spawn()
+    {
+        int tasks[2], reports[2], errors[2];
+        if (pipe2(tasks, O_CLOEXEC) != 0)
+            return spawnFailed();
+        if (pipe2(reports, O_CLOEXEC) != 0) {
+            close(tasks[0]), close(tasks[1]);
+            return spawnFailed();
+        }
+        if (pipe2(errors, O_CLOEXEC) != 0) {
+            close(tasks[0]), close(tasks[1]), close(reports[0]), close(reports[1]);
+            return spawnFailed();
+        }
+        std::fflush(stdout);
+        std::fflush(stderr);
+        pid_t pid = fork();
+        if (pid < 0) {
+            for (int fd : {tasks[0], tasks[1], reports[0], reports[1], errors[0], errors[1]})
+                close(fd);
+            return spawnFailed();
+        }
+        if (pid == 0) {
+            for (int s : kStopSignals) {
+                struct sigaction current;
+                sigaction(s, nullptr, &current);
+                if (current.sa_handler == onStopSignal)
+                    std::signal(s, SIG_DFL);
+            }
+            std::signal(SIGPIPE, SIG_DFL);
+#if defined(__linux__)
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+#endif
+            for (Worker& w : m_workers) {
+                closeFd(w.tasks);
+                closeFd(w.reports);
+                closeFd(w.errors);
+            }
+            close(tasks[1]), close(reports[0]), close(errors[0]);
+            dup2(errors[1], STDERR_FILENO);
+            close(errors[1]);
+            work(tasks[0], reports[1], m_jobs, m_makeConvert);
+        }
+        close(tasks[0]), close(reports[1]), close(errors[1]);
+        Worker w;
+        w.pid = pid, w.tasks = tasks[1], w.reports = reports[0], w.errors = errors[0];
+        m_workers.push_back(std::move(w));
+        give(m_workers.back());
+        return true;
+    }
+
+    bool spawnFailed()
+    {
+        m_spawnError = std::string("cannot start a worker: ") + std::strerror(errno);
+        return false;
+    }
+
+    // The next job to the worker, or the end of its tasks.
+    void give(Worker& w)
+    {
+        w.job = -1;
+        if (m_stopping || m_next >= m_pending.size()) {
+            closeFd(w.tasks);
+            return;
+        }
+        uint32_t index = static_cast<uint32_t>(m_pending[m_next]);
+        if (writeAll(w.tasks, &index, sizeof index)) {
+            w.job = static_cast<long>(index);
+            ++m_next;
+        } else {
+            closeFd(w.tasks);
+        }
+    }
+
+    void stop()
+    {
+        m_stopping = true;
+        for (Worker& w : m_workers) {
+            closeFd(w.tasks);
+            kill(w.pid, SIGTERM);
+        }
+    }
+
+    // Waits for reports and standard error text, at most a tenth of a second.
+    void wait()
+    {
+        std::vector<pollfd> fds;
+        for (const Worker& w : m_workers) {
+            fds.push_back({w.reports, POLLIN, 0});
+            fds.push_back({w.errors, POLLIN, 0});
+        }
+        if (poll(fds.data(), fds.size(), 100) <= 0) {
+            m_progress->tick();
+            return;
+        }
+        std::vector<Worker*> gone;
+        for (size_t i = 0; i < m_workers.size(); ++i) {
+            Worker& w = m_workers[i];
+            if (fds[2 * i + 1].revents)
+                readErrors(w);
+            if (fds[2 * i].revents && !readReports(w))
+                gone.push_back(&w);
+        }
+        for (Worker* w : gone)
+            reap(*w);
+        m_workers.erase(std::remove_if(m_workers.begin(), m_workers.end(), [](const Worker& w) { return w.pid < 0; }),
+                        m_workers.end());
+        size_t missing = m_parallel - std::min<size_t>(m_parallel, m_workers.size());
+        for (size_t i = 0; i < missing && !m_stopping && m_next < m_pending.size(); ++i)
+            if (!spawn())
+                break;
+        m_progress->tick();
+    }
+
+    void readErrors(Worker& w)
+    {
+        char buffer[4096];
+        ssize_t n = w.errors >= 0 ? read(w.errors, buffer, sizeof buffer) : 0;
+        if (n > 0)
+            w.text.append(buffer, static_cast<size_t>(n));
+        else if (!(n < 0 && errno == EINTR))
+            closeFd(w.errors);
+        for (size_t end; (end = w.text.find('\n')) != std::string::npos; w.text.erase(0, end + 1))
+            m_progress->line(w.text.substr(0, end));
+    }
+
+    // Takes in what the worker sent; false once it has closed its end.
+    bool readReports(Worker& w)
+    {
+        char buffer[8192];
+        ssize_t n = read(w.reports, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            return true;
+        if (n <= 0)
+            return false;
+        w.inbox.append(buffer, static_cast<size_t>(n));
+        while (w.inbox.size() >= sizeof(Report)) {
+            Report report;
+            std::memcpy(&report, w.inbox.data(), sizeof report);
+            if (w.inbox.size() < sizeof report + report.length)
+                break;
+            std::string message = w.inbox.substr(sizeof report, report.length);
+            w.inbox.erase(0, sizeof report + report.length);
+            if (report.ok) {
+                ++m_converted;
+                m_sum.unzip += report.times[0], m_sum.parse += report.times[1];
+                m_sum.transform += report.times[2], m_sum.write += report.times[3];
+                m_progress->update(m_converted + m_failed, m_failed);
+            } else {
+                fail(message);
+            }
+            give(w);
+        }
+        return true;
+    }
+
+    // A worker that has closed its reports: the rest of its text, its end, its lost job.
+    void reap(Worker& w)
+    {
+        while (w.errors >= 0)
+            readErrors(w);
+        if (!w.text.empty())
+            m_progress->line(w.text);
+        closeFd(w.tasks);
+        closeFd(w.reports);
+        int status = 0;
+        while (waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (w.job >= 0 && !m_stopping)
+            fail(m_jobs[w.job].input + ": the conversion stopped: the worker " + ended(status));
+        w.pid = -1;
+    }
+
+    const Options& m_options;
+    std::vector<Job> m_jobs;
+    const MakeConvert& m_makeConvert;
+    std::vector<size_t> m_pending;    // the jobs to run, in order
+    size_t m_next = 0;                // the first of m_pending not yet given out
+    int m_parallel = 1;               // workers at a time
+    std::vector<Worker> m_workers;    // the live ones
+    size_t m_converted = 0, m_failed = 0;
+    Timings m_sum;                    // over the converted documents
+    bool m_stopping = false;          // a stop signal came: no new jobs
+    std::string m_spawnError;
+    Progress* m_progress = nullptr;
+};
+
+}  // namespace
+
+bool isFolderMode(int argc, char** argv)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (startsWith(arg, "-j") || startsWith(arg, "-o"))
+            return true;
+        if (arg != "--times")
+            names.push_back(arg);
+    }
+    return names.size() > 2 || (names.size() == 2 && isDocxName(names[1])) || (!names.empty() && isFolder(names[0]));
+}
+
+int convertMany(int argc, char** argv, const MakeConvert& makeConvert)
+{
+    Options options;
+    if (!parse(argc, argv, options)) {
+        std::fprintf(stderr, "usage:%s", kUsage + std::strlen("      "));
+        return 2;
+    }
+    if (!options.outFolder.empty() && !isFolder(options.outFolder) && mkdir(options.outFolder.c_str(), 0777) != 0) {
+        std::fprintf(stderr, "kavo: cannot write %s: %s\n", options.outFolder.c_str(), std::strerror(errno));
+        return 1;
+    }
+
+    struct sigaction action = {}, previous[3], pipe = {}, previousPipe;
+    action.sa_handler = onStopSignal;  // no SA_RESTART: poll() returns to look at g_signal
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < 3; ++i) {
+        sigaction(kStopSignals[i], nullptr, &previous[i]);
+        // A signal ignored by whoever started us (nohup, a shell's background job) stays so.
+        if (previous[i].sa_handler != SIG_IGN)
+            sigaction(kStopSignals[i], &action, nullptr);
+    }
+    pipe.sa_handler = SIG_IGN;  // a worker that died shows as a closed pipe, not a signal
+    sigaction(SIGPIPE, &pipe, &previousPipe);
+    g_signal = 0;
+
+    int status = Run(options, plan(options), makeConvert)();
+
+    sigaction(SIGPIPE, &previousPipe, nullptr);
+    for (int i = 0; i < 3; ++i)
+        sigaction(kStopSignals[i], &previous[i], nullptr);
+    if (status < 0) {
+        // Ends as the signal would have ended it, so a shell sees the interruption.
+        std::signal(g_signal, SIG_DFL);
+        raise(g_signal);
+        return 128 + g_signal;
+    }
+    return status;
+}
+
+}  // namespace docx2html

@@ -1,0 +1,43 @@
+// kavo docx2html's folder mode: many documents, N conversions at a time in worker processes,
+// with a progress bar. Each worker is a process of its own, so the library's hook and
+// libxml2's and libxslt's global callbacks belong to one conversion at a time.
+#ifndef KAVO_DOCX2HTML_BATCH_H
+#define KAVO_DOCX2HTML_BATCH_H
+
+#include <functional>
+#include <string>
+
+#include "tools/docx2html/Docx2Html.h"
+
+namespace docx2html {
+
+// One conversion as a worker runs it: the contract of convert() in Docx2Html.h (throws Error,
+// leaves nothing behind on failure).
+using Convert = std::function<void(const std::string& input, const std::string& output, Timings* timings)>;
+
+// Called once in each worker process before its first document; what it returns converts
+// every document that worker is given. The place to compile the style sheet once per
+// process. An Error it throws fails each of the worker's documents with that line.
+using MakeConvert = std::function<Convert()>;
+
+// Whether the arguments after "docx2html" ask for the folder mode: -j or -o, more than two
+// names, a second name ending in ".docx", or a first name that is a folder. Otherwise the
+// single form IN.docx [OUT.html] applies.
+bool isFolderMode(int argc, char** argv);
+
+// The folder mode: kavo docx2html [--times] [-j N] [-o OUTDIR] IN.docx|FOLDER...
+// Each IN.docx, and each *.docx directly inside a FOLDER (sorted; Word's "~$" lock files
+// left out), becomes OUTDIR/NAME.html, or IN's path with ".html" without -o (a missing
+// OUTDIR is made, one level). N conversions run at a time (default: the cores this process
+// may use). Standard error shows a progress bar on a terminal, else a plain line at most
+// once a second and a last line; each failure gets its own "kavo: " line. Pages are written
+// in a hidden folder beside their place and moved there when complete, so an interrupted
+// run (SIGINT, SIGTERM, SIGHUP) leaves no half-written page and no temporary file. Returns
+// 0 when every document converted, 1 when any failed, 2 for wrong arguments (with the
+// usage); on a signal the workers are stopped, waited for and cleaned up, then the process
+// ends by that signal.
+int convertMany(int argc, char** argv, const MakeConvert& makeConvert);
+
+}  // namespace docx2html
+
+#endif
