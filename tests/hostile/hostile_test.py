@@ -148,6 +148,11 @@ class Case:
 SANITIZED = False
 
 
+def linked(d, existing, name):
+    os.link(os.path.join(d, existing), os.path.join(d, name))
+    return os.path.join(d, name)
+
+
 def run_case(kavo, work, case):
     d = os.path.join(work, case.name)
     os.makedirs(d)
@@ -189,6 +194,8 @@ def run_case(kavo, work, case):
         faults.append(f"message does not match {case.message!r}")
     if p.returncode == 1 and (err.count("\n") != 1 or not err.startswith("kavo: ")):
         faults.append("a failure is not one line after 'kavo: '")
+    if err.count(inp) > 1:
+        faults.append("the message names the input more than once")
     if re.search("[\x00-\x09\x0b-\x1f\x7f-\x9f]", err) or err.count("\n") > 2:
         faults.append("a control character reached the messages")
     if SECRET in err or d + "/secret" in err:
@@ -404,7 +411,9 @@ CASES = [
     Case("timeout", doc(lambda d: main_with(SLOW_BODY)), 1, r"took longer than the limit of 0\.2 s \(--timeout\)", args=["--timeout", "0.2"], max_seconds=10),
     # 11. The output: a device, a FIFO, the input itself.
     Case("output-is-fifo", doc(lambda d: main_with(para("x"))), 1, r"it exists and is not a regular file", output=lambda d: os.path.join(d, "fifo")),
-    Case("output-is-input", doc(lambda d: main_with(para("x"))), 1, r"it is the input", output=lambda d: os.path.join(d, "in.docx")),
+    # The input under a name of a page: a second link to it. (Two names ending in .docx ask
+    # for the folder mode, which writes in.html.)
+    Case("output-is-input", doc(lambda d: main_with(para("x"))), 1, r"it is the input", output=lambda d: linked(d, "in.docx", "in.html")),
     Case("output-is-device", doc(lambda d: main_with(para("x"))), 1, r"not a regular file", output=lambda d: "/dev/null"),
     # 12. Names from the document in messages.
     # A relationship may spell CR, LF and C1 controls (U+009B is a terminal's CSI) as character references.

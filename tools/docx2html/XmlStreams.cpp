@@ -82,7 +82,10 @@ struct XmlStreamsAccess {
             kavolibRegisterFile(file);
             return reinterpret_cast<FILE*>(file);
         } catch (const Error& e) {
-            s.fail(e.what());
+            // The package's messages name the package; failure() leaves that to its caller.
+            std::string why = e.what();
+            const std::string prefix = shown(s.m_package.path()) + ": ";
+            s.fail(why.compare(0, prefix.size(), prefix) == 0 ? why.substr(prefix.size()) : why);
         } catch (const std::bad_alloc&) {
             s.fail("out of memory");
         }
