@@ -124,6 +124,8 @@ void checkNames(const std::vector<Entry>& entries)
 std::vector<unsigned char> readSource(const Entry& e, const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
+    if (!in && e.source.rfind("data/", 0) == 0)
+        die(at(e) + " is taken from " + path + ", which cannot be read");
     if (!in)
         die(at(e) + " is taken from " + path + ", which cannot be read. Install Debian's fonts-urw-base35, "
             "or point KAVO_FONT_AFM_DIR and KAVO_FONT_PFB_DIR at the folders that hold the URW base 35 "
@@ -239,14 +241,14 @@ std::string generatedListing(const std::vector<Entry>& entries, const std::vecto
          "};\n\n"
          "static const KavoEmbeddedFile kavoEmbeddedFiles[] = {\n";
     for (size_t i = 0; i < entries.size(); ++i)
-        s << "    {\"" << entries[i].name << "\", \"" << openName(entries[i]) << "\", " << packed[i].blob.size() << ", " << packed[i].expanded << ", "
-          << packed[i].crc << "ul, \"" << packed[i].encoding << "\"},\n";
+        s << "    {\"" << entries[i].name << "\", \"" << openName(entries[i]) << "\", " << packed[i].blob.size()
+          << ", " << packed[i].expanded << ", " << packed[i].crc << "ul, \"" << packed[i].encoding << "\"},\n";
     s << "};\n\nstatic const int kavoEmbeddedFileCount = " << entries.size() << ";\n\n#endif\n";
     return s.str();
 }
 
-// A make rule: the table depends on the manifest and on every source. Spaces and '$' in
-// the paths are escaped as make and Ninja read them.
+// A make rule: the table depends on the manifest and on every source. Spaces, '#' and '$'
+// in the paths are escaped as make and Ninja read them.
 std::string generatedDepfile(const std::string& target, const std::string& manifest,
                              const std::vector<std::string>& sources)
 {
