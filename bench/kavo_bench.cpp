@@ -1,8 +1,9 @@
 // kavo's benchmark suite: the embedded files served by kavo and by the peers a host would pick
 // instead, the disk calls that pass through the library, the registry and the catalogue, and
-// the memory an open file holds. Every contender is fed the same bytes: the library's own
-// table is compiled into this program, and at start-up each blob is expanded once to give the
-// files from which the peers' forms (zlib level-9 streams, a zip, files on disk) are made.
+// the memory an open file holds. Every contender is fed the same bytes: this program links the
+// library's own compiled table (and the catalogue over it, which the library does not export),
+// and at start-up each blob is expanded once to give the files from which the peers' forms
+// (zlib level-9 streams, a zip, files on disk) are made.
 //
 //   kavo_bench [--report FILE.md] [--chart FILE.dat] [--cycles N] [benchmark flags]
 //
@@ -56,7 +57,7 @@ namespace {
 
 // One embedded file in every form the contenders take it in.
 struct Sample {
-    std::string name;                   // as kaopen takes it: base names lose their ':'
+    std::string name;                   // as kaopen takes it
     std::string label;                  // for tables: the name without its folder
     const char* encoding;               // how the library stores it: "zlib-9" or "stored"
     const kavo::ResourceEntry* entry;   // the library's own table entry
@@ -113,10 +114,7 @@ void prepare()
         Sample s;
         s.entry = &kavo::resourceTable[i];
         s.encoding = kavoEmbeddedFiles[i].encoding;
-        for (const wchar_t* c = s.entry->name; *c != 0; ++c)
-            s.name += static_cast<char>(*c);
-        if (s.name[0] == ':')
-            s.name.erase(0, 1);
+        s.name = kavoEmbeddedFiles[i].openName;
         s.label = s.name.substr(s.name.rfind('/') + 1);
         s.blob.assign(s.entry->blob, s.entry->blob + s.entry->storedSize);
         for (unsigned char& b : s.blob)

@@ -45,12 +45,6 @@ int fail(const std::string& what)
     return 1;
 }
 
-// The name under which kaopen finds an embedded file: a base name without its ':'.
-const char* openName(const KavoEmbeddedFile& file)
-{
-    return file.name[0] == ':' ? file.name + 1 : file.name;
-}
-
 // Lists the embedded files, each opened through kaopen to show what it serves.
 int ls()
 {
@@ -59,7 +53,7 @@ int ls()
     int status = 0;
     for (int i = 0; i < kavoEmbeddedFileCount; ++i) {
         const KavoEmbeddedFile& file = kavoEmbeddedFiles[i];
-        FILE* f = kaopen(openName(file), "rb");
+        FILE* f = kaopen(file.openName, "rb");
         long served = -1;
         if (f != nullptr && kaseek(f, 0, SEEK_END) == 0)
             served = katell(f);

@@ -1,6 +1,7 @@
 #!/bin/sh
 # The packer: its output is the same bytes on every run and equal to what the build used,
-# and it refuses manifests whose names the catalogue could not tell apart.
+# its depfile names every source it read, and it refuses manifests whose names the catalogue
+# could not tell apart.
 #   packer_test.sh KAVO_PACK GENERATED_DIR WORK_DIR PACK_ARGS...
 set -u
 pack=$1 generated=$2 work=$3
@@ -13,13 +14,22 @@ check() { # check WHAT COMMAND...
 }
 
 for run in a b; do
-    "$pack" "$@" --cpp "$work/$run/ResourceData.cpp" --listing "$work/$run/kavo_embedded_files.h" ||
+    "$pack" "$@" --cpp "$work/$run/ResourceData.cpp" --listing "$work/$run/kavo_embedded_files.h" \
+        --list "$work/$run/files.txt" --depfile "$work/$run/ResourceData.d" ||
         { echo "FAILED: packer run $run"; exit 1; }
 done
 check "two runs give the same table" cmp -s "$work/a/ResourceData.cpp" "$work/b/ResourceData.cpp"
 check "two runs give the same listing" cmp -s "$work/a/kavo_embedded_files.h" "$work/b/kavo_embedded_files.h"
 check "the build's table is the same" cmp -s "$work/a/ResourceData.cpp" "$generated/ResourceData.cpp"
 check "no build-machine paths in the table" sh -c "! grep -q '$work\|/usr/share\|/home\|/work' '$work/a/ResourceData.cpp'"
+check "the list has a line a file" test "$(wc -l < "$work/a/files.txt")" -eq "$(grep -c '^    {"' "$work/a/kavo_embedded_files.h")"
+depends_on_all() {
+    head -n 1 "$work/a/ResourceData.d" | grep -q "^$work/a/ResourceData.cpp: " || return 1
+    cut -f 2 "$work/a/files.txt" | while IFS= read -r source; do
+        grep -qF " $source" "$work/a/ResourceData.d" || { echo "not in the depfile: $source"; return 1; }
+    done
+}
+check "the depfile makes the table depend on every source" depends_on_all
 
 # refuses "manifest lines" "expected message"
 refuses() {

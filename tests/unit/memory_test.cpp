@@ -33,17 +33,12 @@ bool allocatorCountsFor()
 }
 const bool allocatorCounts = allocatorCountsFor();
 
-const char* openName(const KavoEmbeddedFile& file)
-{
-    return file.name[0] == ':' ? file.name + 1 : file.name;
-}
-
 std::vector<unsigned char> buffer(1u << 20);
 
 void cycleAll()
 {
     for (const KavoEmbeddedFile& file : kavoEmbeddedFiles) {
-        FILE* f = kaopen(openName(file), "rb");
+        FILE* f = kaopen(file.openName, "rb");
         ASSERT_NE(f, nullptr) << file.name;
         ASSERT_EQ(karead(buffer.data(), 1, buffer.size(), f), file.size) << file.name;
         ASSERT_EQ(kaclose(f), 0);
@@ -68,7 +63,7 @@ TEST(EmbeddedMemory, AnOpenFileHoldsItsContentSlackAndASmallFixedPart)
     cycleAll();
     for (const KavoEmbeddedFile& file : kavoEmbeddedFiles) {
         std::int64_t before = heapInUse();
-        FILE* f = kaopen(openName(file), "rb");
+        FILE* f = kaopen(file.openName, "rb");
         ASSERT_NE(f, nullptr);
         std::int64_t held = heapInUse() - before;
         kaclose(f);

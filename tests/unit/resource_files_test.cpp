@@ -15,11 +15,6 @@ using namespace kavotest;
 
 namespace {
 
-const char* openName(const KavoEmbeddedFile& file)
-{
-    return file.name[0] == ':' ? file.name + 1 : file.name;
-}
-
 std::string readAll(FILE* f)
 {
     std::string content;
@@ -42,7 +37,7 @@ TEST(ResourceFiles, EveryEmbeddedFileServesItsBytesAndName)
 {
     ASSERT_EQ(kavoEmbeddedFileCount, 28);
     for (const KavoEmbeddedFile& file : kavoEmbeddedFiles) {
-        FILE* f = kaopen(openName(file), "rb");
+        FILE* f = kaopen(file.openName, "rb");
         ASSERT_NE(f, nullptr) << file.name;
         std::wstring name = fileOf(f)->getName();
         EXPECT_EQ(name, std::wstring(file.name, file.name + std::strlen(file.name)));

@@ -1,9 +1,12 @@
 // kavo_pack: the build-time packer of the embedded files.
 //
-// Reads the manifest and the files it names, compresses each into a zlib stream, checks
-// that the stream expands back to the file byte for byte, XORs every byte with the scramble
-// key, and writes the C++ table the library is built from, plus a listing for the kavo tool
-// and the tests. Output depends on the inputs alone: no time stamps, no paths.
+// The only reader of the manifest. Reads it and the files it names, compresses each into a
+// zlib stream, checks that the stream expands back to the file byte for byte, XORs every
+// byte with the scramble key, and writes the C++ table the library is built from, plus a
+// listing for the kavo tool and the tests. The table and the listing depend on the inputs
+// alone: no time stamps, no paths. Two outputs name the build machine's paths and are not
+// compiled in: a depfile that tells the build which sources the table comes from, and a
+// list of the files (name and source) for the benchmark's peers.
 //
 // Encoding policy, measured on the files we carry: a file is entropy-coded (zlib at level 9)
 // only where that saves at least 3% of its size; otherwise it is kept in stored blocks, which
@@ -13,6 +16,7 @@
 // every open pays for the expansion (bench/ measures both).
 //
 //   kavo_pack --manifest FILE --data DIR --afm DIR --pfb DIR --key N --cpp OUT --listing OUT
+//             [--depfile OUT] [--list OUT]
 //   kavo_pack --manifest FILE --check        (only validate the names)
 #include <algorithm>
 #include <cstdint>
@@ -72,6 +76,12 @@ std::vector<Entry> readManifest(const std::string& path)
     return entries;
 }
 
+// The name kaopen finds the file under: a base name drops its ':'.
+std::string openName(const Entry& e)
+{
+    return e.name[0] == ':' ? e.name.substr(1) : e.name;
+}
+
 std::string at(const Entry& e)
 {
     return "line " + std::to_string(e.line) + " '" + e.name + "'";
@@ -111,11 +121,15 @@ void checkNames(const std::vector<Entry>& entries)
     }
 }
 
-std::vector<unsigned char> readSource(const std::string& path)
+std::vector<unsigned char> readSource(const Entry& e, const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
+    if (!in && e.source.rfind("data/", 0) == 0)
+        die(at(e) + " is taken from " + path + ", which cannot be read");
     if (!in)
-        die("cannot read " + path);
+        die(at(e) + " is taken from " + path + ", which cannot be read. Install Debian's fonts-urw-base35, "
+            "or point KAVO_FONT_AFM_DIR and KAVO_FONT_PFB_DIR at the folders that hold the URW base 35 "
+            ".afm and .pfb files.");
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -219,6 +233,7 @@ std::string generatedListing(const std::vector<Entry>& entries, const std::vecto
          "#ifndef KAVO_EMBEDDED_FILES_H\n#define KAVO_EMBEDDED_FILES_H\n\n"
          "struct KavoEmbeddedFile {\n"
          "    const char* name;          // the catalogue's name; base names keep their ':'\n"
+         "    const char* openName;      // the name kaopen takes: a base name without its ':'\n"
          "    unsigned long storedSize;  // bytes of the blob in the library\n"
          "    unsigned long size;        // bytes of the file\n"
          "    unsigned long crc32;       // zlib's CRC-32 of the file\n"
@@ -226,10 +241,41 @@ std::string generatedListing(const std::vector<Entry>& entries, const std::vecto
          "};\n\n"
          "static const KavoEmbeddedFile kavoEmbeddedFiles[] = {\n";
     for (size_t i = 0; i < entries.size(); ++i)
-        s << "    {\"" << entries[i].name << "\", " << packed[i].blob.size() << ", " << packed[i].expanded << ", "
-          << packed[i].crc << "ul, \"" << packed[i].encoding << "\"},\n";
+        s << "    {\"" << entries[i].name << "\", \"" << openName(entries[i]) << "\", " << packed[i].blob.size()
+          << ", " << packed[i].expanded << ", " << packed[i].crc << "ul, \"" << packed[i].encoding << "\"},\n";
     s << "};\n\nstatic const int kavoEmbeddedFileCount = " << entries.size() << ";\n\n#endif\n";
     return s.str();
+}
+
+// A make rule: the table depends on the manifest and on every source. Spaces, '#' and '$'
+// in the paths are escaped as make and Ninja read them.
+std::string generatedDepfile(const std::string& target, const std::string& manifest,
+                             const std::vector<std::string>& sources)
+{
+    auto escaped = [](const std::string& path) {
+        std::string out;
+        for (char c : path) {
+            if (c == ' ' || c == '#')
+                out += '\\';
+            else if (c == '$')
+                out += '$';
+            out += c;
+        }
+        return out;
+    };
+    std::string s = escaped(target) + ": " + escaped(manifest);
+    for (const std::string& source : sources)
+        s += " \\\n  " + escaped(source);
+    return s + "\n";
+}
+
+// One line a file, in the order of their ids: the name kaopen takes, a tab, the source path.
+std::string generatedList(const std::vector<Entry>& entries, const std::vector<std::string>& sources)
+{
+    std::string s;
+    for (size_t i = 0; i < entries.size(); ++i)
+        s += openName(entries[i]) + "\t" + sources[i] + "\n";
+    return s;
 }
 
 }  // namespace
@@ -265,16 +311,21 @@ int main(int argc, char** argv)
     std::map<std::string, std::string> folders = {
         {"data", option("data")}, {"afm", option("afm")}, {"pfb", option("pfb")}};
 
+    std::vector<std::string> sources;
     std::vector<Packed> packed;
     for (const Entry& e : entries) {
         std::string::size_type slash = e.source.find('/');
         auto folder = folders.find(e.source.substr(0, slash));
         if (slash == std::string::npos || folder == folders.end())
             die(at(e) + ": the source must start with data/, afm/ or pfb/");
-        std::string path = folder->second + e.source.substr(slash);
-        packed.push_back(pack(readSource(path), static_cast<unsigned char>(key), path));
+        sources.push_back(folder->second + e.source.substr(slash));
+        packed.push_back(pack(readSource(e, sources.back()), static_cast<unsigned char>(key), sources.back()));
     }
     writeIfChanged(option("cpp"), generatedTable(entries, packed, static_cast<unsigned>(key)));
     writeIfChanged(option("listing"), generatedListing(entries, packed));
+    if (options.count("depfile"))
+        writeIfChanged(options["depfile"], generatedDepfile(option("cpp"), option("manifest"), sources));
+    if (options.count("list"))
+        writeIfChanged(options["list"], generatedList(entries, sources));
     return 0;
 }

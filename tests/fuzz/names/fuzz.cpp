@@ -57,8 +57,8 @@ int modelId(const std::basic_string<Unit>& name, bool fold)
             if (name[i] == Unit('/') || name[i] == Unit('\\'))
                 base = i + 1;
     for (int id = 1; id <= kavoEmbeddedFileCount; ++id) {
-        const char* key = kavoEmbeddedFiles[id - 1].name;
-        if (key[0] == ':' && matches(name, base, key + 1, fold))
+        const KavoEmbeddedFile& file = kavoEmbeddedFiles[id - 1];
+        if (file.name[0] == ':' && matches(name, base, file.openName, fold))
             return id;
     }
     return -1;

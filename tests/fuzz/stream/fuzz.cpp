@@ -139,9 +139,7 @@ int kavoFuzzOne(const std::uint8_t* data, std::size_t size)
 {
     kavofuzz::Reader in(data, size);
     int id = in.byte() % kavoEmbeddedFileCount + 1;
-    const char* name = kavoEmbeddedFiles[id - 1].name;
-    if (name[0] == ':')
-        ++name;
+    const char* name = kavoEmbeddedFiles[id - 1].openName;
     const std::vector<unsigned char>& bytes = content(id);
 
     FILE* f = kaopen(name, "rb");
