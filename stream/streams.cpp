@@ -15,6 +15,7 @@
 #include "kavo/IFile.h"
 #include "resources/CResFile.h"
 #include "stream/CLocalFile.h"
+#include "stream/runtime.h"
 
 char* KavoFileNameUtf8 = nullptr;
 FILE* KavoFile = nullptr;
@@ -52,7 +53,7 @@ int formatted(FILE* stream, const char* format, va_list args)
         return 0;
     }
     if (isStandardStream(stream))
-        return std::vfprintf(stream, format, args);
+        return runtime::printShared(stream, format, args);
     CFileCounter::get();
     IFile* file = fileOf(stream);
     return reported(file, file->vprintf(format, args));
@@ -66,7 +67,7 @@ int formatted(FILE* stream, const wchar_t* format, va_list args)
         return 0;
     }
     if (isStandardStream(stream))
-        return std::vfwprintf(stream, format, args);
+        return runtime::printWideShared(stream, format, args);
     CFileCounter::get();
     IFile* file = fileOf(stream);
     return reported(file, file->vwprintf(format, args));
@@ -202,20 +203,15 @@ int kaclose(FILE* stream)
         return 0;
 
     CFileCounter::get().remove(stream);
-    IFile* file = fileOf(stream);
-    // A disk file is closed here rather than in its destructor, so that a close that fails
-    // (the last buffered bytes did not reach the disk) is reported instead of lost.
-    int result = 0;
+    // A disk file's destructor closes its stream and reports a close that failed (the last
+    // buffered bytes did not reach the disk), so that it is not lost. Any other object is
+    // destroyed the same way and reports nothing.
     int reason = 0;
-    if (auto* local = dynamic_cast<CLocalFile*>(file)) {
-        if (local->close() != 0) {
-            reason = errno;
-            result = -1;
-        }
-    }
-    delete file;
+    CLocalFile::takeCloseFailure(reason);
+    delete fileOf(stream);
+    bool failed = CLocalFile::takeCloseFailure(reason);
     errno = reason;
-    return result;
+    return failed ? -1 : 0;
 }
 
 int kaeof(FILE* stream)

@@ -1,0 +1,98 @@
+// The C runtime's stream calls for disk files (see runtime.h): the one place that knows which
+// calls each platform has.
+//
+// Formatted output is the runtime's own. mingw-w64 turns its own printf on for C++ (its C++
+// standard library headers switch it on), which rounds and formats differently from the
+// msvcrt.dll or ucrtbase.dll that a host's fprintf uses: kaprintf(f, "%05.1f", 2.25) would
+// write "002.2" where the host's fprintf writes "002.3". So this file includes no C++ header
+// and asks for the runtime's functions before the first include.
+#define __USE_MINGW_ANSI_STDIO 0
+
+#include "stream/runtime.h"
+
+#include <wchar.h>
+
+#if defined(__MINGW32__) && __USE_MINGW_ANSI_STDIO
+#error "the runtime's own vfprintf is needed here, not mingw-w64's"
+#endif
+
+// glibc's *_unlocked calls and the UCRT's _nolock calls skip the stream's lock. msvcrt.dll,
+// which the mingw-w64 build uses, has none of them.
+#if defined(__GLIBC__)
+#  define KAVO_FREAD fread_unlocked
+#  define KAVO_FWRITE fwrite_unlocked
+#  define KAVO_FSEEK fseek
+#  define KAVO_FTELL ftell
+#  define KAVO_FEOF feof_unlocked
+#elif defined(_MSC_VER) || defined(_UCRT)
+#  define KAVO_FREAD _fread_nolock
+#  define KAVO_FWRITE _fwrite_nolock
+#  define KAVO_FSEEK _fseek_nolock
+#  define KAVO_FTELL _ftell_nolock
+#  define KAVO_FEOF feof
+#else
+#  define KAVO_FREAD fread
+#  define KAVO_FWRITE fwrite
+#  define KAVO_FSEEK fseek
+#  define KAVO_FTELL ftell
+#  define KAVO_FEOF feof
+#endif
+
+namespace runtime {
+
+FILE* open(const char* path, const char* mode)
+{
+    return fopen(path, mode);
+}
+
+size_t read(void* buffer, size_t itemSize, size_t itemCount, FILE* fp)
+{
+    return KAVO_FREAD(buffer, itemSize, itemCount, fp);
+}
+
+size_t write(const void* buffer, size_t itemSize, size_t itemCount, FILE* fp)
+{
+    return KAVO_FWRITE(buffer, itemSize, itemCount, fp);
+}
+
+int print(FILE* fp, const char* format, va_list args)
+{
+    return vfprintf(fp, format, args);
+}
+
+int printWide(FILE* fp, const wchar_t* format, va_list args)
+{
+    return vfwprintf(fp, format, args);
+}
+
+int seek(FILE* fp, long offset, int whence)
+{
+    return KAVO_FSEEK(fp, offset, whence);
+}
+
+long tell(FILE* fp)
+{
+    return KAVO_FTELL(fp);
+}
+
+bool atEnd(FILE* fp)
+{
+    return KAVO_FEOF(fp) != 0;
+}
+
+int close(FILE* fp)
+{
+    return fclose(fp);
+}
+
+int printShared(FILE* fp, const char* format, va_list args)
+{
+    return vfprintf(fp, format, args);
+}
+
+int printWideShared(FILE* fp, const wchar_t* format, va_list args)
+{
+    return vfwprintf(fp, format, args);
+}
+
+}  // namespace runtime
