@@ -708,7 +708,7 @@ std::string report()
     }
     for (size_t item : itemSizes) {
         std::string n = std::to_string(item);
-        double limit = item >= 4096 ? 1.05 : item == 1 ? 1.25 : 0;
+        double limit = item >= 4096 ? 1.05 : item == 64 ? 1.0 : 0.8;
         for (const char* op : {"read", "write"}) {
             std::string a = std::string("disk/") + op + "/kavo/" + n, b = std::string("disk/") + op + "/stdio/" + n;
             if (!has(a) || !has(b))

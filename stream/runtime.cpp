@@ -10,6 +10,7 @@
 
 #include "stream/runtime.h"
 
+#include <string.h>
 #include <wchar.h>
 
 #if defined(__MINGW32__) && __USE_MINGW_ANSI_STDIO
@@ -40,6 +41,22 @@
 
 namespace runtime {
 
+#if defined(__GLIBC__)
+namespace {
+// A small request that the stream's buffer can serve whole is copied straight out of or into
+// it, as glibc's getc_unlocked and putc_unlocked do for one byte from the same public fields
+// of the stream: fread's general path costs more than the copy. Only a byte-oriented stream
+// (one that a read or write has already oriented) is served so; everything else, and every
+// request that would refill or flush the buffer, goes to fread or fwrite.
+constexpr size_t smallRequest = 256;
+
+size_t requestBytes(size_t itemSize, size_t itemCount)
+{
+    return itemSize != 0 && itemCount <= smallRequest / itemSize ? itemSize * itemCount : 0;
+}
+}  // namespace
+#endif
+
 FILE* open(const char* path, const char* mode)
 {
     return fopen(path, mode);
@@ -47,11 +64,27 @@ FILE* open(const char* path, const char* mode)
 
 size_t read(void* buffer, size_t itemSize, size_t itemCount, FILE* fp)
 {
+#if defined(__GLIBC__)
+    size_t bytes = requestBytes(itemSize, itemCount);
+    if (bytes != 0 && fp->_mode < 0 && static_cast<size_t>(fp->_IO_read_end - fp->_IO_read_ptr) >= bytes) {
+        memcpy(buffer, fp->_IO_read_ptr, bytes);
+        fp->_IO_read_ptr += bytes;
+        return itemCount;
+    }
+#endif
     return KAVO_FREAD(buffer, itemSize, itemCount, fp);
 }
 
 size_t write(const void* buffer, size_t itemSize, size_t itemCount, FILE* fp)
 {
+#if defined(__GLIBC__)
+    size_t bytes = requestBytes(itemSize, itemCount);
+    if (bytes != 0 && fp->_mode < 0 && static_cast<size_t>(fp->_IO_write_end - fp->_IO_write_ptr) >= bytes) {
+        memcpy(fp->_IO_write_ptr, buffer, bytes);
+        fp->_IO_write_ptr += bytes;
+        return itemCount;
+    }
+#endif
     return KAVO_FWRITE(buffer, itemSize, itemCount, fp);
 }
 

@@ -6,6 +6,7 @@
 // The runtime's standard streams are recognised by address and go to the runtime directly.
 #include "kavo/kavo.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -21,6 +22,19 @@ char* KavoFileNameUtf8 = nullptr;
 FILE* KavoFile = nullptr;
 
 namespace {
+
+// Every request on a file object builds the registry first if it is not built yet. Once built
+// it stays for as long as the library is loaded, so after the first time this is one load of
+// a flag rather than a call.
+std::atomic<bool> s_registryBuilt{false};
+
+inline void buildRegistry()
+{
+    if (!s_registryBuilt.load(std::memory_order_relaxed)) {
+        CFileCounter::get();
+        s_registryBuilt.store(true, std::memory_order_relaxed);
+    }
+}
 
 IFile* fileOf(FILE* stream)
 {
@@ -54,7 +68,7 @@ int formatted(FILE* stream, const char* format, va_list args)
     }
     if (isStandardStream(stream))
         return runtime::printShared(stream, format, args);
-    CFileCounter::get();
+    buildRegistry();
     IFile* file = fileOf(stream);
     return reported(file, file->vprintf(format, args));
 }
@@ -68,7 +82,7 @@ int formatted(FILE* stream, const wchar_t* format, va_list args)
     }
     if (isStandardStream(stream))
         return runtime::printWideShared(stream, format, args);
-    CFileCounter::get();
+    buildRegistry();
     IFile* file = fileOf(stream);
     return reported(file, file->vwprintf(format, args));
 }
@@ -117,7 +131,7 @@ size_t karead(void* buffer, size_t itemSize, size_t itemCount, FILE* stream)
     }
     if (isStandardStream(stream))
         return std::fread(buffer, itemSize, itemCount, stream);
-    CFileCounter::get();
+    buildRegistry();
     IFile* file = fileOf(stream);
     return reported(file, file->read(buffer, itemSize, itemCount));
 }
@@ -131,7 +145,7 @@ size_t kawrite(const void* buffer, size_t itemSize, size_t itemCount, FILE* stre
     }
     if (isStandardStream(stream))
         return std::fwrite(buffer, itemSize, itemCount, stream);
-    CFileCounter::get();
+    buildRegistry();
     IFile* file = fileOf(stream);
     return reported(file, file->write(buffer, itemSize, itemCount));
 }
@@ -173,7 +187,7 @@ int kaseek(FILE* stream, long offset, int whence)
     }
     if (isStandardStream(stream))
         return std::fseek(stream, offset, whence);
-    CFileCounter::get();
+    buildRegistry();
     IFile* file = fileOf(stream);
     return reported(file, file->seek(offset, whence));
 }
@@ -187,7 +201,7 @@ long katell(FILE* stream)
     }
     if (isStandardStream(stream))
         return std::ftell(stream);
-    CFileCounter::get();
+    buildRegistry();
     IFile* file = fileOf(stream);
     return reported(file, file->tell());
 }
