@@ -52,7 +52,22 @@ constexpr size_t smallRequest = 256;
 
 size_t requestBytes(size_t itemSize, size_t itemCount)
 {
-    return itemSize != 0 && itemCount <= smallRequest / itemSize ? itemSize * itemCount : 0;
+    // Both at most smallRequest, so the product cannot overflow (and no division is needed).
+    if (itemSize > smallRequest || itemCount > smallRequest)
+        return 0;
+    size_t bytes = itemSize * itemCount;
+    return bytes <= smallRequest ? bytes : 0;
+}
+
+// A few bytes are copied in place; a call to memcpy costs more than they do.
+inline void copyBytes(void* to, const void* from, size_t bytes)
+{
+    if (bytes <= 8) {
+        for (size_t i = 0; i < bytes; ++i)
+            static_cast<unsigned char*>(to)[i] = static_cast<const unsigned char*>(from)[i];
+    } else {
+        memcpy(to, from, bytes);
+    }
 }
 }  // namespace
 #endif
@@ -67,7 +82,7 @@ size_t read(void* buffer, size_t itemSize, size_t itemCount, FILE* fp)
 #if defined(__GLIBC__)
     size_t bytes = requestBytes(itemSize, itemCount);
     if (bytes != 0 && fp->_mode < 0 && static_cast<size_t>(fp->_IO_read_end - fp->_IO_read_ptr) >= bytes) {
-        memcpy(buffer, fp->_IO_read_ptr, bytes);
+        copyBytes(buffer, fp->_IO_read_ptr, bytes);
         fp->_IO_read_ptr += bytes;
         return itemCount;
     }
@@ -80,7 +95,7 @@ size_t write(const void* buffer, size_t itemSize, size_t itemCount, FILE* fp)
 #if defined(__GLIBC__)
     size_t bytes = requestBytes(itemSize, itemCount);
     if (bytes != 0 && fp->_mode < 0 && static_cast<size_t>(fp->_IO_write_end - fp->_IO_write_ptr) >= bytes) {
-        memcpy(fp->_IO_write_ptr, buffer, bytes);
+        copyBytes(fp->_IO_write_ptr, buffer, bytes);
         fp->_IO_write_ptr += bytes;
         return itemCount;
     }
