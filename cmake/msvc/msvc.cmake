@@ -1,7 +1,7 @@
 # The stand-in for Microsoft's static runtime, linked into every module of the MSVC-ABI build
 # (included by cmake/toolchains/i686-pc-windows-msvc.cmake right after project()). Three
 # archives: what every module needs, a DLL's entry point with its own atexit table, a
-# program's entry point. See README.md here.
+# program's entry point. Each source says what it stands in for.
 set(kavo_msvc_dir ${CMAKE_CURRENT_LIST_DIR}/runtime)
 add_library(kavo_msvc_common STATIC
   ${kavo_msvc_dir}/initializers.c
@@ -9,6 +9,7 @@ add_library(kavo_msvc_common STATIC
   ${kavo_msvc_dir}/thread_safe_statics.cpp
   ${kavo_msvc_dir}/type_info.cpp
   ${kavo_msvc_dir}/new_delete.cpp
+  ${kavo_msvc_dir}/nothrow.cpp
   ${kavo_msvc_dir}/next_prime.cpp)
 add_library(kavo_msvc_dll STATIC ${kavo_msvc_dir}/dll_start.cpp)
 add_library(kavo_msvc_exe STATIC ${kavo_msvc_dir}/exe_start.cpp)

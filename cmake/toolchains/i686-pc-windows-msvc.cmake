@@ -25,7 +25,7 @@ set(KAVO_MSVC_STANDIN ${CMAKE_CURRENT_LIST_DIR}/../msvc)
 # Only our headers: libc++, the stand-ins, wine's UCRT and Windows headers, clang's own. The
 # C runtime's headers declare what ucrtbase.dll exports (_MSVCR_VER 140 is their default).
 set(kavo_includes "-nostdlibinc -isystem ${KAVO_MSVC_STANDIN}/include -isystem ${KAVO_WINE_INCLUDE}/msvcrt -isystem ${KAVO_WINE_INCLUDE}/windows")
-set(kavo_defines "-DWINE_UNICODE_NATIVE -D_CRT_SECURE_NO_WARNINGS -D_LIBCPP_DISABLE_VISIBILITY_ANNOTATIONS -D_LIBCPP_DISABLE_EXTERN_TEMPLATE")
+set(kavo_defines "-DNOMINMAX -DWINE_UNICODE_NATIVE -D_CRT_SECURE_NO_WARNINGS -D_LIBCPP_DISABLE_VISIBILITY_ANNOTATIONS -D_LIBCPP_DISABLE_EXTERN_TEMPLATE")
 # Visual Studio 2019's language level (thread-safe statics as it makes them); no automatic
 # /DEFAULTLIB directives for Microsoft's own static runtime, which is not there.
 set(kavo_common "-fms-compatibility-version=19.29 -fno-autolink ${kavo_includes} ${kavo_defines}")
@@ -44,6 +44,11 @@ set(CMAKE_C_STANDARD_LIBRARIES "${kavo_imports}" CACHE STRING "" FORCE)
 set(CMAKE_CXX_STANDARD_LIBRARIES "${kavo_imports}" CACHE STRING "" FORCE)
 # The compiler checks cannot link before the stand-in for the start-up code is built.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+# So checks that need a link cannot fail: there are no pthreads (Windows threads it is).
+set(CMAKE_HAVE_LIBC_PTHREAD FALSE CACHE INTERNAL "")
+set(CMAKE_HAVE_PTHREADS_CREATE FALSE CACHE INTERNAL "")
+set(CMAKE_HAVE_PTHREAD_CREATE FALSE CACHE INTERNAL "")
+set(THREADS_HAVE_PTHREAD_ARG FALSE CACHE INTERNAL "")
 
 # The stand-in's start-up code, built first and linked into every module (cmake/msvc/).
 set(CMAKE_PROJECT_kavo_INCLUDE ${KAVO_MSVC_STANDIN}/msvc.cmake)

@@ -247,7 +247,7 @@ TEST(Kastat, ReportsAnEmptyDirectoryForAnyPath)
         EXPECT_EQ(kastat(path, &st), 0);
         EXPECT_EQ(errno, ERANGE);
         EXPECT_EQ(st.st_mode, 0x41FFu);
-        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & S_IFMT, S_IFDIR);
         EXPECT_EQ(st.st_nlink, 1u);
         EXPECT_EQ(st.st_size, 0);
         EXPECT_EQ(st.st_dev, 0u);
