@@ -6,9 +6,17 @@
 #include "stream/runtime.h"
 
 namespace {
+// kaclose asks twice for every handle: on ELF platforms the slot sits in the static TLS block,
+// reached without a call (a few bytes of the space glibc keeps for libraries loaded later).
+#if defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+#  define KAVO_FAST_TLS __attribute__((tls_model("initial-exec")))
+#else
+#  define KAVO_FAST_TLS
+#endif
+
 // The last failed close on this thread: whether there was one, and the errno it left (which
 // may be 0: msvcrt.dll's fclose of a stream whose write failed gives EOF and leaves errno).
-thread_local struct {
+KAVO_FAST_TLS thread_local struct {
     bool failed;
     int reason;
 } t_closeFailure = {false, 0};
