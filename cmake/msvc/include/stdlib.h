@@ -1,6 +1,7 @@
 // Stands in front of wine's <stdlib.h> with what Microsoft's declares and wine's does not:
 // MB_CUR_MAX, conversions for a given locale, the count of the runtime's error messages
-// (libc++'s compiled part uses them) and _set_abort_behavior (GoogleTest calls it). ucrtbase.dll exports them all.
+// (libc++'s compiled part uses them) and _set_abort_behavior (GoogleTest calls it).
+// ucrtbase.dll exports them all.
 #pragma once
 
 #include_next <stdlib.h>
