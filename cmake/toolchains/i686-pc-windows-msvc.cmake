@@ -32,9 +32,10 @@ set(kavo_common "-fms-compatibility-version=19.29 -fno-autolink ${kavo_includes}
 set(CMAKE_C_FLAGS_INIT "${kavo_common}")
 set(CMAKE_CXX_FLAGS_INIT "-isystem ${KAVO_LIBCXX_INCLUDE} ${kavo_common} -fexceptions -fcxx-exceptions")
 
-# lld-link, no default libraries; every module imports from ucrtbase, vcruntime140, kernel32
-# and ntdll (64-bit division helpers, _chkstk) and nothing else of the runtime's. wine's
-# import libraries carry no SafeSEH tables.
+# lld-link, no default libraries; a module imports from ucrtbase, vcruntime140, kernel32 and
+# ntdll (64-bit division helpers) what it calls, and nothing else of the runtime's (the DLLs
+# need no ntdll; the test programs that link libc++ also take msvcp140's exception_ptr
+# functions, tests/support/libcxx.cmake). wine's import libraries carry no SafeSEH tables.
 set(kavo_link "-fuse-ld=lld -nostdlib -Xlinker /nodefaultlib -Xlinker /safeseh:no")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${kavo_link}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${kavo_link}")
