@@ -706,7 +706,7 @@ std::string report()
     }
     for (size_t item : itemSizes) {
         std::string n = std::to_string(item);
-        double limit = item >= 4096 ? 1.05 : item == 1 ? 1.25 : 0;
+        double limit = item >= 4096 ? 1.05 : item == 64 ? 1.0 : 0.8;
         for (const char* op : {"read", "write"}) {
             std::string a = std::string("disk/") + op + "/kavo/" + n, b = std::string("disk/") + op + "/stdio/" + n;
             if (!has(a) || !has(b))
@@ -827,8 +827,9 @@ std::string report()
            << "; heap in use " << fixed(memory.heapStart, 0) << " bytes before and "
            << fixed(memory.heapEnd, 0) << " after. An open embedded file holds its content, the 1 KiB slack and "
            << fixed(memory.bestOverhead, 0) << " to " << fixed(memory.worstOverhead, 0) << " bytes more in "
-           << memory.blocks << " allocations (the file object, its name, the content's block and the registry's "
-           << "entry, with the allocator's headers; the registry's bucket array is not counted, it is shared).\n";
+           << memory.blocks << " allocations (the file object, its name and the content's block, with the "
+           << "allocator's headers; the registry's entry reuses the node of the handle taken out last, and its "
+           << "bucket array is shared, so neither is counted).\n";
     }
     return md.str();
 }

@@ -27,6 +27,11 @@ public:
     // The ResourceId that `name` denotes, or -1 (also for null and the empty string).
     ResourceId findResourceId(const wchar_t* name, bool normalize) const;
 
+    // False when no key can match the narrow name `name` of `length` bytes, folded as
+    // findResourceId folds: the quick answer for the disk names that most opens are, before
+    // the name is widened. True says only that findResourceId has to look.
+    bool mayMatch(const char* name, std::size_t length) const;
+
     // Expands embedded file `id` into `data` and gives its name; see ResourceExtraction.cpp.
     bool loadResource(const ResourceId& id, std::vector<unsigned char>& data, std::wstring& name) const;
 
@@ -40,6 +45,10 @@ private:
     std::map<std::wstring, ResourceId, std::less<>> m_pathMap;      // whole relative paths
     std::vector<std::size_t> m_baseNameLengths;  // the distinct lengths of the base-name keys
     std::vector<std::size_t> m_pathLengths;      // the distinct lengths of the path keys
+    // The first units of the keys (all ASCII), one bit each: a name whose folded first unit
+    // no key has matches nothing and is turned away without a copy or a search.
+    std::uint64_t m_baseNameFirst[2] = {0, 0};
+    std::uint64_t m_pathFirst[2] = {0, 0};
 };
 
 // CResCatalog::get().findResourceId(name, normalize).

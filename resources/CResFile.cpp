@@ -1,5 +1,7 @@
 #include "resources/CResFile.h"
 
+#include "resources/CResCatalog.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -120,7 +122,10 @@ IFile* openResource(const char* name)
     if (n == 0 || n == 1024)
         return nullptr;
 
-    wchar_t wide[1024];  // on the stack: every kaopen of a disk name passes through here
+    // Most names are disk files: turned away before they are widened.
+    if (!CResCatalog::get().mayMatch(name, n))
+        return nullptr;
+    wchar_t wide[1024];  // on the stack
     for (size_t i = 0; i < n; ++i) {
         // Sign-extended to a 16-bit unit: bytes of 0x80 and above become 0xFF80 to 0xFFFF,
         // which no key holds.

@@ -28,9 +28,18 @@ public:
     const wchar_t* getName() override;
     bool eof() override;
 
-    // Closes the stream now and gives fclose's result, so kaclose can report a close that
-    // failed (a write-behind flush to a full disk). The object is not open afterwards.
-    int close();
+    // Whether the runtime defines `mode` for fopen: r, w or a, then each modifier at most
+    // once: + and one of b and t, and the platform's own letters. A mode outside this set
+    // never reaches fopen (the UCRT would end the process for it): the object is not open,
+    // with EINVAL.
+    static bool isMode(const char* mode);
+
+    // Whether a close of a disk stream on this thread failed since the last call, with the
+    // errno that close left in `reason`; cleared by asking. The destructor closes the stream and reports a failure here (the
+    // last buffered bytes did not reach the disk), so kaclose learns of it without asking
+    // what kind of object it destroyed: a host's object, with or without type information,
+    // is destroyed like any other and reports nothing.
+    static bool takeCloseFailure(int& reason);
 
 private:
     FILE* m_fp;  // the disk stream; null when not open

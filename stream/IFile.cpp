@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "stream/runtime.h"
+
 IFile::IFile() = default;
 IFile::IFile(const IFile&) = default;
 IFile& IFile::operator=(const IFile&) = default;
@@ -13,7 +15,7 @@ void IFile::copy(const char* path)
     // null path is such a target; the runtime's fopen must not be handed one.
     if (path == nullptr)
         return;
-    FILE* target = std::fopen(path, "wb");
+    FILE* target = runtime::open(path, "wb");
     if (target == nullptr)
         return;
 
@@ -26,7 +28,7 @@ void IFile::copy(const char* path)
         // A host object may claim more than it was asked for; never write past the buffer.
         if (n > sizeof buffer)
             n = sizeof buffer;
-        std::fwrite(buffer, 1, n, target);
+        runtime::write(buffer, 1, n, target);
     }
-    std::fclose(target);
+    runtime::close(target);
 }

@@ -6,6 +6,7 @@
 // The runtime's standard streams are recognised by address and go to the runtime directly.
 #include "kavo/kavo.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -15,11 +16,25 @@
 #include "kavo/IFile.h"
 #include "resources/CResFile.h"
 #include "stream/CLocalFile.h"
+#include "stream/runtime.h"
 
 char* KavoFileNameUtf8 = nullptr;
 FILE* KavoFile = nullptr;
 
 namespace {
+
+// Every request on a file object builds the registry first if it is not built yet. Once built
+// it stays for as long as the library is loaded, so after the first time this is one load of
+// a flag rather than a call.
+std::atomic<bool> s_registryBuilt{false};
+
+inline void buildRegistry()
+{
+    if (!s_registryBuilt.load(std::memory_order_relaxed)) {
+        CFileCounter::get();
+        s_registryBuilt.store(true, std::memory_order_relaxed);
+    }
+}
 
 IFile* fileOf(FILE* stream)
 {
@@ -52,8 +67,8 @@ int formatted(FILE* stream, const char* format, va_list args)
         return 0;
     }
     if (isStandardStream(stream))
-        return std::vfprintf(stream, format, args);
-    CFileCounter::get();
+        return runtime::printShared(stream, format, args);
+    buildRegistry();
     IFile* file = fileOf(stream);
     return reported(file, file->vprintf(format, args));
 }
@@ -66,8 +81,8 @@ int formatted(FILE* stream, const wchar_t* format, va_list args)
         return 0;
     }
     if (isStandardStream(stream))
-        return std::vfwprintf(stream, format, args);
-    CFileCounter::get();
+        return runtime::printWideShared(stream, format, args);
+    buildRegistry();
     IFile* file = fileOf(stream);
     return reported(file, file->vwprintf(format, args));
 }
@@ -116,7 +131,7 @@ size_t karead(void* buffer, size_t itemSize, size_t itemCount, FILE* stream)
     }
     if (isStandardStream(stream))
         return std::fread(buffer, itemSize, itemCount, stream);
-    CFileCounter::get();
+    buildRegistry();
     IFile* file = fileOf(stream);
     return reported(file, file->read(buffer, itemSize, itemCount));
 }
@@ -130,7 +145,7 @@ size_t kawrite(const void* buffer, size_t itemSize, size_t itemCount, FILE* stre
     }
     if (isStandardStream(stream))
         return std::fwrite(buffer, itemSize, itemCount, stream);
-    CFileCounter::get();
+    buildRegistry();
     IFile* file = fileOf(stream);
     return reported(file, file->write(buffer, itemSize, itemCount));
 }
@@ -172,7 +187,7 @@ int kaseek(FILE* stream, long offset, int whence)
     }
     if (isStandardStream(stream))
         return std::fseek(stream, offset, whence);
-    CFileCounter::get();
+    buildRegistry();
     IFile* file = fileOf(stream);
     return reported(file, file->seek(offset, whence));
 }
@@ -186,7 +201,7 @@ long katell(FILE* stream)
     }
     if (isStandardStream(stream))
         return std::ftell(stream);
-    CFileCounter::get();
+    buildRegistry();
     IFile* file = fileOf(stream);
     return reported(file, file->tell());
 }
@@ -202,20 +217,15 @@ int kaclose(FILE* stream)
         return 0;
 
     CFileCounter::get().remove(stream);
-    IFile* file = fileOf(stream);
-    // A disk file is closed here rather than in its destructor, so that a close that fails
-    // (the last buffered bytes did not reach the disk) is reported instead of lost.
-    int result = 0;
+    // A disk file's destructor closes its stream and reports a close that failed (the last
+    // buffered bytes did not reach the disk), so that it is not lost. Any other object is
+    // destroyed the same way and reports nothing.
     int reason = 0;
-    if (auto* local = dynamic_cast<CLocalFile*>(file)) {
-        if (local->close() != 0) {
-            reason = errno;
-            result = -1;
-        }
-    }
-    delete file;
+    CLocalFile::takeCloseFailure(reason);
+    delete fileOf(stream);
+    bool failed = CLocalFile::takeCloseFailure(reason);
     errno = reason;
-    return result;
+    return failed ? -1 : 0;
 }
 
 int kaeof(FILE* stream)

@@ -34,6 +34,17 @@ if(NOT WIN32)
                    --gtest_filter=Permissions.*)
 endif()
 
+# Faults of the runtime itself: the library's code with stream/runtime.cpp replaced by a double
+# that fails the calls a test asks for.
+add_executable(runtime_fault_tests fault/runtime_faults_test.cpp fault/runtime_double.cpp
+               "$<FILTER:$<TARGET_OBJECTS:kavo_objects>,EXCLUDE,stream/runtime\\.cpp\\.o(bj)?$>")
+target_link_libraries(runtime_fault_tests PRIVATE _zlib GTest::gtest GTest::gtest_main Threads::Threads)
+target_include_directories(runtime_fault_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support ${PROJECT_SOURCE_DIR}/include
+                           ${PROJECT_SOURCE_DIR})
+target_compile_definitions(runtime_fault_tests PRIVATE KAVO_BUILDING)
+add_dependencies(runtime_fault_tests kavo_objects)
+gtest_discover_tests(runtime_fault_tests DISCOVERY_MODE PRE_TEST)
+
 # Answers only the library's own code can reach: a disk file object that did not open.
 kavo_gtest(stream_internal_tests unit/closed_local_file_test.cpp)
 target_link_libraries(stream_internal_tests PRIVATE kavo_objects _zlib)

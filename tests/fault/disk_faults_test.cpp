@@ -179,14 +179,45 @@ TEST_F(BadPaths, CopyIntoThemReadsNothingAndLeavesTheSourceWhereItWas)
     EXPECT_EQ(readFile(dir.path("file")), "content");
 }
 
+// A mode the runtime does not define never reaches fopen, which may ignore the letters it
+// does not know (glibc, msvcrt.dll) or end the process (the UCRT): null with EINVAL.
 TEST_F(BadPaths, AModeTheRuntimeDoesNotKnowGivesEINVAL)
 {
-    for (const char* mode : {"q", "+", "x", "br"}) {
+    for (const char* mode : {"q", "+", "x", "br", "R", "rq", "r b", "rbt", "r++", "rbb", "ax", "rx", "wxx",
+                             "w,ccs=UTF-8", "r\n", "rU", "wbq"}) {
         errno = 0;
         EXPECT_EQ(kaopen(dir.path("file").c_str(), mode), nullptr) << mode;
         EXPECT_EQ(errno, EINVAL) << mode;
+        EXPECT_EQ(readFile(dir.path("file")), "content") << mode;
     }
-    EXPECT_EQ(readFile(dir.path("file")), "content");
+    EXPECT_FALSE(fileExists(dir.path("new")));
+    EXPECT_EQ(kaopen(dir.path("new").c_str(), "wbq"), nullptr);
+    EXPECT_FALSE(fileExists(dir.path("new"))) << "nothing is created for a refused mode";
+}
+
+TEST_F(BadPaths, EveryModeTheRuntimeDefinesOpens)
+{
+    std::vector<const char*> modes = {"r", "rb", "rt", "r+", "r+b", "rb+", "rt+", "w", "wb", "w+", "w+b", "a",
+                                      "ab", "a+", "a+t"};
+#if defined(_WIN32)
+    modes.insert(modes.end(), {"rbc", "rbn", "rbS", "rbR", "rbN", "r+bT"});
+#  if defined(_MSC_VER) || defined(_UCRT)
+    modes.insert(modes.end(), {"w+bx"});
+#  endif
+#else
+    modes.insert(modes.end(), {"rbe", "rm", "rbc", "w+bx", "wxe"});
+#endif
+    for (const char* mode : modes) {
+        std::string path = dir.path(std::string("m-") + std::to_string(std::hash<std::string>()(mode)));
+        if (mode[0] == 'r')
+            writeFile(path, "x");
+        FILE* f = kaopen(path.c_str(), mode);
+        EXPECT_NE(f, nullptr) << mode;
+        EXPECT_EQ(errno, 0) << mode;
+        if (f != nullptr) {
+            EXPECT_EQ(kaclose(f), 0) << mode;
+        }
+    }
 }
 
 // Guards against handing a null path to the runtime's fopen, which need not survive it.

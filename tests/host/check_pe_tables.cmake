@@ -2,9 +2,12 @@ cmake_minimum_required(VERSION 3.25)
 
 # Reads the import and export tables of _kavo.dll and _zlib.dll (objdump -p) and checks them:
 # _kavo.dll exports exactly the committed list, imports conv_uncompress from _zlib.dll by name
-# and otherwise only the runtime and system DLLs; _zlib.dll exports conv_uncompress alone,
-# plain (a __stdcall function would carry "@16"), and carries zlib inside it.
-#   cmake -DOBJDUMP=... -DCXXFILT=... -DKAVO_DLL=... -DZLIB_DLL=... -DEXPECTED=... -P check_pe_tables.cmake
+# and otherwise only from the runtime and system DLLs named in RUNTIME_DLLS; _zlib.dll exports
+# conv_uncompress alone, plain (a __stdcall function would carry "@16"), carries zlib inside
+# it and imports from RUNTIME_DLLS alone. With CXXFILT the exports are demangled (GCC's names)
+# before they are compared; without it the list holds the names as they are (Microsoft's).
+#   cmake -DOBJDUMP=... [-DCXXFILT=...] -DKAVO_DLL=... -DZLIB_DLL=... -DEXPECTED=...
+#         -DRUNTIME_DLLS=a.dll,b.dll -P check_pe_tables.cmake
 
 # Gives <prefix>_exports (names) and <prefix>_imports (a list of "DLL:name") of one DLL.
 function(read_tables dll prefix)
@@ -41,10 +44,14 @@ set(errors "")
 read_tables(${KAVO_DLL} kavo)
 read_tables(${ZLIB_DLL} zlib)
 
-# _kavo.dll's exports, demangled, against the list.
-execute_process(COMMAND ${CXXFILT} -n ${kavo_exports} OUTPUT_VARIABLE demangled)
-string(REGEX REPLACE "\n$" "" demangled "${demangled}")
-string(REPLACE "\n" ";" actual "${demangled}")
+# _kavo.dll's exports, demangled if they are GCC's, against the list.
+if(CXXFILT)
+  execute_process(COMMAND ${CXXFILT} -n ${kavo_exports} OUTPUT_VARIABLE demangled)
+  string(REGEX REPLACE "\n$" "" demangled "${demangled}")
+  string(REPLACE "\n" ";" actual "${demangled}")
+else()
+  set(actual ${kavo_exports})
+endif()
 list(SORT actual)
 file(STRINGS ${EXPECTED} expected REGEX "^[^#]")
 list(SORT expected)
@@ -57,11 +64,16 @@ if(NOT actual STREQUAL expected)
 endif()
 
 # _kavo.dll's imports: by name from _zlib.dll, otherwise only the runtimes and the system.
-set(allowed_dlls KERNEL32.dll msvcrt.dll libgcc_s_dw2-1.dll libstdc++-6.dll libwinpthread-1.dll _zlib.dll)
+# DLL names compare without regard to case, as Windows compares them.
+string(TOLOWER "${RUNTIME_DLLS}" runtime_dlls)
+string(REPLACE "," ";" runtime_dlls "${runtime_dlls}")
 set(from_zlib "")
+set(kavo_dlls "")
 foreach(entry IN LISTS kavo_imports)
   string(REGEX REPLACE ":.*" "" dll "${entry}")
-  if(NOT dll IN_LIST allowed_dlls)
+  string(TOLOWER "${dll}" dll_lower)
+  list(APPEND kavo_dlls ${dll})
+  if(NOT dll_lower IN_LIST runtime_dlls AND NOT dll STREQUAL "_zlib.dll")
     string(APPEND errors "_kavo.dll imports from ${dll}: ${entry}\n")
   endif()
   if(dll STREQUAL "_zlib.dll")
@@ -76,9 +88,12 @@ endif()
 if(NOT zlib_exports STREQUAL "conv_uncompress")
   string(APPEND errors "_zlib.dll should export conv_uncompress alone, undecorated; it exports: ${zlib_exports}\n")
 endif()
+set(zlib_dlls "")
 foreach(entry IN LISTS zlib_imports)
   string(REGEX REPLACE ":.*" "" dll "${entry}")
-  if(NOT dll MATCHES "^(KERNEL32|msvcrt)\\.dll$")
+  string(TOLOWER "${dll}" dll_lower)
+  list(APPEND zlib_dlls ${dll})
+  if(NOT dll_lower IN_LIST runtime_dlls OR dll_lower MATCHES "^lib(gcc|stdc|winpthread)")
     string(APPEND errors "_zlib.dll imports from ${dll}: ${entry}\n")
   endif()
 endforeach()
@@ -88,4 +103,7 @@ if(errors)
 endif()
 list(LENGTH actual count)
 list(LENGTH kavo_imports import_count)
-message(STATUS "_kavo.dll: ${count} exports as listed, ${import_count} imports, conv_uncompress from _zlib.dll")
+list(REMOVE_DUPLICATES kavo_dlls)
+list(REMOVE_DUPLICATES zlib_dlls)
+message(STATUS "_kavo.dll: ${count} exports as listed, ${import_count} imports from ${kavo_dlls}; "
+               "_zlib.dll imports from ${zlib_dlls}")

@@ -102,6 +102,23 @@ inline std::string textMode(std::string text)
     return text;
 }
 
+// What the runtime's own printf family writes for `format`, as a host's fprintf on the same
+// runtime would. mingw-w64's C++ headers put a printf of mingw's own in place of the
+// runtime's snprintf; its _vsnprintf stays the runtime's.
+inline std::string runtimeFormatted(const char* format, ...)
+{
+    char buffer[256] = {};
+    va_list args;
+    va_start(args, format);
+#if defined(_WIN32)
+    int n = _vsnprintf(buffer, sizeof buffer - 1, format, args);
+#else
+    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+#endif
+    va_end(args);
+    return n < 0 ? std::string() : std::string(buffer, static_cast<size_t>(n));
+}
+
 // A host's in-memory file object: read, seek and tell over a string; counts its
 // destructions through a pointer the test owns. `maxItems` caps what one read gives, to play
 // a pipe-like source that answers in short pieces.

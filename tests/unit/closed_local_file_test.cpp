@@ -64,7 +64,6 @@ TEST(ClosedLocalFile, RefusesEveryRequestWithEINVAL)
         EXPECT_EQ(error, EINVAL) << what;
     }
     EXPECT_TRUE(file.eof()) << "a stream that is not open is at its end";
-    EXPECT_EQ(file.close(), 0) << "nothing to close";
 }
 
 // IFile's copy members are exported for derived classes; they copy nothing of their own.

@@ -18,6 +18,7 @@
 #include "TestFiles.h"
 #include "kavo/CFileCounter.h"
 #include "kavo/kavo.h"
+#include "no_rtti_file.h"
 
 using namespace kavotest;
 
@@ -121,12 +122,13 @@ TEST(DiskFiles, WritePrintSeekTellReadAndClose)
 
     char buffer[32] = {};
     EXPECT_EQ(karead(buffer, 4, 8, f), 4u) << "17 bytes are 4 whole items of 4";
-    EXPECT_EQ(std::string(buffer, 17), "abcdef[42|x]002.2");
+    std::string expected = "abcdef[42|x]" + runtimeFormatted("%05.1f", 2.25);
+    EXPECT_EQ(std::string(buffer, 17), expected);
     EXPECT_EQ(kaeof(f), 1);
     EXPECT_EQ(errno, 0);
     EXPECT_EQ(kaclose(f), 0);
     EXPECT_EQ(errno, 0);
-    EXPECT_EQ(readFile(path), "abcdef[42|x]002.2");
+    EXPECT_EQ(readFile(path), expected);
 }
 
 TEST(DiskFiles, WidePrintingCountsCharacters)
@@ -224,6 +226,18 @@ TEST(Kaclose, DestroysAnObjectThatWasNeverEntered)
     EXPECT_EQ(destroyed, 1);
 }
 
+TEST(Kaclose, DestroysAHostObjectBuiltWithoutTypeInformation)
+{
+    int destroyed = 0;
+    IFile* object = makeNoRttiFile(&destroyed);
+    ASSERT_TRUE(kavolibRegisterFile(object));
+    errno = EBADF;
+    EXPECT_EQ(kaclose(handleOf(object)), 0);
+    EXPECT_EQ(errno, 0);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_FALSE(CFileCounter::get().exists(handleOf(object)));
+}
+
 TEST(Kastat, ReportsAnEmptyDirectoryForAnyPath)
 {
     for (const char* path : {"/", "/no/such/path", "", "C:\\x"}) {
@@ -233,7 +247,7 @@ TEST(Kastat, ReportsAnEmptyDirectoryForAnyPath)
         EXPECT_EQ(kastat(path, &st), 0);
         EXPECT_EQ(errno, ERANGE);
         EXPECT_EQ(st.st_mode, 0x41FFu);
-        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & S_IFMT, S_IFDIR);
         EXPECT_EQ(st.st_nlink, 1u);
         EXPECT_EQ(st.st_size, 0);
         EXPECT_EQ(st.st_dev, 0u);
@@ -370,6 +384,25 @@ TEST(StandardStreams, FormattedOutputGoesToTheRuntime)
     EXPECT_EQ(wide.status, 0);
     EXPECT_EQ(wide.out, textMode("wide 2\n"));
     EXPECT_EQ(wide.err, textMode("e\n"));
+}
+
+// Formatting is the runtime's own, on disk files and standard streams alike: a host's
+// fprintf and kaprintf on the same runtime write the same digits (2.25 to one decimal: "2.3"
+// on Windows' runtimes, "2.2" with glibc's round-half-even).
+TEST(StandardStreams, AndDiskFilesFormatAsTheRuntimesOwnPrintf)
+{
+    const std::string expected = runtimeFormatted("%05.1f|%g|%e|%x", 2.25, 0.0001, 1.5, 255u);
+    ASSERT_FALSE(expected.empty());
+    ChildOutput child = inChild([] { return kaprintf(stdout, "%05.1f|%g|%e|%x", 2.25, 0.0001, 1.5, 255u) > 0 ? 0 : 1; });
+    EXPECT_EQ(child.status, 0);
+    EXPECT_EQ(child.out, expected);
+
+    TempDir dir;
+    FILE* f = kaopen(dir.path("digits").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(kaprintf(f, "%05.1f|%g|%e|%x", 2.25, 0.0001, 1.5, 255u), static_cast<int>(expected.size()));
+    EXPECT_EQ(kaclose(f), 0);
+    EXPECT_EQ(readFile(dir.path("digits")), expected);
 }
 
 TEST(StandardStreams, OtherFunctionsPassThemToTheRuntimeAndKacloseLeavesThemOpen)

@@ -33,8 +33,14 @@ int main(int argc, char** argv)
     HMODULE kavo = LoadLibraryA("_kavo.dll");
     CHECK(1, objects != nullptr && kavo != nullptr);
 
+    // The decorated names of the build's ABI: Microsoft's, or GCC's (mingw-w64).
+#ifdef _MSC_VER
+    auto getLock = exported<CLocker& (*)()>(kavo, "?getLock@CFileCounter@@SAAAVCLocker@@XZ");
+    auto registerFile = exported<bool (*)(IFile*)>(kavo, "?kavolibRegisterFile@@YA_NPAUIFile@@@Z");
+#else
     auto getLock = exported<CLocker& (*)()>(kavo, "_ZN12CFileCounter7getLockEv");
     auto registerFile = exported<bool (*)(IFile*)>(kavo, "_Z19kavolibRegisterFileP5IFile");
+#endif
     auto kaopen = exported<FILE* (*)(const char*, const char*)>(kavo, "kaopen");
     auto kawrite = exported<size_t (*)(const void*, size_t, size_t, FILE*)>(kavo, "kawrite");
     auto makeHostFile = exported<IFile* (*)(int*)>(objects, "makeHostFile");
