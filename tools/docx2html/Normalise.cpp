@@ -259,7 +259,7 @@ public:
     std::string mappedParagraph(const std::string& id, long* outline = nullptr) const
     {
         long level = 9;
-        bool levelFound = false;
+        bool levelFound = false, bodyLevel = false;
         std::string mapped;
         for (const Style* s : paragraphChain(id)) {
             if (!levelFound && s->hasOutline)
@@ -270,16 +270,15 @@ public:
                 mapped = s->id;
             } else if (m_map.paragraphStyles.count(canonicalId(headingName(s->name)))) {
                 mapped = canonicalId(headingName(s->name));
-            } else if (s->hasOutline) {
+            } else if (s->hasOutline && !bodyLevel) {
+                // Body text by its outline level is no heading by a level further up; a
+                // style based on a heading by name still looks like one ("TOC Heading").
                 mapped = headingForLevel(s->outline);
-                if (mapped.empty())
-                    mapped = " ";  // body text by its outline level: no heading further up
+                bodyLevel = mapped.empty();
             }
         }
         if (outline)
             *outline = level;
-        if (mapped == " ")
-            mapped.clear();
         if (mapped.empty() && m_map.paragraphStyles.count(id))
             mapped = id;  // a mapped id that styles.xml does not define
         return mapped;
@@ -736,9 +735,9 @@ private:
 
     struct Field {
         std::string code;
-        bool result = false;
+        bool result = false;  // past "separate"
+        bool link = false;    // a link field, past "separate"
         xmlNodePtr separateRun = nullptr;
-        std::vector<xmlNodePtr> codeContent;  // taken out when the outermost field ends
     };
 
     void fields(xmlNodePtr node)
@@ -753,14 +752,6 @@ private:
         }
     }
 
-    bool inCode() const
-    {
-        for (const Field& f : m_fields)
-            if (!f.result)
-                return true;
-        return false;
-    }
-
     void fieldRun(xmlNodePtr run)
     {
         for (xmlNodePtr c = run->children; c != nullptr; c = c->next) {
@@ -770,29 +761,36 @@ private:
                 std::string type = wAttribute(c, "fldCharType");
                 if (type == "begin") {
                     m_fields.emplace_back();
-                } else if (type == "separate" && !m_fields.empty()) {
-                    m_fields.back().result = true;
-                    m_fields.back().separateRun = run;
+                    ++m_inCode;
+                } else if (type == "separate" && !m_fields.empty() && !m_fields.back().result) {
+                    Field& f = m_fields.back();
+                    f.result = true;
+                    f.separateRun = run;
+                    --m_inCode;
+                    f.link = isLink(f.code);
+                    m_inLinks += f.link;
                 } else if (type == "end" && !m_fields.empty()) {
                     Field f = std::move(m_fields.back());
                     m_fields.pop_back();
-                    if (m_fields.empty())
-                        m_doomed.insert(m_doomed.end(), f.codeContent.begin(), f.codeContent.end());
-                    else
-                        m_fields.back().codeContent.insert(m_fields.back().codeContent.end(), f.codeContent.begin(),
-                                                           f.codeContent.end());
-                    if (f.result && !inCode() && !insideLinkResult())
+                    m_inCode -= !f.result;
+                    m_inLinks -= f.link;
+                    // A field's code is known to be one once the outermost field has ended.
+                    if (m_fields.empty()) {
+                        m_doomed.insert(m_doomed.end(), m_code.begin(), m_code.end());
+                        m_code.clear();
+                    }
+                    if (f.link && m_inCode == 0 && m_inLinks == 0)
                         link(f, run);
                 }
             } else if (isW(c, "instrText")) {
                 if (!m_fields.empty() && !m_fields.back().result) {
                     xmlChar* text = xmlNodeGetContent(c);
-                    if (text)
+                    if (text && m_fields.back().code.size() < 4096)
                         m_fields.back().code += reinterpret_cast<char*>(text);
                     xmlFree(text);
                 }
-            } else if (inCode() && !isW(c, "delInstrText")) {
-                m_fields.back().codeContent.push_back(c);
+            } else if (m_inCode > 0 && !isW(c, "delInstrText")) {
+                m_code.push_back(c);
             }
         }
     }
@@ -809,14 +807,10 @@ private:
         return name;
     }
 
-    bool insideLinkResult() const
+    static bool isLink(const std::string& code)
     {
-        for (const Field& f : m_fields) {
-            std::string name = fieldName(f.code);
-            if (f.result && (name == "HYPERLINK" || ((name == "REF" || name == "PAGEREF") && hasSwitch(f.code, 'h'))))
-                return true;
-        }
-        return false;
+        std::string name = fieldName(code);
+        return name == "HYPERLINK" || ((name == "REF" || name == "PAGEREF") && hasSwitch(code, 'h'));
     }
 
     // The words of a field code: quoted arguments without their quotes, switches as "\x".
@@ -1103,7 +1097,10 @@ private:
     const StyleMap& m_map;
     FieldLinks* m_links;
     xmlNsPtr m_w = nullptr;
-    std::vector<Field> m_fields;
+    std::vector<Field> m_fields;     // the fields open here, innermost last
+    int m_inCode = 0;                // how many of them are before their "separate"
+    int m_inLinks = 0;               // how many are link fields past it
+    std::vector<xmlNodePtr> m_code;  // what their code holds besides instructions
     std::vector<xmlNodePtr> m_doomed;
 };
 
@@ -1150,19 +1147,22 @@ void resolveNumberingLinks(xmlDocPtr numbering, xmlDocPtr styles)
         return;
     StyleMap none;
     Styles table(styles, none);
-    std::map<std::string, xmlNodePtr> abstracts, nums;
+    std::map<std::string, xmlNodePtr> abstracts, nums, linked;
     for (xmlNodePtr n = root->children; n != nullptr; n = n->next) {
-        if (isW(n, "abstractNum"))
+        if (isW(n, "abstractNum")) {
             abstracts.emplace(wAttribute(n, "abstractNumId"), n);
-        else if (isW(n, "num"))
+            if (xmlNodePtr link = child(n, "styleLink"); link && child(n, "lvl"))
+                linked.emplace(val(link), n);
+        } else if (isW(n, "num")) {
             nums.emplace(wAttribute(n, "numId"), n);
+        }
     }
     // The abstract numbering that defines the list style `name`: the one with its styleLink,
     // else the one its numId leads to.
     auto definition = [&](const std::string& name) -> xmlNodePtr {
-        for (const auto& a : abstracts)
-            if (val(child(a.second, "styleLink")) == name && child(a.second, "lvl"))
-                return a.second;
+        auto found = linked.find(name);
+        if (found != linked.end())
+            return found->second;
         const Style* s = table.numberingStyle(name);
         if (s == nullptr || !s->hasNumId)
             return nullptr;
@@ -1179,8 +1179,10 @@ void resolveNumberingLinks(xmlDocPtr numbering, xmlDocPtr styles)
         xmlNodePtr source = definition(val(link));
         if (source == nullptr || source == a.second)
             continue;
-        for (xmlNodePtr l = source->children; l != nullptr; l = l->next)
-            if (isW(l, "lvl"))
+        // Word's nine levels, and no more however many the source repeats.
+        int copied = 0;
+        for (xmlNodePtr l = source->children; l != nullptr && copied < 9; l = l->next)
+            if (isW(l, "lvl") && ++copied)
                 xmlAddChild(a.second, xmlDocCopyNode(l, numbering, 1));
     }
 }
