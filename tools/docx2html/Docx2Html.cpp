@@ -330,7 +330,6 @@ PackageParts packageParts(XmlStreams& streams, Package& package)
     return parts;
 }
 
-
 // What the main part leaves to styles.xml and numbering.xml, made explicit before the style
 // sheet runs (Normalise.h); the parts the sheet loads itself are rewritten as they load:
 // Strict namespaces renamed, list styles resolved, notes normalised like the main part, and
