@@ -784,6 +784,14 @@
     <xsl:text>&#173;</xsl:text>
   </xsl:template>
 
+  <!-- A symbol of a font without Unicode characters: the kavo host gives its code point in
+       that font and the font's name (Symbol and Wingdings it writes as text itself). -->
+  <xsl:template match="w:sym">
+    <xsl:if test="string(@kavo:char) != ''">
+      <span style="font-family: '{@kavo:font}'"><xsl:value-of select="@kavo:char"/></span>
+    </xsl:if>
+  </xsl:template>
+
   <!-- ================================================================ -->
   <!-- Links and fields                                                  -->
   <!-- ================================================================ -->

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -439,6 +440,55 @@ TEST(Docx2Html, ErrorsLeaveNothingBehind)
     }
     EXPECT_EQ(KavoFile, nullptr) << "the hook is put back";
     EXPECT_EQ(KavoFileNameUtf8, nullptr);
+}
+
+// Features of real documents, one small package each (fixtures/docx/real/), and what each
+// page must show: expected.tsv beside them holds one row per check (fixture, item, XPath,
+// expected string value). The rows checked are those of the features the converter handles:
+// what styles give (headings, run formatting, lists), text no reader sees, links from
+// complex fields, content controls around rows, symbols, raised and lowered text, and the
+// package forms (Strict namespaces, a main part elsewhere).
+TEST(Docx2Html, RealDocumentsShowWhatStylesAndFieldsSay)
+{
+    const std::set<std::string> items = {"1", "2", "3", "4", "5", "6", "7", "8"};
+    const std::set<std::string> packages = {"strict", "alt-main"};
+    const std::string real = kFixtures + "/real/";
+    std::ifstream table(real + "expected.tsv");
+    ASSERT_TRUE(table) << real << "expected.tsv";
+    TempDir dir;
+    std::map<std::string, std::unique_ptr<Html>> pages;
+    std::string line;
+    int checked = 0;
+    while (std::getline(table, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::vector<std::string> field;
+        for (size_t start = 0;;) {
+            size_t tab = line.find('\t', start);
+            field.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+            if (tab == std::string::npos)
+                break;
+            start = tab + 1;
+        }
+        ASSERT_GE(field.size(), 4u) << line;
+        const std::string& name = field[0];
+        if (!items.count(field[1]) && !packages.count(name))
+            continue;
+        auto& page = pages[name];
+        if (!page) {
+            std::string out = dir.path(name + ".html"), html;
+            try {
+                docx2html::convert(real + name + "/" + name + ".docx", out);
+                html = readAll(out);
+            } catch (const docx2html::Error& e) {
+                ADD_FAILURE() << name << ": " << e.what();
+            }
+            page = std::make_unique<Html>(html);
+        }
+        EXPECT_EQ(page->eval(field[2]), field[3]) << name << " (" << (field.size() > 4 ? field[4] : "") << "): " << field[2];
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
 }
 
 // A browser's parser moves elements that may not stand where they are (a block inside a

@@ -30,6 +30,7 @@
 #include "tools/docx2html/Batch.h"
 #include "tools/docx2html/Images.h"
 #include "tools/docx2html/Links.h"
+#include "tools/docx2html/Normalise.h"
 #include "tools/docx2html/Output.h"
 #include "tools/docx2html/Package.h"
 #include "tools/docx2html/XmlStreams.h"
@@ -55,6 +56,7 @@ const char* const kContentTypes = "[Content_Types].xml";
 const char* const kRelationshipsNamespace = "http://schemas.openxmlformats.org/package/2006/relationships";
 const char* const kImageType = "/relationships/image";
 const char* const kOfficeDocumentType = "/relationships/officeDocument";
+const char* const kCorePropertiesType = "/relationships/metadata/core-properties";
 const char* const kWordNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 
 using Clock = std::chrono::steady_clock;
@@ -306,17 +308,94 @@ std::vector<Relationship> internalRelationships(xmlDocPtr doc, const std::string
     return found;
 }
 
-// The main part, as the package's own relationships name it; Word's place when they do not.
-std::string mainPart(XmlStreams& streams, Package& package)
+// The main part and the core properties, as the package's own relationships name them;
+// Word's places when they do not.
+struct PackageParts {
+    std::string main = kMainPart;
+    std::string core = kCoreProperties;
+};
+PackageParts packageParts(XmlStreams& streams, Package& package)
 {
+    PackageParts parts;
     if (package.has(kPackageRelationships)) {
         DocPtr relationships(streams.parsePart(kPackageRelationships));
-        for (const Relationship& r : internalRelationships(relationships.get(), ""))
-            if (endsWith(r.type, kOfficeDocumentType) && package.has(r.part))
-                return r.part;
+        bool main = false, core = false;
+        for (const Relationship& r : internalRelationships(relationships.get(), "")) {
+            if (!main && endsWith(r.type, kOfficeDocumentType) && package.has(r.part))
+                parts.main = r.part, main = true;
+            else if (!core && endsWith(r.type, kCorePropertiesType) && package.has(r.part))
+                parts.core = r.part, core = true;
+        }
     }
-    return kMainPart;
+    return parts;
 }
+
+// What the main part leaves to styles.xml and numbering.xml, made explicit before the style
+// sheet runs (Normalise.h); the parts the sheet loads itself are rewritten as they load:
+// Strict namespaces renamed, list styles resolved, notes normalised like the main part, and
+// the links of HYPERLINK fields added to the main part's relationships.
+class Normalised {
+public:
+    Normalised(XmlStreams& streams, Package& package, xmlDocPtr main, const std::vector<Relationship>& relationships,
+               const std::string& mainFolder, const std::string& mainRelationships, bool relationshipsLoaded)
+        : m_relationshipsPart(mainRelationships)
+    {
+        std::string stylesPart = mainFolder + "styles.xml", numberingPart;
+        for (const Relationship& r : relationships) {
+            if (endsWith(r.type, "/relationships/styles"))
+                stylesPart = r.part;
+            else if (endsWith(r.type, "/relationships/numbering") && numberingPart.empty())
+                numberingPart = r.part;
+            else if (endsWith(r.type, "/relationships/footnotes") || endsWith(r.type, "/relationships/endnotes"))
+                m_notes.push_back(r.part);
+        }
+        m_numberingPart = numberingPart;
+        m_styles.reset(parseIfPresent(streams, package, stylesPart));
+        m_numbering.reset(parseIfPresent(streams, package, numberingPart));
+        resolveNumberingLinks(m_numbering.get(), m_styles.get());
+        DocPtr settings(xmlReadFile("wvhtml.xml", nullptr, XML_PARSE_NONET));
+        m_map = readStyleMap(settings.get());
+        normaliseDocument(main, m_styles.get(), m_numbering.get(), m_map, relationshipsLoaded ? &m_links : nullptr);
+        streams.onLoad([this](const std::string& part, xmlDocPtr doc) { loaded(part, doc); });
+    }
+
+private:
+    static xmlDocPtr parseIfPresent(XmlStreams& streams, Package& package, const std::string& part)
+    {
+        if (part.empty() || !package.has(part))
+            return nullptr;
+        xmlDocPtr doc = streams.parsePart(part);
+        transitionalNamespaces(doc);
+        return doc;
+    }
+
+    void loaded(const std::string& part, xmlDocPtr doc)
+    {
+        transitionalNamespaces(doc);
+        if (part == m_numberingPart) {
+            resolveNumberingLinks(doc, m_styles.get());
+        } else if (part == m_relationshipsPart) {
+            xmlNodePtr root = xmlDocGetRootElement(doc);
+            for (const auto& link : m_links) {
+                xmlNodePtr r = xmlNewChild(root, root->ns, BAD_CAST "Relationship", nullptr);
+                xmlNewProp(r, BAD_CAST "Id", BAD_CAST link.first.c_str());
+                xmlNewProp(r, BAD_CAST "Type", BAD_CAST "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink");
+                xmlNewProp(r, BAD_CAST "Target", BAD_CAST link.second.c_str());
+                xmlNewProp(r, BAD_CAST "TargetMode", BAD_CAST "External");
+            }
+        } else {
+            for (const std::string& notes : m_notes)
+                if (part == notes)
+                    normaliseDocument(doc, m_styles.get(), m_numbering.get(), m_map, nullptr);
+        }
+    }
+
+    DocPtr m_styles, m_numbering;
+    StyleMap m_map;
+    FieldLinks m_links;
+    std::string m_relationshipsPart, m_numberingPart;
+    std::vector<std::string> m_notes;
+};
 
 }  // namespace
 
@@ -377,7 +456,8 @@ void convert(const std::string& input, const std::string& output, const Limits& 
     exsltRegisterAll();  // exsl:node-set, for the style sheet's lookup tables
     Diagnostics diagnostics;
     XmlStreams streams(package);
-    const std::string main = mainPart(streams, package);
+    const PackageParts parts = packageParts(streams, package);
+    const std::string& main = parts.main;
     if (!package.has(main))
         throw Error(shown(input) + ": not a DOCX document (the package has no " + main + ")");
     streams.serveAsHook(main);
@@ -388,6 +468,7 @@ void convert(const std::string& input, const std::string& output, const Limits& 
     DocPtr document(streams.parsePart(main));
     if (!document)
         throw Error(shown(input) + ": " + shown(main) + " is not well-formed XML: " + diagnostics.first());
+    transitionalNamespaces(document.get());  // Strict OOXML is read as Transitional
     xmlNodePtr root = xmlDocGetRootElement(document.get());
     if (root == nullptr || root->ns == nullptr || std::strcmp(reinterpret_cast<const char*>(root->ns->href), kWordNamespace) != 0 ||
         std::strcmp(reinterpret_cast<const char*>(root->name), "document") != 0)
@@ -398,6 +479,8 @@ void convert(const std::string& input, const std::string& output, const Limits& 
         DocPtr parsed(streams.parsePart(mainRelationships));
         relationships = internalRelationships(parsed.get(), folderOf(main));
     }
+    Normalised normalised(streams, package, document.get(), relationships, folderOf(main), mainRelationships,
+                          package.has(mainRelationships));
     t.parse = since(start);
     deadline.check(input);
 
@@ -438,7 +521,7 @@ void convert(const std::string& input, const std::string& output, const Limits& 
 
     start = Clock::now();
     const std::string relationshipsUri = package.has(mainRelationships) ? XmlStreams::uri(mainRelationships) : "";
-    const std::string coreUri = package.has(kCoreProperties) ? XmlStreams::uri(kCoreProperties) : "";
+    const std::string coreUri = package.has(parts.core) ? XmlStreams::uri(parts.core) : "";
     const std::string imagesUrl = baseName(folder) + "/";
     const char* params[] = {"relationships", relationshipsUri.c_str(), "core-properties", coreUri.c_str(),
                             "images", imagesUrl.c_str(), nullptr};

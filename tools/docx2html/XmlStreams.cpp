@@ -127,8 +127,15 @@ struct XmlStreamsAccess {
             return nullptr;
         }
         xmlDocPtr doc = self().parse(name, dict, !isPart);
-        if (doc != nullptr && isPart)
+        if (doc != nullptr && isPart) {
             addAnnotations(doc, part);
+            try {
+                if (self().m_onLoad)
+                    self().m_onLoad(part, doc);
+            } catch (const std::bad_alloc&) {
+                self().fail("out of memory");
+            }
+        }
         return doc;
     }
 

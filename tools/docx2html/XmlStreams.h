@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -63,6 +64,12 @@ public:
         m_annotations[part] = std::move(attributes);
     }
 
+    // Called with every package part libxslt loads for the style sheet, once parsed (and
+    // annotated), to rewrite it before the sheet reads it; running out of memory there fails
+    // the conversion.
+    using LoadHook = std::function<void(const std::string& part, xmlDocPtr doc)>;
+    void onLoad(LoadHook hook) { m_onLoad = std::move(hook); }
+
     // Names refused so far: outside the package, or a package name that is not a part.
     int refusals() const { return m_refusals; }
 
@@ -90,6 +97,7 @@ private:
     std::string m_hookName;               // what KavoFileNameUtf8 points at
     std::unique_ptr<CMemoryFile> m_main;  // the hook handle; the library never destroys it
     std::map<std::string, std::map<std::string, std::map<std::string, std::string>>> m_annotations;
+    LoadHook m_onLoad;
     int m_refusals = 0;
     std::string m_failure;
     char* m_previousHookName;  // the host's hook before ours, put back at the end

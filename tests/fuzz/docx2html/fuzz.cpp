@@ -108,7 +108,10 @@ int kavoFuzzOne(const std::uint8_t* data, std::size_t size)
     // by the page cap. Sanitizers make everything slower, hence the slack.
     fuzzCheck(seconds < 30, "the conversion ends near its deadline");
     if (converted) {
-        fuzzCheck(readFile(output).find(kSecret) == std::string::npos, "nothing from outside the package reaches the page");
+        // The fuzzer learns the canary from this very comparison and writes it into the
+        // input; only a canary the input does not carry came from outside.
+        fuzzCheck(readFile(output).find(kSecret) == std::string::npos || bytes.find(kSecret) != std::string::npos,
+                  "nothing from outside the package reaches the page");
         std::remove(output.c_str());
         std::system(("rm -rf '" + scratch() + "/out_files'").c_str());
     }
