@@ -30,6 +30,7 @@
 #include "tools/docx2html/Batch.h"
 #include "tools/docx2html/Images.h"
 #include "tools/docx2html/Links.h"
+#include "tools/docx2html/NumberingPass.h"
 #include "tools/docx2html/Output.h"
 #include "tools/docx2html/Package.h"
 #include "tools/docx2html/XmlStreams.h"
@@ -392,6 +393,8 @@ void convert(const std::string& input, const std::string& output, const Limits& 
     if (root == nullptr || root->ns == nullptr || std::strcmp(reinterpret_cast<const char*>(root->ns->href), kWordNamespace) != 0 ||
         std::strcmp(reinterpret_cast<const char*>(root->name), "document") != 0)
         throw Error(shown(input) + ": " + shown(main) + " is not a WordprocessingML document");
+    annotateDocument(document.get());
+    const TransformLimits transform = transformLimits(document.get(), shown(input) + ": " + shown(main));
     const std::string mainRelationships = folderOf(main) + "_rels/" + baseName(main) + ".rels";
     std::vector<Relationship> relationships;
     if (package.has(mainRelationships)) {
@@ -446,6 +449,7 @@ void convert(const std::string& input, const std::string& output, const Limits& 
     xsltTransformContextPtr context = xsltNewTransformContext(sheet.get(), document.get());
     if (context == nullptr)
         throw Error("cannot start the conversion: out of memory");
+    transform.applyTo(context);
     xsltQuoteUserParams(context, params);
     deadline.watch(context);
     DocPtr page(xsltApplyStylesheetUser(sheet.get(), document.get(), nullptr, nullptr, nullptr, context));

@@ -1,0 +1,70 @@
+// The host's pass over the parsed main part before the style sheet runs, and the recursion
+// limits the transform runs under.
+//
+// XSLT 1.0 has no way to find, in constant time per paragraph, where a list starts and ends,
+// how Word counts its items, which paragraph a row of bookmarks between paragraphs belongs
+// to, or how many rows a vertical merge spans: it can only walk the siblings one recursive
+// call at a time (as deep as the row is long) or search them all again for every node. This
+// pass works all of them out in two walks over the tree and writes them as attributes in
+// kKavoNamespace (XmlStreams.h), which docx2html_ie.xslt reads where the document element carries
+// its `annotated` attribute. Without the pass (the style sheet run on its own) the style
+// sheet works the same things out itself, giving the same page more slowly.
+//
+// What the pass writes (prefix "kavo" where no other prefix is bound to the namespace):
+//
+//   w:document    annotated="1"
+//   w:p           id="N"         a number of its own, on paragraphs the others refer to
+//   w:p numbered  list="N"       the id of the first item of the list it is an item of; a
+//                                list's first item has its own id here
+//                 in="N"         on a list's first item: the id of the item of the enclosing
+//                                list that this list is nested in; absent at the top
+//                 count="N"      on a list's first item: how many items before it count
+//                                towards its number, as Word counts them (the level's
+//                                start value is added by the style sheet)
+//   w:bookmarkStart before="N"   the id of the paragraph that follows its row of bookmarks
+//                                and writes the anchor; absent when no paragraph follows
+//   w:tc          rowspan="N"    on the first cell of a vertical merge that spans N > 1 rows
+//
+// The rules, in the style sheet's own terms: a numbered paragraph is a w:p with a
+// w:pPr/w:numPr/w:numId whose w:val is not "0"; its numbering is the first such w:val, its
+// level the first w:ilvl w:val when that is a number, else 0. Consecutive numbered sibling
+// paragraphs form a row. In a row, a paragraph continues the list of the nearest paragraph
+// before it at its own level or above when that one has the same level and numbering; else
+// it starts a list, nested in the item of the nearest paragraph before it at a level above,
+// or at the top when there is none. Counting runs over the whole part in document order:
+// a paragraph's count is the number of paragraphs of its numbering and level since the last
+// paragraph of its numbering at a level above (which starts the count again).
+// Attributes of the namespace already in the document are removed first.
+#ifndef KAVO_DOCX2HTML_NUMBERINGPASS_H
+#define KAVO_DOCX2HTML_NUMBERINGPASS_H
+
+#include <string>
+
+#include <libxml/tree.h>
+#include <libxslt/xsltInternals.h>
+
+namespace docx2html {
+
+// Writes the annotations above into `document`, a parsed WordprocessingML main part.
+void annotateDocument(xmlDocPtr document);
+
+// The recursion a transform of one document is allowed. With the annotations, the style
+// sheet's templates nest only as deep as the document's elements do (lists, tables, runs
+// inside them), never as far as a row, a list or a table is long; so the limits follow the
+// document's nesting depth, up to kMaxNesting.
+struct TransformLimits {
+    static constexpr int kMaxNesting = 256;  // libxml2 parses no deeper without XML_PARSE_HUGE
+
+    int templateDepth = 0;  // for xsltTransformContext::maxTemplateDepth
+    int templateVars = 0;   // for xsltTransformContext::maxTemplateVars
+
+    void applyTo(xsltTransformContextPtr context) const;
+};
+
+// The limits for `document`; throws Error naming `shownAs` (such as "in.docx:
+// word/document.xml") when its elements nest deeper than TransformLimits::kMaxNesting.
+TransformLimits transformLimits(xmlDocPtr document, const std::string& shownAs);
+
+}  // namespace docx2html
+
+#endif
