@@ -132,12 +132,15 @@
   <!-- The relationships of the main part by id: hyperlink targets, images. -->
   <xsl:key name="relationship" match="/rel:Relationships/rel:Relationship" use="@Id"/>
 
-  <!-- The host's annotations (see above): the items of a list by the id of
-       its first item, the lists nested in an item by the item's id, and the
-       bookmarks a paragraph writes by the paragraph's id. -->
-  <xsl:key name="list-items" match="w:p[@kavo:list]" use="@kavo:list"/>
-  <xsl:key name="nested-lists" match="w:p[@kavo:in]" use="@kavo:in"/>
-  <xsl:key name="leading-bookmarks" match="w:bookmarkStart[@kavo:before]" use="@kavo:before"/>
+  <!-- The host's annotations (see above), one member of a group per key
+       value, "owner place": the items of a list by the id of its first item,
+       the lists nested in an item by the item's id, and the bookmarks a
+       paragraph writes by the paragraph's id. libxslt adds the nodes of one
+       key value one at a time, each checked against all before it, so no
+       value is shared by a whole group. -->
+  <xsl:key name="list-items" match="w:p[@kavo:list]" use="concat(@kavo:list, ' ', @kavo:item)"/>
+  <xsl:key name="nested-lists" match="w:p[@kavo:in]" use="concat(@kavo:in, ' ', @kavo:nth)"/>
+  <xsl:key name="leading-bookmarks" match="w:bookmarkStart[@kavo:before]" use="concat(@kavo:before, ' ', @kavo:nth)"/>
 
   <!-- Each note's number, by kind and id ("fn21"): the place of its first
        reference in the main part. Counting the references before each one
@@ -271,7 +274,7 @@
       <xsl:when test="w:pPr/w:numPr/w:numId/@w:val != '0'">
         <xsl:choose>
           <xsl:when test="/*/@kavo:annotated">
-            <xsl:if test="@kavo:list = @kavo:id and not(@kavo:in)">
+            <xsl:if test="@kavo:items and not(@kavo:in)">
               <xsl:call-template name="list"/>
             </xsl:if>
           </xsl:when>
@@ -402,7 +405,13 @@
   <xsl:template name="leading-anchors">
     <xsl:choose>
       <xsl:when test="/*/@kavo:annotated">
-        <xsl:apply-templates select="key('leading-bookmarks', @kavo:id)" mode="anchor"/>
+        <xsl:if test="@kavo:bookmarks">
+          <xsl:call-template name="each">
+            <xsl:with-param name="key" select="'leading-bookmarks'"/>
+            <xsl:with-param name="owner" select="string(@kavo:id)"/>
+            <xsl:with-param name="to" select="number(@kavo:bookmarks)"/>
+          </xsl:call-template>
+        </xsl:if>
       </xsl:when>
       <xsl:otherwise>
         <xsl:variable name="before" select="preceding-sibling::*[1]"/>
@@ -561,9 +570,11 @@
       <xsl:value-of select="$nl"/>
       <xsl:choose>
         <xsl:when test="/*/@kavo:annotated">
-          <xsl:for-each select="key('list-items', @kavo:id)">
-            <xsl:call-template name="list-item"/>
-          </xsl:for-each>
+          <xsl:call-template name="each">
+            <xsl:with-param name="key" select="'list-items'"/>
+            <xsl:with-param name="owner" select="string(@kavo:id)"/>
+            <xsl:with-param name="to" select="number(@kavo:items)"/>
+          </xsl:call-template>
         </xsl:when>
         <xsl:otherwise>
           <!-- The first sibling after the list: not numbered, at a level
@@ -586,6 +597,49 @@
       </xsl:choose>
     </xsl:element>
     <xsl:value-of select="$nl"/>
+  </xsl:template>
+
+  <!-- With the host's annotations: the members from $from to $to - 1 of the
+       group of $owner in the key $key, each as that key's members are
+       written, found by halves so that the calls nest only as deep as $to
+       has binary digits. -->
+  <xsl:template name="each">
+    <xsl:param name="key"/>
+    <xsl:param name="owner"/>
+    <xsl:param name="from" select="0"/>
+    <xsl:param name="to"/>
+    <xsl:choose>
+      <xsl:when test="$to - $from &gt; 1">
+        <xsl:variable name="middle" select="floor(($from + $to) div 2)"/>
+        <xsl:call-template name="each">
+          <xsl:with-param name="key" select="$key"/>
+          <xsl:with-param name="owner" select="$owner"/>
+          <xsl:with-param name="from" select="$from"/>
+          <xsl:with-param name="to" select="$middle"/>
+        </xsl:call-template>
+        <xsl:call-template name="each">
+          <xsl:with-param name="key" select="$key"/>
+          <xsl:with-param name="owner" select="$owner"/>
+          <xsl:with-param name="from" select="$middle"/>
+          <xsl:with-param name="to" select="$to"/>
+        </xsl:call-template>
+      </xsl:when>
+      <xsl:when test="$to - $from = 1">
+        <xsl:for-each select="key($key, concat($owner, ' ', $from))[1]">
+          <xsl:choose>
+            <xsl:when test="$key = 'list-items'">
+              <xsl:call-template name="list-item"/>
+            </xsl:when>
+            <xsl:when test="$key = 'nested-lists'">
+              <xsl:call-template name="list"/>
+            </xsl:when>
+            <xsl:otherwise>
+              <xsl:apply-templates select="." mode="anchor"/>
+            </xsl:otherwise>
+          </xsl:choose>
+        </xsl:for-each>
+      </xsl:when>
+    </xsl:choose>
   </xsl:template>
 
   <!-- How many siblings on from the context node $end is; one more than
@@ -623,12 +677,13 @@
       </xsl:apply-templates>
       <xsl:choose>
         <xsl:when test="/*/@kavo:annotated">
-          <xsl:variable name="lists" select="key('nested-lists', @kavo:id)"/>
-          <xsl:if test="$lists">
+          <xsl:if test="@kavo:lists">
             <xsl:value-of select="$nl"/>
-            <xsl:for-each select="$lists">
-              <xsl:call-template name="list"/>
-            </xsl:for-each>
+            <xsl:call-template name="each">
+              <xsl:with-param name="key" select="'nested-lists'"/>
+              <xsl:with-param name="owner" select="string(@kavo:id)"/>
+              <xsl:with-param name="to" select="number(@kavo:lists)"/>
+            </xsl:call-template>
           </xsl:if>
         </xsl:when>
         <xsl:otherwise>

@@ -190,6 +190,10 @@ public:
             ++here;
             levels.erase(levels.upper_bound(n.level), levels.end());
         });
+        for (const auto& [head, items] : m_items)
+            set(head, "items", std::to_string(items));
+        for (const auto& [item, lists] : m_lists)
+            set(item, "lists", std::to_string(lists));
         xmlSetNsProp(root, m_ns, BAD_CAST "annotated", BAD_CAST "1");
     }
 
@@ -253,8 +257,8 @@ private:
         struct Open {  // a list still open in the row: its level, numbering, first and last item
             double level;
             std::string numId;
-            std::string first;
-            std::string last;
+            xmlNodePtr first;
+            xmlNodePtr last;
         };
         std::vector<Open> open;
         std::vector<xmlNodePtr> bookmarks;  // the w:bookmarkStart of the current row of bookmarks
@@ -268,8 +272,11 @@ private:
             }
             if (isWord(child, "p") && !bookmarks.empty()) {
                 const std::string id = idOf(child);
-                for (xmlNodePtr bookmark : bookmarks)
-                    set(bookmark, "before", id);
+                for (size_t i = 0; i < bookmarks.size(); ++i) {
+                    set(bookmarks[i], "before", id);
+                    set(bookmarks[i], "nth", std::to_string(i));
+                }
+                set(child, "bookmarks", std::to_string(bookmarks.size()));
             }
             bookmarks.clear();
             if (isWord(child, "tr"))
@@ -280,21 +287,26 @@ private:
                 open.clear();
                 continue;
             }
-            const std::string id = idOf(child);
             while (!open.empty() && open.back().level > n.level)
                 open.pop_back();
             if (!open.empty() && open.back().level == n.level && open.back().numId == n.numId) {
-                set(child, "list", open.back().first);
-                open.back().last = id;
+                set(child, "list", idOf(open.back().first));
+                set(child, "item", std::to_string(m_items[open.back().first]++));
+                open.back().last = child;
                 continue;
             }
             if (!open.empty() && open.back().level == n.level)
                 open.pop_back();
-            set(child, "list", id);
-            if (!open.empty())
-                set(child, "in", open.back().last);
+            set(child, "list", idOf(child));
+            set(child, "item", "0");
+            m_items[child] = 1;
+            if (!open.empty()) {
+                xmlNodePtr item = open.back().last;
+                set(child, "in", idOf(item));
+                set(child, "nth", std::to_string(m_lists[item]++));
+            }
             m_heads.insert(child);
-            open.push_back({n.level, n.numId, id, id});
+            open.push_back({n.level, n.numId, child, child});
         }
         if (!rows.empty())
             merges(rows);
@@ -333,7 +345,9 @@ private:
     xmlDocPtr m_document;
     xmlNsPtr m_ns = nullptr;
     std::unordered_map<xmlNodePtr, std::string> m_ids;
-    std::unordered_set<xmlNodePtr> m_heads;  // the first items of lists
+    std::unordered_set<xmlNodePtr> m_heads;           // the first items of lists
+    std::unordered_map<xmlNodePtr, long> m_items;     // a list's first item: the list's items
+    std::unordered_map<xmlNodePtr, long> m_lists;     // an item: the lists nested in it
 };
 
 int nestingDepth(xmlNodePtr root)

@@ -16,14 +16,28 @@
 //   w:p           id="N"         a number of its own, on paragraphs the others refer to
 //   w:p numbered  list="N"       the id of the first item of the list it is an item of; a
 //                                list's first item has its own id here
-//                 in="N"         on a list's first item: the id of the item of the enclosing
-//                                list that this list is nested in; absent at the top
+//                 item="K"       its place in that list, from 0
+//                 lists="K"      on an item with lists nested in it: how many
+//                 in="N" nth="K" on a list's first item, when the list is nested: the id of
+//                                the item of the enclosing list it is nested in, and its
+//                                place among the lists nested there, from 0
+//                 items="K"      on a list's first item: how many items the list has
 //                 count="N"      on a list's first item: how many items before it count
 //                                towards its number, as Word counts them (the level's
 //                                start value is added by the style sheet)
-//   w:bookmarkStart before="N"   the id of the paragraph that follows its row of bookmarks
-//                                and writes the anchor; absent when no paragraph follows
+//   w:p           bookmarks="K"  on a paragraph after a row of bookmarks: how many of
+//                                them start a bookmark
+//   w:bookmarkStart before="N" nth="K"
+//                                the id of the paragraph that follows its row of bookmarks
+//                                and writes the anchor, and its place among them, from 0;
+//                                absent when no paragraph follows
 //   w:tc          rowspan="N"    on the first cell of a vertical merge that spans N > 1 rows
+//
+// Every group (a list's items, the lists in an item, the bookmarks before a paragraph) is
+// reached by the style sheet as key lookups of (owner, place), one member at a time, never
+// as one key value shared by the whole group: libxslt builds a key's node-set for a value by
+// adding its nodes one at a time with a check against every node already there, which is
+// quadratic in the size of the group.
 //
 // The rules, in the style sheet's own terms: a numbered paragraph is a w:p with a
 // w:pPr/w:numPr/w:numId whose w:val is not "0"; its numbering is the first such w:val, its
