@@ -393,8 +393,8 @@ void convert(const std::string& input, const std::string& output, const Limits& 
     if (root == nullptr || root->ns == nullptr || std::strcmp(reinterpret_cast<const char*>(root->ns->href), kWordNamespace) != 0 ||
         std::strcmp(reinterpret_cast<const char*>(root->name), "document") != 0)
         throw Error(shown(input) + ": " + shown(main) + " is not a WordprocessingML document");
-    annotateDocument(document.get());
-    const TransformLimits transform = transformLimits(document.get(), shown(input) + ": " + shown(main));
+    const Annotations annotations = annotateDocument(document.get());
+    const TransformLimits transform = transformLimits(document.get(), annotations, shown(input) + ": " + shown(main));
     const std::string mainRelationships = folderOf(main) + "_rels/" + baseName(main) + ".rels";
     std::vector<Relationship> relationships;
     if (package.has(mainRelationships)) {

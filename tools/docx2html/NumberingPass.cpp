@@ -163,6 +163,8 @@ class Annotator {
 public:
     explicit Annotator(xmlDocPtr document) : m_document(document) {}
 
+    const Annotations& found() const { return m_found; }
+
     void run()
     {
         xmlNodePtr root = xmlDocGetRootElement(m_document);
@@ -190,10 +192,14 @@ public:
             ++here;
             levels.erase(levels.upper_bound(n.level), levels.end());
         });
-        for (const auto& [head, items] : m_items)
+        for (const auto& [head, items] : m_items) {
             set(head, "items", std::to_string(items));
-        for (const auto& [item, lists] : m_lists)
+            m_found.largestGroup = std::max(m_found.largestGroup, items);
+        }
+        for (const auto& [item, lists] : m_lists) {
             set(item, "lists", std::to_string(lists));
+            m_found.largestGroup = std::max(m_found.largestGroup, lists);
+        }
         xmlSetNsProp(root, m_ns, BAD_CAST "annotated", BAD_CAST "1");
     }
 
@@ -277,6 +283,7 @@ private:
                     set(bookmarks[i], "nth", std::to_string(i));
                 }
                 set(child, "bookmarks", std::to_string(bookmarks.size()));
+                m_found.largestGroup = std::max(m_found.largestGroup, static_cast<long>(bookmarks.size()));
             }
             bookmarks.clear();
             if (isWord(child, "tr"))
@@ -307,6 +314,7 @@ private:
             }
             m_heads.insert(child);
             open.push_back({n.level, n.numId, child, child});
+            m_found.listNesting = std::max(m_found.listNesting, static_cast<long>(open.size()));
         }
         if (!rows.empty())
             merges(rows);
@@ -348,6 +356,7 @@ private:
     std::unordered_set<xmlNodePtr> m_heads;           // the first items of lists
     std::unordered_map<xmlNodePtr, long> m_items;     // a list's first item: the list's items
     std::unordered_map<xmlNodePtr, long> m_lists;     // an item: the lists nested in it
+    Annotations m_found;
 };
 
 int nestingDepth(xmlNodePtr root)
@@ -371,9 +380,11 @@ int nestingDepth(xmlNodePtr root)
 
 }  // namespace
 
-void annotateDocument(xmlDocPtr document)
+Annotations annotateDocument(xmlDocPtr document)
 {
-    Annotator(document).run();
+    Annotator annotator(document);
+    annotator.run();
+    return annotator.found();
 }
 
 void TransformLimits::applyTo(xsltTransformContextPtr context) const
@@ -382,19 +393,23 @@ void TransformLimits::applyTo(xsltTransformContextPtr context) const
     context->maxTemplateVars = templateVars;
 }
 
-TransformLimits transformLimits(xmlDocPtr document, const std::string& shownAs)
+TransformLimits transformLimits(xmlDocPtr document, const Annotations& found, const std::string& shownAs)
 {
     xmlNodePtr root = xmlDocGetRootElement(document);
-    const int nesting = root ? nestingDepth(root) : 0;
-    if (nesting > TransformLimits::kMaxNesting)
-        throw Error(shownAs + " nests its elements " + std::to_string(nesting) + " deep; kavo docx2html converts at most " +
-                    std::to_string(TransformLimits::kMaxNesting));
-    // Each level of elements takes at most a few nested templates (a table cell: the cell,
-    // its paragraph, a list and its item, a run and the tags around it) with their variables;
-    // libxslt's defaults (3000 templates, 15000 variables) are the floor.
+    const long nesting = root ? nestingDepth(root) : 0;
+    // Measured: two nested templates for each level of elements, fourteen for each list in a
+    // list, two for each halving of a group; twice that here, and as many variables as
+    // templates again. libxslt's defaults (3000 templates, 15000 variables) are the floor.
+    const long halvings = static_cast<long>(std::ceil(std::log2(static_cast<double>(found.largestGroup) + 1)));
+    const long need = 4 * nesting + (28 + 4 * halvings) * found.listNesting + 100;
+    if (need > TransformLimits::kMaxTemplates)
+        throw Error(shownAs + " nests too deep to convert: its elements nest " + std::to_string(nesting) +
+                    " deep and its lists " + std::to_string(found.listNesting) + " deep, which would take about " +
+                    std::to_string(need) + " nested templates, more than the " +
+                    std::to_string(TransformLimits::kMaxTemplates) + " kavo docx2html allows");
     TransformLimits limits;
-    limits.templateDepth = std::max(xsltMaxDepth, 8 * nesting + 200);
-    limits.templateVars = std::max(xsltMaxVars, 60 * nesting + 1000);
+    limits.templateDepth = static_cast<int>(std::max<long>(xsltMaxDepth, need));
+    limits.templateVars = static_cast<int>(std::max<long>(xsltMaxVars, 2 * need));
     return limits;
 }
 

@@ -59,15 +59,24 @@
 
 namespace docx2html {
 
-// Writes the annotations above into `document`, a parsed WordprocessingML main part.
-void annotateDocument(xmlDocPtr document);
+// What the pass found that bounds the style sheet's recursion.
+struct Annotations {
+    long listNesting = 0;   // lists inside lists, counting the outermost: 1 for a flat list
+    long largestGroup = 0;  // the most items of one list, lists of one item or bookmarks of one row
+};
 
-// The recursion a transform of one document is allowed. With the annotations, the style
-// sheet's templates nest only as deep as the document's elements do (lists, tables, runs
-// inside them), never as far as a row, a list or a table is long; so the limits follow the
-// document's nesting depth, up to kMaxNesting.
+// Writes the annotations above into `document`, a parsed WordprocessingML main part.
+Annotations annotateDocument(xmlDocPtr document);
+
+// The recursion a transform of one document is allowed. With the annotations the style
+// sheet's templates nest as deep as the document's elements do, a dozen or so for each
+// list inside a list, and twice the binary digits of a group's size where it goes through
+// a group by halves; never as far as a row, a list or a table is long. The limits follow
+// from those with room to spare, libxslt's own defaults as the floor, up to kMaxTemplates:
+// each nested template takes a few hundred bytes of the thread's stack, and a document
+// that would need more fails before the transform, with one line saying so.
 struct TransformLimits {
-    static constexpr int kMaxNesting = 256;  // libxml2 parses no deeper without XML_PARSE_HUGE
+    static constexpr long kMaxTemplates = 10000;
 
     int templateDepth = 0;  // for xsltTransformContext::maxTemplateDepth
     int templateVars = 0;   // for xsltTransformContext::maxTemplateVars
@@ -75,9 +84,9 @@ struct TransformLimits {
     void applyTo(xsltTransformContextPtr context) const;
 };
 
-// The limits for `document`; throws Error naming `shownAs` (such as "in.docx:
-// word/document.xml") when its elements nest deeper than TransformLimits::kMaxNesting.
-TransformLimits transformLimits(xmlDocPtr document, const std::string& shownAs);
+// The limits for `document` as annotated; throws Error naming `shownAs` (such as "in.docx:
+// word/document.xml") when it would need more than TransformLimits::kMaxTemplates.
+TransformLimits transformLimits(xmlDocPtr document, const Annotations& found, const std::string& shownAs);
 
 }  // namespace docx2html
 
