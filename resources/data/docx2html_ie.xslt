@@ -749,59 +749,72 @@
        "none" is no underline. -->
   <xsl:template match="w:r">
     <xsl:param name="text-start" select="/.."/>
-    <xsl:variable name="content">
-      <xsl:apply-templates>
-        <xsl:with-param name="text-start" select="$text-start"/>
-      </xsl:apply-templates>
-    </xsl:variable>
     <xsl:choose>
-    <xsl:when test="not(string($content) != '' or w:br or w:cr or w:drawing or w:pict or w:object)"/>
     <!-- Most runs have no properties, or none that are shown: nothing to
-         look up and nothing to wrap. -->
+         look up and nothing to wrap, so their content goes straight to the
+         page. -->
     <xsl:when test="not(w:rPr/*[self::w:rStyle or self::w:b or self::w:i or self::w:u or self::w:strike or self::w:dstrike
                                 or self::w:vertAlign or self::w:color or self::w:highlight or self::w:shd or self::w:sz
                                 or self::w:caps or self::w:smallCaps])">
-      <xsl:copy-of select="$content"/>
+      <xsl:apply-templates>
+        <xsl:with-param name="text-start" select="$text-start"/>
+      </xsl:apply-templates>
     </xsl:when>
     <xsl:otherwise>
-      <xsl:variable name="p" select="w:rPr"/>
-      <xsl:variable name="vert" select="string($p/w:vertAlign/@w:val)"/>
-      <xsl:variable name="note" select="boolean(w:footnoteReference | w:endnoteReference)"/>
-      <xsl:variable name="run-element">
-        <xsl:if test="$p/w:rStyle">
-          <xsl:variable name="run-style-id" select="string($p/w:rStyle/@w:val)"/>
-          <xsl:for-each select="$config">
-            <xsl:value-of select="key('run-style', $run-style-id)[1]/@element"/>
-          </xsl:for-each>
-        </xsl:if>
+      <xsl:variable name="content">
+        <xsl:apply-templates>
+          <xsl:with-param name="text-start" select="$text-start"/>
+        </xsl:apply-templates>
       </xsl:variable>
-      <xsl:variable name="css">
-        <xsl:if test="$p/w:color or $p/w:highlight or $p/w:shd or $p/w:sz or $p/w:caps or $p/w:smallCaps">
-          <xsl:call-template name="run-css">
-            <xsl:with-param name="p" select="$p"/>
-          </xsl:call-template>
-        </xsl:if>
-      </xsl:variable>
-      <xsl:call-template name="wrap">
-        <xsl:with-param name="tags">
-          <xsl:if test="string($run-element) != ''">
-            <xsl:value-of select="concat(' ', $run-element)"/>
-          </xsl:if>
-          <xsl:if test="$p/w:b[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]"> b</xsl:if>
-          <xsl:if test="$p/w:i[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]"> i</xsl:if>
-          <xsl:if test="$p/w:u[not(@w:val = 'none')]"> u</xsl:if>
-          <xsl:if test="$p/w:strike[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]
-                        or $p/w:dstrike[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]"> s</xsl:if>
-          <xsl:if test="$vert = 'superscript' and not($note)"> sup</xsl:if>
-          <xsl:if test="$vert = 'subscript'"> sub</xsl:if>
-          <xsl:if test="$css != ''"> span</xsl:if>
-          <xsl:text> </xsl:text>
-        </xsl:with-param>
-        <xsl:with-param name="css" select="$css"/>
-        <xsl:with-param name="content" select="$content"/>
-      </xsl:call-template>
+      <!-- An empty run gets no tags. -->
+      <xsl:if test="string($content) != '' or w:br or w:cr or w:drawing or w:pict or w:object">
+        <xsl:call-template name="formatted-run">
+          <xsl:with-param name="content" select="$content"/>
+        </xsl:call-template>
+      </xsl:if>
     </xsl:otherwise>
     </xsl:choose>
+  </xsl:template>
+
+  <!-- A run's content inside the tags of its properties. Context: the run. -->
+  <xsl:template name="formatted-run">
+    <xsl:param name="content"/>
+    <xsl:variable name="p" select="w:rPr"/>
+    <xsl:variable name="vert" select="string($p/w:vertAlign/@w:val)"/>
+    <xsl:variable name="note" select="boolean(w:footnoteReference | w:endnoteReference)"/>
+    <xsl:variable name="run-element">
+      <xsl:if test="$p/w:rStyle">
+        <xsl:variable name="run-style-id" select="string($p/w:rStyle/@w:val)"/>
+        <xsl:for-each select="$config">
+          <xsl:value-of select="key('run-style', $run-style-id)[1]/@element"/>
+        </xsl:for-each>
+      </xsl:if>
+    </xsl:variable>
+    <xsl:variable name="css">
+      <xsl:if test="$p/w:color or $p/w:highlight or $p/w:shd or $p/w:sz or $p/w:caps or $p/w:smallCaps">
+        <xsl:call-template name="run-css">
+          <xsl:with-param name="p" select="$p"/>
+        </xsl:call-template>
+      </xsl:if>
+    </xsl:variable>
+    <xsl:call-template name="wrap">
+      <xsl:with-param name="tags">
+        <xsl:if test="string($run-element) != ''">
+          <xsl:value-of select="concat(' ', $run-element)"/>
+        </xsl:if>
+        <xsl:if test="$p/w:b[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]"> b</xsl:if>
+        <xsl:if test="$p/w:i[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]"> i</xsl:if>
+        <xsl:if test="$p/w:u[not(@w:val = 'none')]"> u</xsl:if>
+        <xsl:if test="$p/w:strike[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]
+                      or $p/w:dstrike[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]"> s</xsl:if>
+        <xsl:if test="$vert = 'superscript' and not($note)"> sup</xsl:if>
+        <xsl:if test="$vert = 'subscript'"> sub</xsl:if>
+        <xsl:if test="$css != ''"> span</xsl:if>
+        <xsl:text> </xsl:text>
+      </xsl:with-param>
+      <xsl:with-param name="css" select="$css"/>
+      <xsl:with-param name="content" select="$content"/>
+    </xsl:call-template>
   </xsl:template>
 
   <!-- Colour, highlight or shading, size and capitals, as CSS. -->
