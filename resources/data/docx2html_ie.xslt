@@ -766,8 +766,9 @@
           <xsl:with-param name="text-start" select="$text-start"/>
         </xsl:apply-templates>
       </xsl:variable>
-      <!-- An empty run gets no tags. -->
-      <xsl:if test="string($content) != '' or w:br or w:cr or w:drawing or w:pict or w:object">
+      <!-- An empty run gets no tags; a picture counts, also one inside
+           alternative content. -->
+      <xsl:if test="string($content) != '' or w:br or w:cr or .//w:drawing or .//w:pict or .//w:object">
         <xsl:call-template name="formatted-run">
           <xsl:with-param name="content" select="$content"/>
         </xsl:call-template>

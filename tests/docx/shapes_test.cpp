@@ -45,6 +45,7 @@ const char* const kContentTypes =
     "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
     "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
     "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+    "<Default Extension=\"png\" ContentType=\"image/png\"/>"
     "<Override PartName=\"/word/document.xml\" "
     "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>";
 const char* const kPackageRels =
@@ -56,7 +57,15 @@ const char* const kDocumentRels =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
     "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering\" "
-    "Target=\"numbering.xml\"/></Relationships>";
+    "Target=\"numbering.xml\"/>"
+    "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+    "Target=\"media/image1.png\"/></Relationships>";
+
+// A picture of one white pixel.
+const char kPng[] =
+    "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\rIDATx\x9c"
+    "c\xf8\xff\xff?\0\x05\xfe\x02\xfe\xa7\x35\x81\x84\0\0\0\0IEND\xae"
+    "B`\x82";
 
 // Numbering 1 counts 1, 2, 3 and numbering 2 is bulleted, both on all of Word's nine levels.
 std::string numberingXml()
@@ -119,7 +128,8 @@ std::vector<Entry> packageOf(const std::string& body)
             {"_rels/.rels", kPackageRels},
             {"word/document.xml", documentXml(body)},
             {"word/_rels/document.xml.rels", kDocumentRels},
-            {"word/numbering.xml", numberingXml()}};
+            {"word/numbering.xml", numberingXml()},
+            {"word/media/image1.png", std::string(kPng, sizeof kPng - 1)}};
 }
 
 bool writeZip(const std::string& path, const std::vector<Entry>& entries)
@@ -350,6 +360,22 @@ std::vector<Shape> shapes()
                       {"count(//tr[3]/td[@rowspan])", "0"},
                       {"string(//tr[4]/td[2]/@rowspan)", "2"},
                       {"count(//tr[5]/td)", "1"}}});
+    // A picture that Word also writes as a fallback shape: only the first choice shows, in
+    // a run with properties as in one without.
+    const std::string picture =
+        "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\"><mc:Choice "
+        "Requires=\"wps\"><w:drawing><wp:inline "
+        "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"><wp:extent cx=\"95250\" "
+        "cy=\"95250\"/><wp:docPr id=\"1\" name=\"Picture\" descr=\"a dot\"/><a:graphic "
+        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:graphicData><a:blip "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+        "r:embed=\"rId2\"/></a:graphicData></a:graphic></wp:inline></w:drawing></mc:Choice><mc:Fallback><w:pict/>"
+        "</mc:Fallback></mc:AlternateContent>";
+    table.push_back({"pictures inside alternative content",
+                     "<w:p><w:r>" + picture + "</w:r><w:r><w:rPr><w:b/></w:rPr>" + picture + "</w:r></w:p>",
+                     {{"count(//img)", "2"},
+                      {"string(//p/img/@src)", "shape_files/image1.png"},
+                      {"string(//p/b/img/@alt)", "a dot"}}});
     return table;
 }
 
