@@ -138,7 +138,7 @@
        paragraph writes by the paragraph's id. libxslt adds the nodes of one
        key value one at a time, each checked against all before it, so no
        value is shared by a whole group. -->
-  <xsl:key name="list-items" match="w:p[@kavo:list]" use="concat(@kavo:list, ' ', @kavo:item)"/>
+  <xsl:key name="list-items" match="w:p[@kavo:at]" use="@kavo:at"/>
   <xsl:key name="nested-lists" match="w:p[@kavo:in]" use="concat(@kavo:in, ' ', @kavo:nth)"/>
   <xsl:key name="leading-bookmarks" match="w:bookmarkStart[@kavo:before]" use="concat(@kavo:before, ' ', @kavo:nth)"/>
 
@@ -550,7 +550,7 @@
         <xsl:variable name="counted">
           <xsl:choose>
             <xsl:when test="/*/@kavo:annotated">
-              <xsl:value-of select="@kavo:count"/>
+              <xsl:value-of select="number(concat('0', @kavo:count))"/>
             </xsl:when>
             <xsl:otherwise>
               <xsl:call-template name="list-count">
@@ -570,9 +570,11 @@
       <xsl:value-of select="$nl"/>
       <xsl:choose>
         <xsl:when test="/*/@kavo:annotated">
+          <xsl:call-template name="list-item"/>
           <xsl:call-template name="each">
             <xsl:with-param name="key" select="'list-items'"/>
             <xsl:with-param name="owner" select="string(@kavo:id)"/>
+            <xsl:with-param name="from" select="1"/>
             <xsl:with-param name="to" select="number(@kavo:items)"/>
           </xsl:call-template>
         </xsl:when>

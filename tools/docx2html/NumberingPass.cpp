@@ -187,7 +187,7 @@ public:
                 return;
             std::map<double, long>& levels = counts[n.numId];
             long& here = levels[n.level];
-            if (m_heads.count(element))
+            if (here > 0 && m_heads.count(element))
                 set(element, "count", std::to_string(here));
             ++here;
             levels.erase(levels.upper_bound(n.level), levels.end());
@@ -297,15 +297,13 @@ private:
             while (!open.empty() && open.back().level > n.level)
                 open.pop_back();
             if (!open.empty() && open.back().level == n.level && open.back().numId == n.numId) {
-                set(child, "list", idOf(open.back().first));
-                set(child, "item", std::to_string(m_items[open.back().first]++));
+                set(child, "at", idOf(open.back().first) + " " + std::to_string(m_items[open.back().first]++));
                 open.back().last = child;
                 continue;
             }
             if (!open.empty() && open.back().level == n.level)
                 open.pop_back();
-            set(child, "list", idOf(child));
-            set(child, "item", "0");
+            idOf(child);
             m_items[child] = 1;
             if (!open.empty()) {
                 xmlNodePtr item = open.back().last;

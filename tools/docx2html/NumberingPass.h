@@ -13,10 +13,10 @@
 // What the pass writes (prefix "kavo" where no other prefix is bound to the namespace):
 //
 //   w:document    annotated="1"
-//   w:p           id="N"         a number of its own, on paragraphs the others refer to
-//   w:p numbered  list="N"       the id of the first item of the list it is an item of; a
-//                                list's first item has its own id here
-//                 item="K"       its place in that list, from 0
+//   w:p           id="N"         a number of its own, on paragraphs the others refer to and
+//                                on the first item of every list
+//   w:p numbered  at="N K"       on the other items of a list: the id of its first item and
+//                                the item's place in the list, the first item being 0
 //                 lists="K"      on an item with lists nested in it: how many
 //                 in="N" nth="K" on a list's first item, when the list is nested: the id of
 //                                the item of the enclosing list it is nested in, and its
@@ -24,7 +24,7 @@
 //                 items="K"      on a list's first item: how many items the list has
 //                 count="N"      on a list's first item: how many items before it count
 //                                towards its number, as Word counts them (the level's
-//                                start value is added by the style sheet)
+//                                start value is added by the style sheet); absent for none
 //   w:p           bookmarks="K"  on a paragraph after a row of bookmarks: how many of
 //                                them start a bookmark
 //   w:bookmarkStart before="N" nth="K"
@@ -37,7 +37,8 @@
 // reached by the style sheet as key lookups of (owner, place), one member at a time, never
 // as one key value shared by the whole group: libxslt builds a key's node-set for a value by
 // adding its nodes one at a time with a check against every node already there, which is
-// quadratic in the size of the group.
+// quadratic in the size of the group. Each attribute costs a few hundred bytes of the tree,
+// so the pass writes no more of them than the style sheet reads.
 //
 // The rules, in the style sheet's own terms: a numbered paragraph is a w:p with a
 // w:pPr/w:numPr/w:numId whose w:val is not "0"; its numbering is the first such w:val, its
