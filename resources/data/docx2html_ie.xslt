@@ -55,6 +55,18 @@
   without it notes are numbered by counting, which is slower on long
   documents but gives the same page.
 
+  Annotations: where lists start and end, how Word counts their items,
+  which paragraph a row of bookmarks belongs to and how many rows a
+  vertical merge spans are things XSLT 1.0 can only find by walking or
+  searching siblings again for every node. The kavo host works them out in
+  one pass before the transform and writes them as attributes in the
+  namespace urn:kavo:docx2html (tools/docx2html/NumberingPass.h says which);
+  where the document element carries kavo:annotated they are read from
+  there. Without them (this sheet run on its own) they are worked out here,
+  by the same rules and to the same page, in time that grows faster than
+  the document on long lists and long rows of bookmarks. Either way no
+  template recurses deeper than the document's elements nest.
+
   Anything not handled is walked through, so its text still reaches the
   page: content controls, smart tags, inserted text, math as plain text.
   Left out on purpose: property elements, field instructions, deleted text.
@@ -97,29 +109,44 @@
 
   <xsl:variable name="config" select="document('wvhtml.xml')/wvhtml"/>
   <xsl:variable name="styles" select="$config/styles"/>
+  <!-- The style maps and highlights of wvhtml.xml by id and name; the first
+       entry of an id wins. Looked up with the config as context. -->
+  <xsl:key name="paragraph-style" match="/wvhtml/styles/style" use="@id"/>
+  <xsl:key name="run-style" match="/wvhtml/run-styles/style" use="@id"/>
+  <xsl:key name="highlight" match="/wvhtml/highlights/highlight" use="@name"/>
   <xsl:variable name="page" select="$config/page"/>
   <xsl:variable name="tab" select="$config/tab"/>
 
   <xsl:variable name="main" select="/"/>
 
-  <!-- numbering.xml: numbering instances and their abstract definitions;
+  <!-- libxslt builds every key of this sheet for each document the first
+       time key() is used there, searching the whole document for each
+       pattern; a pattern from the root costs nothing where it cannot match.
+
+       numbering.xml: numbering instances and their abstract definitions;
        footnotes.xml and endnotes.xml: the notes. -->
-  <xsl:key name="num" match="w:num" use="@w:numId"/>
-  <xsl:key name="abstract-num" match="w:abstractNum" use="@w:abstractNumId"/>
-  <xsl:key name="note" match="w:footnote | w:endnote" use="@w:id"/>
+  <xsl:key name="num" match="/w:numbering/w:num" use="@w:numId"/>
+  <xsl:key name="abstract-num" match="/w:numbering/w:abstractNum" use="@w:abstractNumId"/>
+  <xsl:key name="note" match="/w:footnotes/w:footnote | /w:endnotes/w:endnote" use="@w:id"/>
 
-  <!-- Every element by its generate-id, to get back to a node a template named. -->
-  <xsl:key name="element" match="*" use="generate-id()"/>
+  <!-- The relationships of the main part by id: hyperlink targets, images. -->
+  <xsl:key name="relationship" match="/rel:Relationships/rel:Relationship" use="@Id"/>
 
-  <!-- Numbered paragraphs by numbering and level ("12:0"), in document order. -->
-  <xsl:key name="numbered" match="w:p[w:pPr/w:numPr/w:numId]"
-      use="concat(w:pPr/w:numPr/w:numId/@w:val, ':', number(concat('0', w:pPr/w:numPr/w:ilvl/@w:val)))"/>
+  <!-- The host's annotations (see above), one member of a group per key
+       value, "owner place": the items of a list by the id of its first item,
+       the lists nested in an item by the item's id, and the bookmarks a
+       paragraph writes by the paragraph's id. libxslt adds the nodes of one
+       key value one at a time, each checked against all before it, so no
+       value is shared by a whole group. -->
+  <xsl:key name="list-items" match="w:p[@kavo:at]" use="@kavo:at"/>
+  <xsl:key name="nested-lists" match="w:p[@kavo:in]" use="concat(@kavo:in, ' ', @kavo:nth)"/>
+  <xsl:key name="leading-bookmarks" match="w:bookmarkStart[@kavo:before]" use="concat(@kavo:before, ' ', @kavo:nth)"/>
 
   <!-- Each note's number, by kind and id ("fn21"): the place of its first
        reference in the main part. Counting the references before each one
        walks the whole document once per note, so where EXSLT is there (the
        kavo host registers it) the numbers are looked up in this table. -->
-  <xsl:key name="note-number" match="note" use="@key"/>
+  <xsl:key name="note-number" match="/note" use="@key"/>
   <xsl:variable name="note-numbers-tree">
     <xsl:for-each select="//w:footnoteReference">
       <note key="fn{@w:id}" number="{position()}"/>
@@ -133,7 +160,8 @@
   <!-- The package parts beside the main part. document('') is this file,
        where none of these paths match, so an empty parameter gives empty
        node-sets without a load. -->
-  <xsl:variable name="rels" select="document($relationships)/rel:Relationships/rel:Relationship"/>
+  <xsl:variable name="relationships-part" select="document($relationships)/rel:Relationships"/>
+  <xsl:variable name="rels" select="$relationships-part/rel:Relationship"/>
   <xsl:variable name="core" select="document($core-properties)/cp:coreProperties"/>
   <xsl:variable name="numbering" select="document($rels[substring-after(@Type, '/relationships/') = 'numbering'][not(@TargetMode = 'External')][1]/@Target, $main)/w:numbering"/>
   <xsl:variable name="footnotes" select="document($rels[substring-after(@Type, '/relationships/') = 'footnotes'][not(@TargetMode = 'External')][1]/@Target, $main)/w:footnotes"/>
@@ -206,12 +234,12 @@
         <xsl:apply-templates/>
         <xsl:call-template name="notes">
           <xsl:with-param name="references" select="//w:footnoteReference"/>
-          <xsl:with-param name="part" select="$footnotes/w:footnote"/>
+          <xsl:with-param name="part" select="$footnotes"/>
           <xsl:with-param name="kind" select="'fn'"/>
         </xsl:call-template>
         <xsl:call-template name="notes">
           <xsl:with-param name="references" select="//w:endnoteReference"/>
-          <xsl:with-param name="part" select="$endnotes/w:endnote"/>
+          <xsl:with-param name="part" select="$endnotes"/>
           <xsl:with-param name="kind" select="'en'"/>
         </xsl:call-template>
       </body>
@@ -236,19 +264,29 @@
   <!-- Paragraphs                                                        -->
   <!-- ================================================================ -->
 
-  <!-- A numbered paragraph is an item of a list; the first of a row of
-       them builds the lists for the whole row, the others are done then.
+  <!-- A numbered paragraph is an item of a list. The first item of a list
+       at the top of its row writes the list, with its items and the lists
+       nested in them; the other items are written then.
        mark: what goes before the text (a note's number). -->
   <xsl:template match="w:p">
     <xsl:param name="mark" select="''"/>
     <xsl:choose>
-      <xsl:when test="w:pPr/w:numPr/w:numId[@w:val != '0']">
-        <xsl:if test="not(preceding-sibling::*[1][self::w:p/w:pPr/w:numPr/w:numId[@w:val != '0']])">
-          <xsl:call-template name="list">
-            <xsl:with-param name="first" select="."/>
-            <xsl:with-param name="parent-level" select="-1"/>
-          </xsl:call-template>
-        </xsl:if>
+      <xsl:when test="w:pPr/w:numPr/w:numId/@w:val != '0'">
+        <xsl:choose>
+          <xsl:when test="/*/@kavo:annotated">
+            <xsl:if test="@kavo:items and not(@kavo:in)">
+              <xsl:call-template name="list"/>
+            </xsl:if>
+          </xsl:when>
+          <xsl:otherwise>
+            <xsl:variable name="place">
+              <xsl:call-template name="list-place"/>
+            </xsl:variable>
+            <xsl:if test="$place = 'top'">
+              <xsl:call-template name="list"/>
+            </xsl:if>
+          </xsl:otherwise>
+        </xsl:choose>
       </xsl:when>
       <xsl:otherwise>
         <xsl:call-template name="paragraph">
@@ -262,28 +300,40 @@
   <xsl:template name="paragraph">
     <xsl:param name="mark" select="''"/>
     <xsl:variable name="style-id" select="string(w:pPr/w:pStyle/@w:val)"/>
-    <xsl:variable name="map" select="$styles/style[@id = $style-id][1]"/>
+    <!-- "element class" of the style's entry in wvhtml.xml -->
+    <xsl:variable name="map">
+      <xsl:for-each select="$config">
+        <xsl:for-each select="key('paragraph-style', $style-id)[1]">
+          <xsl:value-of select="concat(@element, ' ', @class)"/>
+        </xsl:for-each>
+      </xsl:for-each>
+    </xsl:variable>
     <xsl:variable name="element">
       <xsl:choose>
-        <xsl:when test="string($map/@element) != ''">
-          <xsl:value-of select="$map/@element"/>
+        <xsl:when test="substring-before($map, ' ') != ''">
+          <xsl:value-of select="substring-before($map, ' ')"/>
         </xsl:when>
         <xsl:otherwise>
           <xsl:value-of select="$default-element"/>
         </xsl:otherwise>
       </xsl:choose>
     </xsl:variable>
+    <xsl:variable name="text-start" select="self::*[w:r/w:br/@w:type = 'page']/descendant::w:t[string(.) != ''][1]"/>
     <xsl:variable name="css">
-      <xsl:call-template name="paragraph-css"/>
+      <xsl:call-template name="paragraph-css">
+        <xsl:with-param name="text-start" select="$text-start"/>
+      </xsl:call-template>
     </xsl:variable>
     <xsl:variable name="content">
       <xsl:copy-of select="$mark"/>
-      <xsl:apply-templates/>
+      <xsl:apply-templates>
+        <xsl:with-param name="text-start" select="$text-start"/>
+      </xsl:apply-templates>
     </xsl:variable>
     <xsl:element name="{$element}">
-      <xsl:if test="string($map/@class) != ''">
+      <xsl:if test="substring-after($map, ' ') != ''">
         <xsl:attribute name="class">
-          <xsl:value-of select="$map/@class"/>
+          <xsl:value-of select="substring-after($map, ' ')"/>
         </xsl:attribute>
       </xsl:if>
       <xsl:if test="$css != ''">
@@ -291,9 +341,7 @@
           <xsl:value-of select="normalize-space($css)"/>
         </xsl:attribute>
       </xsl:if>
-      <xsl:call-template name="leading-anchors">
-        <xsl:with-param name="node" select="preceding-sibling::*[1]"/>
-      </xsl:call-template>
+      <xsl:call-template name="leading-anchors"/>
       <xsl:copy-of select="$content"/>
       <!-- Word shows an empty paragraph as an empty line; an empty HTML
            block has no height at all. -->
@@ -305,9 +353,12 @@
   </xsl:template>
 
   <!-- Alignment, indentation (twentieths of a point) and a page break
-       before, as CSS 2 declarations. -->
+       before, as CSS 2 declarations. A page break in one of the
+       paragraph's runs before any of its text is the paragraph's own.
+       text-start: the paragraph's first text, when it has a page break. -->
   <xsl:template name="paragraph-css">
     <xsl:param name="indent" select="true()"/>
+    <xsl:param name="text-start" select="/.."/>
     <xsl:variable name="jc" select="string(w:pPr/w:jc/@w:val)"/>
     <xsl:variable name="ind" select="w:pPr/w:ind"/>
     <xsl:choose>
@@ -333,10 +384,9 @@
         <xsl:with-param name="twips" select="-$ind/@w:hanging"/>
       </xsl:call-template>
     </xsl:if>
-    <xsl:variable name="break-run" select="w:r[w:br[@w:type = 'page']][1]"/>
+    <xsl:variable name="break" select="(w:r/w:br[@w:type = 'page'])[1]"/>
     <xsl:if test="w:pPr/w:pageBreakBefore[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]
-                  or ($break-run and not($break-run/w:br[@w:type = 'page'][1]/preceding-sibling::w:t[string(.) != ''])
-                      and not($break-run/preceding-sibling::*[descendant-or-self::w:t[string(.) != '']]))">
+                  or ($break and not($text-start and count(($text-start | $break)[1] | $text-start) = 1))">
       <xsl:text>page-break-before: always; </xsl:text>
     </xsl:if>
   </xsl:template>
@@ -350,43 +400,57 @@
   </xsl:template>
 
   <!-- Bookmarks Word puts between paragraphs belong to the paragraph that
-       follows them; they are written inside it, as <a name>. -->
+       follows them; they are written inside it, as <a name>. Context: the
+       paragraph. -->
   <xsl:template name="leading-anchors">
-    <xsl:param name="node"/>
-    <xsl:if test="$node[self::w:bookmarkStart or self::w:bookmarkEnd]">
-      <xsl:call-template name="leading-anchors">
-        <xsl:with-param name="node" select="$node/preceding-sibling::*[1]"/>
-      </xsl:call-template>
-      <xsl:apply-templates select="$node[self::w:bookmarkStart]" mode="anchor"/>
-    </xsl:if>
+    <xsl:choose>
+      <xsl:when test="/*/@kavo:annotated">
+        <xsl:if test="@kavo:bookmarks">
+          <xsl:call-template name="each">
+            <xsl:with-param name="key" select="'leading-bookmarks'"/>
+            <xsl:with-param name="owner" select="string(@kavo:id)"/>
+            <xsl:with-param name="to" select="number(@kavo:bookmarks)"/>
+          </xsl:call-template>
+        </xsl:if>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:variable name="before" select="preceding-sibling::*[1]"/>
+        <xsl:variable name="two" select="preceding-sibling::*[2]"/>
+        <xsl:choose>
+          <xsl:when test="not($before[self::w:bookmarkStart or self::w:bookmarkEnd])"/>
+          <xsl:when test="not($two[self::w:bookmarkStart or self::w:bookmarkEnd])">
+            <xsl:apply-templates select="$before[self::w:bookmarkStart]" mode="anchor"/>
+          </xsl:when>
+          <xsl:otherwise>
+            <!-- A longer row: back to the element before it, in one search. -->
+            <xsl:variable name="other" select="preceding-sibling::*[not(self::w:bookmarkStart or self::w:bookmarkEnd)][1]"/>
+            <xsl:variable name="row" select="count(preceding-sibling::*) - count($other) - count($other/preceding-sibling::*)"/>
+            <xsl:apply-templates select="preceding-sibling::*[position() &lt;= $row][self::w:bookmarkStart]" mode="anchor"/>
+          </xsl:otherwise>
+        </xsl:choose>
+      </xsl:otherwise>
+    </xsl:choose>
   </xsl:template>
 
+  <!-- Outside a paragraph, a bookmark is written where it stands unless a
+       paragraph follows its row of bookmarks: that paragraph writes it. -->
   <xsl:template match="w:bookmarkStart">
     <xsl:choose>
       <xsl:when test="parent::w:p or parent::w:hyperlink">
         <xsl:apply-templates select="." mode="anchor"/>
       </xsl:when>
-      <xsl:otherwise>
-        <xsl:call-template name="anchor-unless-a-paragraph-follows">
-          <xsl:with-param name="next" select="following-sibling::*[1]"/>
-        </xsl:call-template>
-      </xsl:otherwise>
-    </xsl:choose>
-  </xsl:template>
-
-  <!-- Past the bookmarks that follow this one: a paragraph writes the
-       anchor itself; anything else (a table, the end) leaves it here. -->
-  <xsl:template name="anchor-unless-a-paragraph-follows">
-    <xsl:param name="next"/>
-    <xsl:choose>
-      <xsl:when test="$next[self::w:bookmarkStart or self::w:bookmarkEnd]">
-        <xsl:call-template name="anchor-unless-a-paragraph-follows">
-          <xsl:with-param name="next" select="$next/following-sibling::*[1]"/>
-        </xsl:call-template>
+      <xsl:when test="/*/@kavo:annotated">
+        <xsl:if test="not(@kavo:before)">
+          <xsl:apply-templates select="." mode="anchor"/>
+        </xsl:if>
       </xsl:when>
-      <xsl:when test="$next[self::w:p]"/>
       <xsl:otherwise>
-        <xsl:apply-templates select="." mode="anchor"/>
+        <xsl:variable name="next" select="following-sibling::*[1]"/>
+        <xsl:if test="not($next[self::w:p]
+                          or ($next[self::w:bookmarkStart or self::w:bookmarkEnd]
+                              and following-sibling::*[not(self::w:bookmarkStart or self::w:bookmarkEnd)][1][self::w:p]))">
+          <xsl:apply-templates select="." mode="anchor"/>
+        </xsl:if>
       </xsl:otherwise>
     </xsl:choose>
   </xsl:template>
@@ -401,39 +465,49 @@
   <!-- Lists                                                             -->
   <!-- ================================================================ -->
 
-  <!-- The list that begins at $first: its items are the paragraphs of the
-       same numbering (numId) and level that follow it up to the first
-       sibling that is no part of it (not numbered, a lower level, or
-       another numbering at this level). Deeper levels in between are lists
-       inside the item before them. Then the list after it, while that one
-       is still deeper than $parent-level. -->
+  <!-- A numbered paragraph has a w:numId whose w:val is not "0"; its
+       numbering is the first w:numId's w:val, its level the first w:ilvl's
+       w:val when that is a number and 0 otherwise, as in
+           sum((w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)])
+       Numbered paragraphs next to each other are a row. In a row, a
+       paragraph continues the list of the nearest paragraph before it at its
+       own level or above (a lower or equal ilvl) when that one has the same
+       level and numbering. Otherwise it starts a list: inside the item of
+       the nearest paragraph before it at a level above, or at the top of the
+       row when there is none. Deeper lists after an item are inside that
+       item. A list's items are numbered on from the items of its numbering
+       and level before it, back to the last paragraph of its numbering at a
+       level above, which starts the count again; a restart shows as 1. -->
+
+  <!-- Without the host's annotations: "item" for a paragraph that continues
+       a list, "nested" or "top" for one that starts one. Context: a numbered
+       paragraph. -->
+  <xsl:template name="list-place">
+    <xsl:variable name="num-id" select="string(w:pPr/w:numPr/w:numId/@w:val)"/>
+    <xsl:variable name="level" select="sum((w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)])"/>
+    <xsl:variable name="before" select="preceding-sibling::*[1]/self::w:p[w:pPr/w:numPr/w:numId/@w:val != '0']"/>
+    <xsl:variable name="before-level" select="sum(($before/w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)])"/>
+    <xsl:choose>
+      <xsl:when test="not($before)">top</xsl:when>
+      <xsl:when test="$before-level &lt; $level">nested</xsl:when>
+      <xsl:when test="$before-level = $level and string($before/w:pPr/w:numPr/w:numId/@w:val) = $num-id">item</xsl:when>
+      <xsl:when test="$before-level &gt; $level
+          and preceding-sibling::*[not(self::w:p/w:pPr/w:numPr/w:numId/@w:val != '0')
+                                   or sum((w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)]) &lt;= $level][1]
+              [self::w:p/w:pPr/w:numPr/w:numId/@w:val != '0'
+               and sum((w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)]) = $level
+               and string(w:pPr/w:numPr/w:numId/@w:val) = $num-id]">item</xsl:when>
+      <xsl:when test="preceding-sibling::*[not(self::w:p/w:pPr/w:numPr/w:numId/@w:val != '0')
+                                           or sum((w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)]) &lt; $level][1]
+                      [self::w:p/w:pPr/w:numPr/w:numId/@w:val != '0']">nested</xsl:when>
+      <xsl:otherwise>top</xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- The list that begins at the context paragraph, with its items. -->
   <xsl:template name="list">
-    <xsl:param name="first"/>
-    <xsl:param name="parent-level"/>
-    <xsl:variable name="num-id" select="string($first/w:pPr/w:numPr/w:numId/@w:val)"/>
-    <xsl:variable name="level" select="number(concat('0', $first/w:pPr/w:numPr/w:ilvl/@w:val))"/>
-    <!-- The end, and how many siblings on from $first it is: walked to one
-         by one, since XPath would test every sibling up to the end of the
-         body for every list; lists longer than the walk goes are searched
-         with XPath. -->
-    <xsl:variable name="walked">
-      <xsl:call-template name="list-extent">
-        <xsl:with-param name="node" select="$first/following-sibling::*[1]"/>
-        <xsl:with-param name="level" select="$level"/>
-        <xsl:with-param name="num-id" select="$num-id"/>
-      </xsl:call-template>
-    </xsl:variable>
-    <xsl:variable name="extent" select="string($walked)"/>
-    <xsl:variable name="searched" select="$first[$extent = '']/following-sibling::*[not(self::w:p/w:pPr/w:numPr/w:numId[@w:val != '0'])
-        or number(concat('0', w:pPr/w:numPr/w:ilvl/@w:val)) &lt; $level
-        or (number(concat('0', w:pPr/w:numPr/w:ilvl/@w:val)) = $level and string(w:pPr/w:numPr/w:numId/@w:val) != $num-id)][1]"/>
-    <xsl:variable name="end" select="key('element', substring-after($extent, ' ')) | $searched"/>
-    <!-- A number, not a tree: it may be compared once for every sibling.
-         The counting walks run only when the walk above gave up. -->
-    <xsl:variable name="span" select="number(concat('0', substring-before($extent, ' ')))
-        + count($searched/preceding-sibling::*) - count($first[$extent = ''][$searched]/preceding-sibling::*)
-        + count($first[$extent = ''][not($searched)]/following-sibling::*) + number($extent = '' and not($searched))"/>
-    <xsl:variable name="same" select="key('numbered', concat($num-id, ':', $level))"/>
+    <xsl:variable name="num-id" select="string(w:pPr/w:numPr/w:numId/@w:val)"/>
+    <xsl:variable name="level" select="sum((w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)])"/>
 
     <!-- The level's number format and start value, looked up in
          numbering.xml through its keys (so the context moves there). -->
@@ -473,15 +547,21 @@
         <xsl:when test="$format = 'upperRoman'"><xsl:attribute name="type">I</xsl:attribute></xsl:when>
       </xsl:choose>
       <xsl:if test="$element = 'ol'">
-        <xsl:variable name="start">
-          <xsl:call-template name="list-start">
-            <xsl:with-param name="first" select="$first"/>
-            <xsl:with-param name="num-id" select="$num-id"/>
-            <xsl:with-param name="level" select="$level"/>
-            <xsl:with-param name="initial" select="number(concat(substring('1', 1, number(string($initial) = '')), $initial))"/>
-          </xsl:call-template>
+        <xsl:variable name="counted">
+          <xsl:choose>
+            <xsl:when test="/*/@kavo:annotated">
+              <xsl:value-of select="number(concat('0', @kavo:count))"/>
+            </xsl:when>
+            <xsl:otherwise>
+              <xsl:call-template name="list-count">
+                <xsl:with-param name="num-id" select="$num-id"/>
+                <xsl:with-param name="level" select="$level"/>
+              </xsl:call-template>
+            </xsl:otherwise>
+          </xsl:choose>
         </xsl:variable>
-        <xsl:if test="string(number($start)) != 'NaN' and number($start) != 1">
+        <xsl:variable name="start" select="number(concat(substring('1', 1, number(string($initial) = '')), $initial)) + number($counted)"/>
+        <xsl:if test="string($start) != 'NaN' and $start != 1">
           <xsl:attribute name="start">
             <xsl:value-of select="$start"/>
           </xsl:attribute>
@@ -489,54 +569,103 @@
       </xsl:if>
       <xsl:value-of select="$nl"/>
       <xsl:choose>
-        <!-- Few paragraphs of this numbering and level, as in most lists: those
-             whose own walk ends where this list ends are its items. -->
-        <xsl:when test="count($same) &lt;= 32 and $extent != ''">
-          <xsl:variable name="parent" select="generate-id($first/..)"/>
-          <xsl:variable name="end-id" select="substring-after($extent, ' ')"/>
-          <xsl:for-each select="$first | $same[generate-id(..) = $parent]">
-            <xsl:variable name="own">
-              <xsl:if test="generate-id(.) != generate-id($first)">
-                <xsl:call-template name="list-extent">
-                  <xsl:with-param name="node" select="following-sibling::*[1]"/>
-                  <xsl:with-param name="level" select="$level"/>
-                  <xsl:with-param name="num-id" select="$num-id"/>
-                </xsl:call-template>
-              </xsl:if>
-            </xsl:variable>
-            <xsl:if test="generate-id(.) = generate-id($first) or (string($own) != '' and substring-after($own, ' ') = $end-id)">
-              <xsl:call-template name="list-item">
-                <xsl:with-param name="level" select="$level"/>
-              </xsl:call-template>
-            </xsl:if>
-          </xsl:for-each>
+        <xsl:when test="/*/@kavo:annotated">
+          <xsl:call-template name="list-item"/>
+          <xsl:call-template name="each">
+            <xsl:with-param name="key" select="'list-items'"/>
+            <xsl:with-param name="owner" select="string(@kavo:id)"/>
+            <xsl:with-param name="from" select="1"/>
+            <xsl:with-param name="to" select="number(@kavo:items)"/>
+          </xsl:call-template>
         </xsl:when>
         <xsl:otherwise>
-          <xsl:for-each select="$first | $first/following-sibling::*[position() &lt; $span]
-              [self::w:p/w:pPr/w:numPr/w:numId/@w:val = $num-id and number(concat('0', w:pPr/w:numPr/w:ilvl/@w:val)) = $level]">
-            <xsl:call-template name="list-item">
-              <xsl:with-param name="level" select="$level"/>
+          <!-- The first sibling after the list: not numbered, at a level
+               above, or of another numbering at this level. -->
+          <xsl:variable name="end" select="following-sibling::*[not(self::w:p/w:pPr/w:numPr/w:numId/@w:val != '0')
+              or sum((w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)]) &lt; $level
+              or (sum((w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)]) = $level
+                  and string(w:pPr/w:numPr/w:numId/@w:val) != $num-id)][1]"/>
+          <xsl:variable name="span">
+            <xsl:call-template name="span">
+              <xsl:with-param name="end" select="$end"/>
             </xsl:call-template>
+          </xsl:variable>
+          <xsl:for-each select=". | following-sibling::*[position() &lt; number($span)]
+              [self::w:p[string(w:pPr/w:numPr/w:numId/@w:val) = $num-id
+                         and sum((w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)]) = $level]]">
+            <xsl:call-template name="list-item"/>
           </xsl:for-each>
         </xsl:otherwise>
       </xsl:choose>
     </xsl:element>
     <xsl:value-of select="$nl"/>
-    <xsl:if test="$end/w:pPr/w:numPr/w:numId[@w:val != '0'] and number(concat('0', $end/w:pPr/w:numPr/w:ilvl/@w:val)) &gt; $parent-level">
-      <xsl:call-template name="list">
-        <xsl:with-param name="first" select="$end"/>
-        <xsl:with-param name="parent-level" select="$parent-level"/>
-      </xsl:call-template>
-    </xsl:if>
   </xsl:template>
 
-  <!-- One item: the paragraph's text and the deeper lists that follow it. -->
+  <!-- With the host's annotations: the members from $from to $to - 1 of the
+       group of $owner in the key $key, each as that key's members are
+       written, found by halves so that the calls nest only as deep as $to
+       has binary digits. -->
+  <xsl:template name="each">
+    <xsl:param name="key"/>
+    <xsl:param name="owner"/>
+    <xsl:param name="from" select="0"/>
+    <xsl:param name="to"/>
+    <xsl:choose>
+      <xsl:when test="$to - $from &gt; 1">
+        <xsl:variable name="middle" select="floor(($from + $to) div 2)"/>
+        <xsl:call-template name="each">
+          <xsl:with-param name="key" select="$key"/>
+          <xsl:with-param name="owner" select="$owner"/>
+          <xsl:with-param name="from" select="$from"/>
+          <xsl:with-param name="to" select="$middle"/>
+        </xsl:call-template>
+        <xsl:call-template name="each">
+          <xsl:with-param name="key" select="$key"/>
+          <xsl:with-param name="owner" select="$owner"/>
+          <xsl:with-param name="from" select="$middle"/>
+          <xsl:with-param name="to" select="$to"/>
+        </xsl:call-template>
+      </xsl:when>
+      <xsl:when test="$to - $from = 1">
+        <xsl:for-each select="key($key, concat($owner, ' ', $from))[1]">
+          <xsl:choose>
+            <xsl:when test="$key = 'list-items'">
+              <xsl:call-template name="list-item"/>
+            </xsl:when>
+            <xsl:when test="$key = 'nested-lists'">
+              <xsl:call-template name="list"/>
+            </xsl:when>
+            <xsl:otherwise>
+              <xsl:apply-templates select="." mode="anchor"/>
+            </xsl:otherwise>
+          </xsl:choose>
+        </xsl:for-each>
+      </xsl:when>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- How many siblings on from the context node $end is; one more than
+       there are siblings after it when $end is empty. -->
+  <xsl:template name="span">
+    <xsl:param name="end"/>
+    <xsl:choose>
+      <xsl:when test="$end">
+        <xsl:value-of select="count($end/preceding-sibling::*) - count(preceding-sibling::*)"/>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:value-of select="count(following-sibling::*) + 1"/>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- One item: the paragraph's text and the lists nested in it. -->
   <xsl:template name="list-item">
-    <xsl:param name="level"/>
+    <xsl:variable name="text-start" select="self::*[w:r/w:br/@w:type = 'page']/descendant::w:t[string(.) != ''][1]"/>
     <li>
       <xsl:variable name="css">
         <xsl:call-template name="paragraph-css">
           <xsl:with-param name="indent" select="false()"/>
+          <xsl:with-param name="text-start" select="$text-start"/>
         </xsl:call-template>
       </xsl:variable>
       <xsl:if test="$css != ''">
@@ -544,92 +673,71 @@
           <xsl:value-of select="normalize-space($css)"/>
         </xsl:attribute>
       </xsl:if>
-      <xsl:call-template name="leading-anchors">
-        <xsl:with-param name="node" select="preceding-sibling::*[1]"/>
-      </xsl:call-template>
-      <xsl:apply-templates/>
-      <xsl:variable name="next" select="following-sibling::*[1]"/>
-      <xsl:if test="$next/w:pPr/w:numPr/w:numId[@w:val != '0'] and number(concat('0', $next/w:pPr/w:numPr/w:ilvl/@w:val)) &gt; $level">
-        <xsl:value-of select="$nl"/>
-        <xsl:call-template name="list">
-          <xsl:with-param name="first" select="$next"/>
-          <xsl:with-param name="parent-level" select="$level"/>
-        </xsl:call-template>
-      </xsl:if>
+      <xsl:call-template name="leading-anchors"/>
+      <xsl:apply-templates>
+        <xsl:with-param name="text-start" select="$text-start"/>
+      </xsl:apply-templates>
+      <xsl:choose>
+        <xsl:when test="/*/@kavo:annotated">
+          <xsl:if test="@kavo:lists">
+            <xsl:value-of select="$nl"/>
+            <xsl:call-template name="each">
+              <xsl:with-param name="key" select="'nested-lists'"/>
+              <xsl:with-param name="owner" select="string(@kavo:id)"/>
+              <xsl:with-param name="to" select="number(@kavo:lists)"/>
+            </xsl:call-template>
+          </xsl:if>
+        </xsl:when>
+        <xsl:otherwise>
+          <xsl:variable name="level" select="sum((w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)])"/>
+          <xsl:variable name="next" select="following-sibling::*[1]/self::w:p[w:pPr/w:numPr/w:numId/@w:val != '0']"/>
+          <xsl:if test="$next and sum(($next/w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)]) &gt; $level">
+            <xsl:value-of select="$nl"/>
+            <!-- The lists that start between here and the next paragraph at
+                 this level or above, and whose nearest paragraph before at a
+                 level above theirs is this one. -->
+            <xsl:variable name="item" select="."/>
+            <xsl:variable name="end" select="following-sibling::*[not(self::w:p/w:pPr/w:numPr/w:numId/@w:val != '0')
+                or sum((w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)]) &lt;= $level][1]"/>
+            <xsl:variable name="span">
+              <xsl:call-template name="span">
+                <xsl:with-param name="end" select="$end"/>
+              </xsl:call-template>
+            </xsl:variable>
+            <xsl:for-each select="following-sibling::*[position() &lt; number($span)]">
+              <xsl:variable name="place">
+                <xsl:call-template name="list-place"/>
+              </xsl:variable>
+              <xsl:variable name="own" select="sum((w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)])"/>
+              <xsl:if test="$place = 'nested'
+                  and count(preceding-sibling::*[not(self::w:p/w:pPr/w:numPr/w:numId/@w:val != '0')
+                      or sum((w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)]) &lt; $own][1] | $item) = 1">
+                <xsl:call-template name="list"/>
+              </xsl:if>
+            </xsl:for-each>
+          </xsl:if>
+        </xsl:otherwise>
+      </xsl:choose>
     </li>
     <xsl:value-of select="$nl"/>
   </xsl:template>
 
-  <!-- "N ID": the first sibling from $node on that ends a list of $level
-       and $num-id is N siblings after the list's first item, with
-       generate-id ID ("N " when the siblings run out first); "" when it is
-       further than $limit. -->
-  <xsl:template name="list-extent">
-    <xsl:param name="node"/>
-    <xsl:param name="level"/>
-    <xsl:param name="num-id"/>
-    <xsl:param name="n" select="1"/>
-    <xsl:param name="limit" select="200"/>
-    <xsl:choose>
-      <xsl:when test="not($node)">
-        <xsl:value-of select="concat($n, ' ')"/>
-      </xsl:when>
-      <xsl:when test="not($node/self::w:p/w:pPr/w:numPr/w:numId[@w:val != '0'])
-          or number(concat('0', $node/w:pPr/w:numPr/w:ilvl/@w:val)) &lt; $level
-          or (number(concat('0', $node/w:pPr/w:numPr/w:ilvl/@w:val)) = $level and string($node/w:pPr/w:numPr/w:numId/@w:val) != $num-id)">
-        <xsl:value-of select="concat($n, ' ', generate-id($node))"/>
-      </xsl:when>
-      <xsl:when test="$n &lt; $limit">
-        <xsl:call-template name="list-extent">
-          <xsl:with-param name="node" select="$node/following-sibling::*[1]"/>
-          <xsl:with-param name="level" select="$level"/>
-          <xsl:with-param name="num-id" select="$num-id"/>
-          <xsl:with-param name="n" select="$n + 1"/>
-          <xsl:with-param name="limit" select="$limit"/>
-        </xsl:call-template>
-      </xsl:when>
-    </xsl:choose>
-  </xsl:template>
-
-  <!-- The number of a list's first item, as Word counts: the level's start
-       value plus the items of the same numbering and level before it, back
-       to the last item of a lower level, which restarts the count. -->
-  <xsl:template name="list-start">
-    <xsl:param name="first"/>
+  <!-- Without the host's annotations: how many items before the list at the
+       context paragraph count towards its number. -->
+  <xsl:template name="list-count">
     <xsl:param name="num-id"/>
     <xsl:param name="level"/>
-    <xsl:param name="initial"/>
-    <xsl:variable name="same" select="key('numbered', concat($num-id, ':', $level))"/>
-    <xsl:choose>
-      <!-- The first of its numbering and level, as most lists are: nothing
-           to count, and no walk back through the document. -->
-      <xsl:when test="generate-id($same[1]) = generate-id($first)">
-        <xsl:value-of select="$initial"/>
-      </xsl:when>
-      <xsl:otherwise>
-        <xsl:call-template name="list-start-counted">
-          <xsl:with-param name="first" select="$first"/>
-          <xsl:with-param name="num-id" select="$num-id"/>
-          <xsl:with-param name="level" select="$level"/>
-          <xsl:with-param name="initial" select="$initial"/>
-        </xsl:call-template>
-      </xsl:otherwise>
-    </xsl:choose>
-  </xsl:template>
-
-  <xsl:template name="list-start-counted">
-    <xsl:param name="first"/>
-    <xsl:param name="num-id"/>
-    <xsl:param name="level"/>
-    <xsl:param name="initial"/>
-    <xsl:variable name="before" select="$first/preceding::w:p[w:pPr/w:numPr[string(w:numId/@w:val) = $num-id and number(concat('0', w:ilvl/@w:val)) = $level]]"/>
-    <xsl:variable name="restart" select="$first/preceding::w:p[w:pPr/w:numPr[string(w:numId/@w:val) = $num-id and number(concat('0', w:ilvl/@w:val)) &lt; $level]][1]"/>
+    <xsl:variable name="before" select="preceding::w:p[string(w:pPr/w:numPr/w:numId/@w:val) = $num-id
+        and sum((w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)]) = $level]"/>
+    <xsl:variable name="restart" select="preceding::w:p[string(w:pPr/w:numPr/w:numId/@w:val) = $num-id
+        and sum((w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)]) &lt; $level][1]"/>
     <xsl:choose>
       <xsl:when test="$restart">
-        <xsl:value-of select="$initial + count($before) - count($restart/preceding::w:p[w:pPr/w:numPr[string(w:numId/@w:val) = $num-id and number(concat('0', w:ilvl/@w:val)) = $level]])"/>
+        <xsl:value-of select="count($before) - count($restart/preceding::w:p[string(w:pPr/w:numPr/w:numId/@w:val) = $num-id
+            and sum((w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)]) = $level])"/>
       </xsl:when>
       <xsl:otherwise>
-        <xsl:value-of select="$initial + count($before)"/>
+        <xsl:value-of select="count($before)"/>
       </xsl:otherwise>
     </xsl:choose>
   </xsl:template>
@@ -642,38 +750,74 @@
        such as <w:b w:val="0"/> switches the property off; an underline of
        "none" is no underline. -->
   <xsl:template match="w:r">
-    <xsl:variable name="content">
-      <xsl:apply-templates/>
+    <xsl:param name="text-start" select="/.."/>
+    <xsl:choose>
+    <!-- Most runs have no properties, or none that are shown: nothing to
+         look up and nothing to wrap, so their content goes straight to the
+         page. -->
+    <xsl:when test="not(w:rPr/*[self::w:rStyle or self::w:b or self::w:i or self::w:u or self::w:strike or self::w:dstrike
+                                or self::w:vertAlign or self::w:color or self::w:highlight or self::w:shd or self::w:sz
+                                or self::w:caps or self::w:smallCaps])">
+      <xsl:apply-templates>
+        <xsl:with-param name="text-start" select="$text-start"/>
+      </xsl:apply-templates>
+    </xsl:when>
+    <xsl:otherwise>
+      <xsl:variable name="content">
+        <xsl:apply-templates>
+          <xsl:with-param name="text-start" select="$text-start"/>
+        </xsl:apply-templates>
+      </xsl:variable>
+      <!-- An empty run gets no tags; a picture counts, also one inside
+           alternative content. -->
+      <xsl:if test="string($content) != '' or w:br or w:cr or .//w:drawing or .//w:pict or .//w:object">
+        <xsl:call-template name="formatted-run">
+          <xsl:with-param name="content" select="$content"/>
+        </xsl:call-template>
+      </xsl:if>
+    </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- A run's content inside the tags of its properties. Context: the run. -->
+  <xsl:template name="formatted-run">
+    <xsl:param name="content"/>
+    <xsl:variable name="p" select="w:rPr"/>
+    <xsl:variable name="vert" select="string($p/w:vertAlign/@w:val)"/>
+    <xsl:variable name="note" select="boolean(w:footnoteReference | w:endnoteReference)"/>
+    <xsl:variable name="run-element">
+      <xsl:if test="$p/w:rStyle">
+        <xsl:variable name="run-style-id" select="string($p/w:rStyle/@w:val)"/>
+        <xsl:for-each select="$config">
+          <xsl:value-of select="key('run-style', $run-style-id)[1]/@element"/>
+        </xsl:for-each>
+      </xsl:if>
     </xsl:variable>
-    <xsl:if test="string($content) != '' or w:br or w:cr or w:drawing or w:pict or w:object">
-      <xsl:variable name="p" select="w:rPr"/>
-      <xsl:variable name="vert" select="string($p/w:vertAlign/@w:val)"/>
-      <xsl:variable name="note" select="boolean(w:footnoteReference | w:endnoteReference)"/>
-      <xsl:variable name="run-style" select="$config/run-styles/style[@id = string($p/w:rStyle/@w:val)][1]"/>
-      <xsl:variable name="css">
+    <xsl:variable name="css">
+      <xsl:if test="$p/w:color or $p/w:highlight or $p/w:shd or $p/w:sz or $p/w:caps or $p/w:smallCaps">
         <xsl:call-template name="run-css">
           <xsl:with-param name="p" select="$p"/>
         </xsl:call-template>
-      </xsl:variable>
-      <xsl:call-template name="wrap">
-        <xsl:with-param name="tags">
-          <xsl:if test="string($run-style/@element) != ''">
-            <xsl:value-of select="concat(' ', $run-style/@element)"/>
-          </xsl:if>
-          <xsl:if test="$p/w:b[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]"> b</xsl:if>
-          <xsl:if test="$p/w:i[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]"> i</xsl:if>
-          <xsl:if test="$p/w:u[not(@w:val = 'none')]"> u</xsl:if>
-          <xsl:if test="$p/w:strike[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]
-                        or $p/w:dstrike[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]"> s</xsl:if>
-          <xsl:if test="$vert = 'superscript' and not($note)"> sup</xsl:if>
-          <xsl:if test="$vert = 'subscript'"> sub</xsl:if>
-          <xsl:if test="$css != ''"> span</xsl:if>
-          <xsl:text> </xsl:text>
-        </xsl:with-param>
-        <xsl:with-param name="css" select="$css"/>
-        <xsl:with-param name="content" select="$content"/>
-      </xsl:call-template>
-    </xsl:if>
+      </xsl:if>
+    </xsl:variable>
+    <xsl:call-template name="wrap">
+      <xsl:with-param name="tags">
+        <xsl:if test="string($run-element) != ''">
+          <xsl:value-of select="concat(' ', $run-element)"/>
+        </xsl:if>
+        <xsl:if test="$p/w:b[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]"> b</xsl:if>
+        <xsl:if test="$p/w:i[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]"> i</xsl:if>
+        <xsl:if test="$p/w:u[not(@w:val = 'none')]"> u</xsl:if>
+        <xsl:if test="$p/w:strike[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]
+                      or $p/w:dstrike[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]"> s</xsl:if>
+        <xsl:if test="$vert = 'superscript' and not($note)"> sup</xsl:if>
+        <xsl:if test="$vert = 'subscript'"> sub</xsl:if>
+        <xsl:if test="$css != ''"> span</xsl:if>
+        <xsl:text> </xsl:text>
+      </xsl:with-param>
+      <xsl:with-param name="css" select="$css"/>
+      <xsl:with-param name="content" select="$content"/>
+    </xsl:call-template>
   </xsl:template>
 
   <!-- Colour, highlight or shading, size and capitals, as CSS. -->
@@ -682,7 +826,11 @@
     <xsl:variable name="color" select="string($p/w:color/@w:val)"/>
     <xsl:variable name="highlight" select="string($p/w:highlight/@w:val)"/>
     <xsl:variable name="fill" select="string($p/w:shd/@w:fill)"/>
-    <xsl:variable name="marker" select="string($config/highlights/highlight[@name = $highlight][1]/@color)"/>
+    <xsl:variable name="marker">
+      <xsl:for-each select="$config">
+        <xsl:value-of select="key('highlight', $highlight)[1]/@color"/>
+      </xsl:for-each>
+    </xsl:variable>
     <xsl:if test="string-length($color) = 6">
       <xsl:value-of select="concat('color: #', $color, '; ')"/>
     </xsl:if>
@@ -740,14 +888,15 @@
   </xsl:template>
 
   <!-- w:cr is a carriage return inside a run; it breaks the line like w:br.
-       A page break that opens a paragraph is the paragraph's
-       page-break-before; one after text stays a line break, marked. -->
+       A page break before any text of its paragraph is the paragraph's
+       page-break-before; one after text stays a line break, marked.
+       text-start: the first text of the paragraph, from the paragraph. -->
   <xsl:template match="w:br | w:cr">
+    <xsl:param name="text-start" select="/.."/>
     <xsl:choose>
       <xsl:when test="@w:type = 'page'">
         <!-- after text in its paragraph: not the paragraph's own page break -->
-        <xsl:if test="not(parent::w:r/parent::w:p) or preceding-sibling::w:t[string(.) != '']
-                      or ../preceding-sibling::*[descendant-or-self::w:t[string(.) != '']]">
+        <xsl:if test="not(parent::w:r/parent::w:p) or ($text-start and count(($text-start | .)[1] | $text-start) = 1)">
           <br class="page-break"/>
         </xsl:if>
       </xsl:when>
@@ -798,7 +947,11 @@
 
   <xsl:template match="w:hyperlink">
     <xsl:variable name="id" select="string(@r:id)"/>
-    <xsl:variable name="target" select="string($rels[@Id = $id][1]/@Target)"/>
+    <xsl:variable name="target">
+      <xsl:for-each select="$relationships-part">
+        <xsl:value-of select="key('relationship', $id)[1]/@Target"/>
+      </xsl:for-each>
+    </xsl:variable>
     <xsl:variable name="href">
       <xsl:value-of select="$target"/>
       <xsl:if test="string(@w:anchor) != ''">
@@ -893,22 +1046,39 @@
         <xsl:if test="number(w:tcPr/w:gridSpan/@w:val) &gt; 1">
           <xsl:attribute name="colspan"><xsl:value-of select="number(w:tcPr/w:gridSpan/@w:val)"/></xsl:attribute>
         </xsl:if>
-        <xsl:if test="$merge">
-          <xsl:variable name="column">
-            <xsl:call-template name="grid-column"/>
-          </xsl:variable>
-          <xsl:variable name="c" select="number($column)"/>
-          <!-- The first row below whose cell in this grid column does not
-               continue the merge; the rows before it are spanned. -->
-          <xsl:variable name="stop" select="../following-sibling::w:tr[not(w:tc[number(concat('0', ../w:trPr/w:gridBefore/@w:val))
-                          + count(preceding-sibling::w:tc[not(w:tcPr/w:gridSpan)])
-                          + sum(preceding-sibling::w:tc/w:tcPr/w:gridSpan/@w:val) = $c][1]/w:tcPr/w:vMerge[not(@w:val = 'restart')])][1]"/>
-          <xsl:variable name="rows" select="count($stop/preceding-sibling::w:tr) - count(../preceding-sibling::w:tr) - 1
-              + (count(../following-sibling::w:tr) + 1) * not($stop)"/>
-          <xsl:if test="$rows &gt; 0">
-            <xsl:attribute name="rowspan"><xsl:value-of select="$rows + 1"/></xsl:attribute>
-          </xsl:if>
-        </xsl:if>
+        <xsl:choose>
+          <xsl:when test="not($merge)"/>
+          <xsl:when test="/*/@kavo:annotated">
+            <xsl:if test="@kavo:rowspan">
+              <xsl:attribute name="rowspan"><xsl:value-of select="@kavo:rowspan"/></xsl:attribute>
+            </xsl:if>
+          </xsl:when>
+          <xsl:otherwise>
+            <xsl:variable name="column">
+              <xsl:call-template name="grid-column"/>
+            </xsl:variable>
+            <xsl:variable name="c" select="number($column)"/>
+            <!-- The first row below whose cell in this grid column does not
+                 continue the merge; the rows before it are spanned, and all
+                 the rows below when there is none. -->
+            <xsl:variable name="stop" select="../following-sibling::w:tr[not(w:tc[number(concat('0', ../w:trPr/w:gridBefore/@w:val))
+                            + count(preceding-sibling::w:tc[not(w:tcPr/w:gridSpan)])
+                            + sum(preceding-sibling::w:tc/w:tcPr/w:gridSpan/@w:val) = $c][1]/w:tcPr/w:vMerge[not(@w:val = 'restart')])][1]"/>
+            <xsl:variable name="rows">
+              <xsl:choose>
+                <xsl:when test="$stop">
+                  <xsl:value-of select="count($stop/preceding-sibling::w:tr) - count(../preceding-sibling::w:tr) - 1"/>
+                </xsl:when>
+                <xsl:otherwise>
+                  <xsl:value-of select="count(../following-sibling::w:tr)"/>
+                </xsl:otherwise>
+              </xsl:choose>
+            </xsl:variable>
+            <xsl:if test="$rows &gt; 0">
+              <xsl:attribute name="rowspan"><xsl:value-of select="$rows + 1"/></xsl:attribute>
+            </xsl:if>
+          </xsl:otherwise>
+        </xsl:choose>
         <xsl:variable name="fill" select="string(w:tcPr/w:shd/@w:fill)"/>
         <xsl:if test="string-length($fill) = 6">
           <xsl:attribute name="bgcolor"><xsl:value-of select="concat('#', $fill)"/></xsl:attribute>
@@ -967,50 +1137,63 @@
     <xsl:param name="alt"/>
     <xsl:param name="width" select="0"/>
     <xsl:param name="height" select="0"/>
-    <xsl:variable name="rel" select="$rels[@Id = $id][1]"/>
-    <xsl:choose>
-    <!-- The kavo host names each picture it writes (kavo:file) and leaves the name
-         empty for bytes it will not write: the alt text stands in for those. -->
-    <xsl:when test="$rel/@kavo:file = ''">
-      <xsl:value-of select="$alt"/>
-    </xsl:when>
-    <xsl:when test="$rel">
-      <img alt="{$alt}">
-        <xsl:attribute name="src">
-          <xsl:choose>
-            <xsl:when test="$rel/@TargetMode = 'External'">
-              <xsl:value-of select="$rel/@Target"/>
-            </xsl:when>
-            <xsl:when test="$rel/@kavo:file">
-              <xsl:value-of select="concat($images, $rel/@kavo:file)"/>
-            </xsl:when>
-            <xsl:otherwise>
-              <xsl:value-of select="$images"/>
-              <xsl:call-template name="base-name">
-                <xsl:with-param name="path" select="string($rel/@Target)"/>
-              </xsl:call-template>
-            </xsl:otherwise>
-          </xsl:choose>
-        </xsl:attribute>
-        <xsl:if test="$width &gt; 0 and $height &gt; 0">
-          <xsl:attribute name="width"><xsl:value-of select="$width"/></xsl:attribute>
-          <xsl:attribute name="height"><xsl:value-of select="$height"/></xsl:attribute>
-        </xsl:if>
-      </img>
-    </xsl:when>
-    </xsl:choose>
+    <xsl:for-each select="$relationships-part">
+      <xsl:for-each select="key('relationship', $id)[1]">
+        <xsl:choose>
+          <!-- The kavo host names each picture it writes (kavo:file) and leaves the name
+               empty for bytes it will not write: the alt text stands in for those. -->
+          <xsl:when test="@kavo:file = ''">
+            <xsl:value-of select="$alt"/>
+          </xsl:when>
+          <xsl:otherwise>
+            <img alt="{$alt}">
+              <xsl:attribute name="src">
+                <xsl:choose>
+                  <xsl:when test="@TargetMode = 'External'">
+                    <xsl:value-of select="@Target"/>
+                  </xsl:when>
+                  <xsl:when test="@kavo:file">
+                    <xsl:value-of select="concat($images, @kavo:file)"/>
+                  </xsl:when>
+                  <xsl:otherwise>
+                    <xsl:value-of select="$images"/>
+                    <xsl:call-template name="base-name">
+                      <xsl:with-param name="path" select="string(@Target)"/>
+                    </xsl:call-template>
+                  </xsl:otherwise>
+                </xsl:choose>
+              </xsl:attribute>
+              <xsl:if test="$width &gt; 0 and $height &gt; 0">
+                <xsl:attribute name="width"><xsl:value-of select="$width"/></xsl:attribute>
+                <xsl:attribute name="height"><xsl:value-of select="$height"/></xsl:attribute>
+              </xsl:if>
+            </img>
+          </xsl:otherwise>
+        </xsl:choose>
+      </xsl:for-each>
+    </xsl:for-each>
   </xsl:template>
 
+  <!-- What follows the last "/" of a path, found by halves: the calls nest
+       as deep as the path's length has binary digits. -->
   <xsl:template name="base-name">
     <xsl:param name="path"/>
+    <xsl:variable name="half" select="ceiling(string-length($path) div 2)"/>
     <xsl:choose>
-      <xsl:when test="contains($path, '/')">
+      <xsl:when test="not(contains($path, '/'))">
+        <xsl:value-of select="$path"/>
+      </xsl:when>
+      <xsl:when test="$path = '/'"/>
+      <xsl:when test="contains(substring($path, $half + 1), '/')">
         <xsl:call-template name="base-name">
-          <xsl:with-param name="path" select="substring-after($path, '/')"/>
+          <xsl:with-param name="path" select="substring($path, $half + 1)"/>
         </xsl:call-template>
       </xsl:when>
       <xsl:otherwise>
-        <xsl:value-of select="$path"/>
+        <xsl:call-template name="base-name">
+          <xsl:with-param name="path" select="substring($path, 1, $half)"/>
+        </xsl:call-template>
+        <xsl:value-of select="substring($path, $half + 1)"/>
       </xsl:otherwise>
     </xsl:choose>
   </xsl:template>
@@ -1018,7 +1201,9 @@
   <!-- The text of a text box sits inside a run: its paragraphs become lines. -->
   <xsl:template match="w:txbxContent">
     <xsl:for-each select=".//w:p">
-      <xsl:apply-templates select="*"/>
+      <xsl:apply-templates select="*">
+        <xsl:with-param name="text-start" select="self::*[w:r/w:br/@w:type = 'page']/descendant::w:t[string(.) != ''][1]"/>
+      </xsl:apply-templates>
       <xsl:if test="position() != last()"><br/></xsl:if>
     </xsl:for-each>
   </xsl:template>
@@ -1082,7 +1267,7 @@
     <xsl:param name="references"/>
     <xsl:param name="part"/>
     <xsl:param name="kind"/>
-    <xsl:if test="$references and $part">
+    <xsl:if test="$references and ($part/w:footnote or $part/w:endnote)">
       <div>
         <xsl:attribute name="class">
           <xsl:choose>
@@ -1105,10 +1290,10 @@
             <a name="{$kind}{$number}" href="#{$kind}ref{$number}"><xsl:value-of select="$number"/></a>
           </xsl:variable>
           <div class="note">
-            <xsl:for-each select="$part[1]">
+            <xsl:for-each select="$part">
              <xsl:for-each select="key('note', $id)[1]">
               <xsl:choose>
-                <xsl:when test="*[1][self::w:p]">
+                <xsl:when test="*[1]/self::w:p">
                   <xsl:apply-templates select="*[1]">
                     <xsl:with-param name="mark" select="$mark"/>
                   </xsl:apply-templates>

@@ -31,6 +31,7 @@
 #include "tools/docx2html/Images.h"
 #include "tools/docx2html/Links.h"
 #include "tools/docx2html/Normalise.h"
+#include "tools/docx2html/NumberingPass.h"
 #include "tools/docx2html/Output.h"
 #include "tools/docx2html/Package.h"
 #include "tools/docx2html/XmlStreams.h"
@@ -481,6 +482,9 @@ void convert(const std::string& input, const std::string& output, const Limits& 
     }
     Normalised normalised(streams, package, document.get(), relationships, folderOf(main), mainRelationships,
                           package.has(mainRelationships));
+    // Counted after the pass above, which puts the numbering of styles on the paragraphs.
+    const Annotations annotations = annotateDocument(document.get());
+    const TransformLimits transform = transformLimits(document.get(), annotations, shown(input) + ": " + shown(main));
     t.parse = since(start);
     deadline.check(input);
 
@@ -529,6 +533,7 @@ void convert(const std::string& input, const std::string& output, const Limits& 
     xsltTransformContextPtr context = xsltNewTransformContext(sheet.get(), document.get());
     if (context == nullptr)
         throw Error("cannot start the conversion: out of memory");
+    transform.applyTo(context);
     xsltQuoteUserParams(context, params);
     deadline.watch(context);
     DocPtr page(xsltApplyStylesheetUser(sheet.get(), document.get(), nullptr, nullptr, nullptr, context));

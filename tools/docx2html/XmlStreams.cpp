@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxslt/documents.h>
@@ -19,6 +20,54 @@ namespace {
 
 XmlStreams* g_streams = nullptr;  // the live object, for libxml2's plain C callbacks
 long g_totalRefusals = 0;
+
+const char* const kWordNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+
+// What one parse of a package part keeps track of in its SAX callbacks.
+struct ParseState {
+    bool sawDoctype = false;
+    int skipping = 0;  // how deep inside an element left out of the tree the parser is
+};
+
+bool isWordName(const xmlChar* uri, const xmlChar* name, const char* wanted)
+{
+    return uri != nullptr && xmlStrEqual(uri, BAD_CAST kWordNamespace) && xmlStrEqual(name, BAD_CAST wanted);
+}
+
+// Markup the style sheet never reads, left out of the tree as it is built: in a long
+// document these are a good share of its nodes. Revision-save ids (w:rsid...) on every
+// paragraph and run, xml:space on w:t (the style sheet keeps the white space of every w:t
+// anyway), the complex-script, language, font and proofing properties of runs, and the
+// proofing marks between runs. None of them holds text. Also every attribute in kavo's own
+// namespace: those are the converter's notes to the style sheet (list counts, picture file
+// names, symbols), written after parsing, and a document must not bring its own.
+bool leftOutAttribute(const xmlChar* element, const xmlChar* elementUri, const xmlChar* name, const xmlChar* prefix,
+                      const xmlChar* uri)
+{
+    if (uri != nullptr && xmlStrEqual(uri, BAD_CAST kKavoNamespace))
+        return true;
+    if (uri != nullptr && xmlStrEqual(uri, BAD_CAST kWordNamespace))
+        return xmlStrncmp(name, BAD_CAST "rsid", 4) == 0;
+    return prefix != nullptr && xmlStrEqual(prefix, BAD_CAST "xml") && xmlStrEqual(name, BAD_CAST "space") &&
+           isWordName(elementUri, element, "t");
+}
+
+bool leftOutElement(xmlNodePtr parent, const xmlChar* name, const xmlChar* uri)
+{
+    if (parent == nullptr || parent->type != XML_ELEMENT_NODE || parent->ns == nullptr ||
+        !xmlStrEqual(parent->ns->href, BAD_CAST kWordNamespace) || uri == nullptr ||
+        !xmlStrEqual(uri, BAD_CAST kWordNamespace))
+        return false;
+    if (xmlStrEqual(parent->name, BAD_CAST "rPr")) {
+        static const char* const unread[] = {"bCs", "iCs", "szCs", "lang", "rFonts", "noProof"};
+        for (const char* unreadName : unread)
+            if (xmlStrEqual(name, BAD_CAST unreadName))
+                return true;
+        return false;
+    }
+    return (xmlStrEqual(parent->name, BAD_CAST "p") && xmlStrEqual(name, BAD_CAST "proofErr")) ||
+           (xmlStrEqual(parent->name, BAD_CAST "r") && xmlStrEqual(name, BAD_CAST "lastRenderedPageBreak"));
+}
 
 // The two embedded files the conversion reads besides the package.
 bool embeddedName(const std::string& uri)
@@ -162,8 +211,49 @@ struct XmlStreamsAccess {
     static void doctype(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
     {
         xmlParserCtxtPtr parser = static_cast<xmlParserCtxtPtr>(context);
-        *static_cast<bool*>(parser->_private) = true;
+        static_cast<ParseState*>(parser->_private)->sawDoctype = true;
         xmlStopParser(parser);
+    }
+
+    // The tree builder's callbacks, with the markup nothing reads left out.
+    static void startElement(void* context, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri,
+                             int namespaces, const xmlChar** spaces, int attributes, int defaulted,
+                             const xmlChar** values)
+    {
+        xmlParserCtxtPtr parser = static_cast<xmlParserCtxtPtr>(context);
+        ParseState& state = *static_cast<ParseState*>(parser->_private);
+        if (state.skipping > 0 || leftOutElement(parser->node, name, uri)) {
+            ++state.skipping;
+            return;
+        }
+        // Five pointers an attribute: name, prefix, namespace, start and end of the value.
+        int kept = 0;
+        for (int i = 0; i < attributes; ++i) {
+            const xmlChar** a = values + 5 * i;
+            if (leftOutAttribute(name, uri, a[0], a[1], a[2]))
+                continue;
+            if (kept != i)
+                std::memmove(values + 5 * kept, a, 5 * sizeof *values);
+            ++kept;
+        }
+        // Defaulted attributes come from a DTD, which package parts never load.
+        xmlSAX2StartElementNs(context, name, prefix, uri, namespaces, spaces, kept, kept < attributes ? 0 : defaulted,
+                              values);
+    }
+
+    static void endElement(void* context, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri)
+    {
+        ParseState& state = *static_cast<ParseState*>(static_cast<xmlParserCtxtPtr>(context)->_private);
+        if (state.skipping > 0)
+            --state.skipping;
+        else
+            xmlSAX2EndElementNs(context, name, prefix, uri);
+    }
+
+    static void characters(void* context, const xmlChar* text, int length)
+    {
+        if (static_cast<ParseState*>(static_cast<xmlParserCtxtPtr>(context)->_private)->skipping == 0)
+            xmlSAX2Characters(context, text, length);
     }
 };
 
@@ -227,12 +317,18 @@ xmlDocPtr XmlStreams::parse(const std::string& uri, xmlDictPtr dict, bool truste
         xmlDictReference(dict);
     }
     // No network, no DTD, no entity substitution; CDATA sections as text, as libxslt has them.
-    xmlCtxtUseOptions(parser, XML_PARSE_NONET | XML_PARSE_NOCDATA);
-    bool sawDoctype = false;
+    // Short strings are kept inside their nodes (nothing here changes a parsed text node).
+    xmlCtxtUseOptions(parser, XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_COMPACT);
+    ParseState state;
     if (!trusted) {
         parser->sax->internalSubset = XmlStreamsAccess::doctype;
-        parser->_private = &sawDoctype;
+        parser->sax->startElementNs = XmlStreamsAccess::startElement;
+        parser->sax->endElementNs = XmlStreamsAccess::endElement;
+        parser->sax->characters = XmlStreamsAccess::characters;
+        parser->sax->ignorableWhitespace = XmlStreamsAccess::characters;
+        parser->_private = &state;
     }
+    bool& sawDoctype = state.sawDoctype;
     xmlDocPtr doc = nullptr;
     xmlParserInputPtr input = xmlLoadExternalEntity(uri.c_str(), nullptr, parser);
     if (input != nullptr) {

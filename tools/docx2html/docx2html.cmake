@@ -14,6 +14,7 @@ if(KAVO_LIBZIP_FOUND AND LibXml2_FOUND AND LibXslt_FOUND)
     ${CMAKE_CURRENT_LIST_DIR}/KaZipSource.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Links.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Normalise.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/NumberingPass.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Output.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Package.cpp
     ${CMAKE_CURRENT_LIST_DIR}/XmlStreams.cpp

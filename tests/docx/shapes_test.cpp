@@ -1,0 +1,465 @@
+// kavo docx2html on the shapes a long document takes: lists back to back, long lists and
+// tables, rows of bookmarks, deep nesting, vertical merges down to a table's last row. Each
+// package is generated here, a little past the size where a style sheet that walks its
+// siblings by recursion gives up, and converted by the tool; the page must show the shape.
+//
+// The tool annotates the main part before the transform (NumberingPass.h) and leaves out
+// markup nothing reads; the style sheet run on its own works the same things out itself.
+// Both must give the same page: for the generated shapes the tool's page is compared with
+// the style sheet's own over the part as written, and for every committed fixture the style
+// sheet's page over the part as parsed with and without the annotations.
+#include <gtest/gtest.h>
+
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+#include <libxml/xpath.h>
+#include <libxslt/transform.h>
+#include <libxslt/xslt.h>
+#include <libxslt/xsltInternals.h>
+#include <libxslt/xsltutils.h>
+#include <libexslt/exslt.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestFiles.h"
+#include "tools/docx2html/Docx2Html.h"
+#include "tools/docx2html/NumberingPass.h"
+
+namespace {
+
+using kavotest::TempDir;
+
+const char* const kStylesheet = KAVO_DATA_DIR "/docx2html_ie.xslt";
+const std::string kFixtures = KAVO_FIXTURE_DIR "/docx";
+
+const char* const kWordNs = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+const char* const kContentTypes =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+    "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+    "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+    "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+    "<Override PartName=\"/word/document.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>";
+const char* const kPackageRels =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+    "Target=\"word/document.xml\"/></Relationships>";
+const char* const kDocumentRels =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering\" "
+    "Target=\"numbering.xml\"/>"
+    "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+    "Target=\"media/image1.png\"/></Relationships>";
+
+// A picture of one white pixel.
+const char kPng[] =
+    "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\rIDATx\x9c"
+    "c\xf8\xff\xff?\0\x05\xfe\x02\xfe\xa7\x35\x81\x84\0\0\0\0IEND\xae"
+    "B`\x82";
+
+// Numbering 1 counts 1, 2, 3 and numbering 2 is bulleted, both on all of Word's nine levels.
+std::string numberingXml()
+{
+    std::string decimal, bullet;
+    for (int level = 0; level < 9; ++level) {
+        std::string lvl = "<w:lvl w:ilvl=\"" + std::to_string(level) + "\"><w:start w:val=\"1\"/><w:numFmt w:val=\"";
+        decimal += lvl + "decimal\"/></w:lvl>";
+        bullet += lvl + "bullet\"/></w:lvl>";
+    }
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:numbering xmlns:w=\"") + kWordNs + "\">" +
+           "<w:abstractNum w:abstractNumId=\"0\">" + decimal + "</w:abstractNum>" +
+           "<w:abstractNum w:abstractNumId=\"1\">" + bullet + "</w:abstractNum>" +
+           "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>" +
+           "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num></w:numbering>";
+}
+
+// A paragraph as Word writes it, numbered when numId is not 0; xml:space and a revision id
+// as Word puts them on every run, which the tool leaves out of its tree.
+std::string p(const std::string& text, int numId = 0, int level = 0)
+{
+    std::string properties;
+    if (numId != 0)
+        properties = "<w:pPr><w:numPr><w:ilvl w:val=\"" + std::to_string(level) + "\"/><w:numId w:val=\"" +
+                     std::to_string(numId) + "\"/></w:numPr></w:pPr>";
+    return "<w:p w:rsidR=\"00A1B2C3\">" + properties + "<w:r w:rsidRPr=\"00D4E5F6\"><w:rPr><w:bCs/><w:lang w:val=\"en-GB\"/>" +
+           "</w:rPr><w:t xml:space=\"preserve\">" + text + "</w:t></w:r><w:proofErr w:type=\"spellStart\"/></w:p>";
+}
+
+// A table cell; merge is "restart" or "continue" for a vertical merge.
+std::string tc(const std::string& text, const std::string& merge = "")
+{
+    std::string properties;
+    if (merge == "restart")
+        properties = "<w:tcPr><w:vMerge w:val=\"restart\"/></w:tcPr>";
+    else if (merge == "continue")
+        properties = "<w:tcPr><w:vMerge/></w:tcPr>";
+    return "<w:tc>" + properties + p(text) + "</w:tc>";
+}
+
+std::string tr(const std::string& cells)
+{
+    return "<w:tr>" + cells + "</w:tr>";
+}
+
+std::string documentXml(const std::string& body)
+{
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document xmlns:w=\"") + kWordNs +
+           "\"><w:body>" + body + "</w:body></w:document>";
+}
+
+struct Entry {
+    std::string name;
+    std::string bytes;
+};
+
+std::vector<Entry> packageOf(const std::string& body)
+{
+    return {{"[Content_Types].xml", kContentTypes},
+            {"_rels/.rels", kPackageRels},
+            {"word/document.xml", documentXml(body)},
+            {"word/_rels/document.xml.rels", kDocumentRels},
+            {"word/numbering.xml", numberingXml()},
+            {"word/media/image1.png", std::string(kPng, sizeof kPng - 1)}};
+}
+
+bool writeZip(const std::string& path, const std::vector<Entry>& entries)
+{
+    int error = 0;
+    zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (zip == nullptr)
+        return false;
+    for (const Entry& e : entries) {
+        zip_source_t* source = zip_source_buffer(zip, e.bytes.data(), e.bytes.size(), 0);
+        if (source == nullptr || zip_file_add(zip, e.name.c_str(), source, ZIP_FL_OVERWRITE) < 0) {
+            zip_source_free(source);
+            zip_discard(zip);
+            return false;
+        }
+    }
+    return zip_close(zip) == 0;
+}
+
+// The entries of a package, or none when it does not open (the damaged fixtures).
+std::vector<Entry> readZip(const std::string& path)
+{
+    std::vector<Entry> entries;
+    int error = 0;
+    zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    if (zip == nullptr)
+        return entries;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+        zip_stat_t st;
+        zip_file_t* file = zip_stat_index(zip, i, 0, &st) == 0 ? zip_fopen_index(zip, i, 0) : nullptr;
+        if (file == nullptr) {
+            entries.clear();
+            break;
+        }
+        std::string bytes(st.size, '\0');
+        zip_int64_t n = zip_fread(file, bytes.data(), bytes.size());
+        zip_fclose(file);
+        if (n != static_cast<zip_int64_t>(bytes.size())) {
+            entries.clear();
+            break;
+        }
+        entries.push_back({st.name, bytes});
+    }
+    zip_close(zip);
+    return entries;
+}
+
+// Writes the entries under folder (names that would leave it are skipped).
+void unpack(const std::vector<Entry>& entries, const std::string& folder)
+{
+    for (const Entry& e : entries) {
+        if (e.name.empty() || e.name[0] == '/' || e.name.find("..") != std::string::npos || e.name.back() == '/')
+            continue;
+        std::filesystem::path path = std::filesystem::path(folder) / e.name;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << e.bytes;
+    }
+}
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct SheetFree {
+    void operator()(xsltStylesheetPtr sheet) const { xsltFreeStylesheet(sheet); }
+};
+struct DocFree {
+    void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
+};
+using SheetPtr = std::unique_ptr<xsltStylesheet, SheetFree>;
+using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
+
+// The style sheet on its own over a parsed main part whose parts lie on the disk beside it,
+// with the parameters the tool gives it; the page, or "(failed)".
+std::string transform(xmlDocPtr main, const std::string& relationships, const std::string& images)
+{
+    static SheetPtr sheet;
+    if (!sheet) {
+        exsltRegisterAll();
+        sheet.reset(xsltParseStylesheetFile(BAD_CAST kStylesheet));
+    }
+    if (!sheet)
+        return "(no style sheet)";
+    const std::string quotedRelationships = "'" + relationships + "'";
+    const std::string quotedImages = "'" + images + "'";
+    const char* params[] = {"relationships", quotedRelationships.c_str(), "images", quotedImages.c_str(), nullptr};
+    xsltTransformContextPtr context = xsltNewTransformContext(sheet.get(), main);
+    DocPtr page(xsltApplyStylesheetUser(sheet.get(), main, params, nullptr, nullptr, context));
+    bool ok = page && context->state == XSLT_STATE_OK;
+    xsltFreeTransformContext(context);
+    xmlChar* text = nullptr;
+    int length = 0;
+    if (!ok || xsltSaveResultToString(&text, &length, page.get(), sheet.get()) != 0)
+        return "(failed)";
+    std::string html(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+    xmlFree(text);
+    return html;
+}
+
+std::string eval(xmlDocPtr page, const std::string& expression)
+{
+    if (page == nullptr)
+        return "(no page)";
+    xmlXPathContextPtr context = xmlXPathNewContext(page);
+    xmlXPathObjectPtr result = xmlXPathEvalExpression(BAD_CAST expression.c_str(), context);
+    std::string value = "(bad XPath)";
+    if (result) {
+        xmlChar* s = xmlXPathCastToString(result);
+        value = reinterpret_cast<const char*>(s);
+        xmlFree(s);
+        xmlXPathFreeObject(result);
+    }
+    xmlXPathFreeContext(context);
+    return value;
+}
+
+struct Expectation {
+    std::string xpath;
+    std::string expected;
+};
+
+struct Shape {
+    const char* name;
+    std::string body;
+    std::vector<Expectation> page;  // XPath on the page and its value
+};
+
+std::string repeat(int n, const std::function<std::string(int)>& each)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += each(i);
+    return s;
+}
+
+std::vector<Shape> shapes()
+{
+    std::vector<Shape> table;
+
+    // Two numberings taking turns: every paragraph a list of its own; each numbered list
+    // goes on counting from the one before it.
+    table.push_back({"1500 lists back to back",
+                     repeat(1500, [](int i) { return p("item " + std::to_string(i), 1 + i % 2); }),
+                     {{"count(/html/body/ol)", "750"},
+                      {"count(/html/body/ul)", "750"},
+                      {"count(/html/body/*/li)", "1500"},
+                      {"count(/html/body/ol[1]/@start)", "0"},
+                      {"string(/html/body/ol[2]/@start)", "2"},
+                      {"string(/html/body/ol[750]/@start)", "750"},
+                      {"string(/html/body/ul[750]/li)", "item 1499"}}});
+
+    table.push_back({"a list of 3000 items",
+                     p("before") + repeat(3000, [](int i) { return p("item " + std::to_string(i), 1); }) + p("after"),
+                     {{"count(/html/body/ol)", "1"},
+                      {"count(/html/body/ol/li)", "3000"},
+                      {"string(/html/body/ol/li[3000])", "item 2999"},
+                      {"string(/html/body/p[2])", "after"}}});
+
+    // Bookmarks between paragraphs belong to the paragraph after them.
+    table.push_back({"1600 bookmarks in a row",
+                     p("before") + repeat(1600,
+                                          [](int i) {
+                                              std::string id = std::to_string(i);
+                                              return "<w:bookmarkStart w:id=\"" + id + "\" w:name=\"mark" + id +
+                                                     "\"/><w:bookmarkEnd w:id=\"" + id + "\"/>";
+                                          }) +
+                         p("after"),
+                     {{"count(/html/body/p[. = 'after']/a[@name])", "1600"},
+                      {"string(/html/body/p[. = 'after']/a[1600]/@name)", "mark1599"},
+                      {"count(/html/body/a)", "0"}}});
+
+    table.push_back({"a table of 3000 rows",
+                     "<w:tbl>" +
+                         repeat(3000, [](int i) { return tr(tc("row " + std::to_string(i)) + tc("second")); }) +
+                         "</w:tbl>",
+                     {{"count(//tr)", "3000"}, {"count(//td)", "6000"}, {"normalize-space(//tr[3000]/td[1])", "row 2999"}}});
+
+    // Word's nine list levels, twice: each level nested in the item above it, counted again
+    // from 1 under each new item of the level above.
+    table.push_back({"nine list levels",
+                     repeat(18, [](int i) { return p("level " + std::to_string(i % 9), 1, i % 9); }),
+                     {{"count(/html/body/ol)", "1"},
+                      {"count(/html/body/ol/li)", "2"},
+                      {"count(//ol[count(ancestor::ol) = 8]/li)", "2"},
+                      {"string(//ol[count(ancestor::ol) = 8]/li)", "level 8"},
+                      {"count(//li)", "18"},
+                      {"count(//ol[@start])", "0"}}});
+
+    std::string nested = p("innermost");
+    for (int depth = 9; depth >= 0; --depth)
+        nested = "<w:tbl>" + tr(tc("depth " + std::to_string(depth)) + "<w:tc>" + nested + "</w:tc>") + "</w:tbl>";
+    table.push_back({"tables nested ten deep",
+                     nested,
+                     {{"count(//table)", "10"},
+                      {"normalize-space(//table[count(ancestor::table) = 9]//td[1])", "depth 9"},
+                      {"normalize-space(//table[count(ancestor::table) = 9]//td[2])", "innermost"}}});
+
+    // Merges that run down to the last row without starting in the first.
+    table.push_back({"3 rows, merged in rows 2 and 3",
+                     "<w:tbl>" + tr(tc("a") + tc("b")) + tr(tc("merged", "restart") + tc("c")) +
+                         tr(tc("", "continue") + tc("d")) + "</w:tbl>",
+                     {{"string(//tr[2]/td[1]/@rowspan)", "2"},
+                      {"count(//tr[1]/td[@rowspan])", "0"},
+                      {"count(//tr[3]/td)", "1"},
+                      {"normalize-space(//tr[3]/td)", "d"}}});
+
+    table.push_back({"10 rows, merged from row 3 to the end",
+                     "<w:tbl>" + tr(tc("a") + tc("b")) + tr(tc("c") + tc("d")) + tr(tc("merged", "restart") + tc("r3")) +
+                         repeat(7, [](int i) { return tr(tc("", "continue") + tc("r" + std::to_string(i + 4))); }) +
+                         "</w:tbl>",
+                     {{"string(//tr[3]/td[1]/@rowspan)", "8"},
+                      {"count(//td[@rowspan])", "1"},
+                      {"count(//tr[position() > 3]/td)", "7"},
+                      {"normalize-space(//tr[10]/td)", "r10"}}});
+
+    // A merge in the second column stops where a row's cell in that column does not continue it.
+    table.push_back({"a merge in the second column, ended by a row",
+                     "<w:tbl>" + tr(tc("a") + tc("merged", "restart")) + tr(tc("b") + tc("", "continue")) +
+                         tr(tc("c") + tc("own")) + tr(tc("d") + tc("", "restart")) + tr(tc("e") + tc("", "continue")) +
+                         "</w:tbl>",
+                     {{"string(//tr[1]/td[2]/@rowspan)", "2"},
+                      {"count(//tr[2]/td)", "1"},
+                      {"normalize-space(//tr[3]/td[2])", "own"},
+                      {"count(//tr[3]/td[@rowspan])", "0"},
+                      {"string(//tr[4]/td[2]/@rowspan)", "2"},
+                      {"count(//tr[5]/td)", "1"}}});
+    // A picture that Word also writes as a fallback shape: only the first choice shows, in
+    // a run with properties as in one without.
+    const std::string picture =
+        "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\"><mc:Choice "
+        "Requires=\"wps\"><w:drawing><wp:inline "
+        "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"><wp:extent cx=\"95250\" "
+        "cy=\"95250\"/><wp:docPr id=\"1\" name=\"Picture\" descr=\"a dot\"/><a:graphic "
+        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:graphicData><a:blip "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+        "r:embed=\"rId2\"/></a:graphicData></a:graphic></wp:inline></w:drawing></mc:Choice><mc:Fallback><w:pict/>"
+        "</mc:Fallback></mc:AlternateContent>";
+    table.push_back({"pictures inside alternative content",
+                     "<w:p><w:r>" + picture + "</w:r><w:r><w:rPr><w:b/></w:rPr>" + picture + "</w:r></w:p>",
+                     {{"count(//img)", "2"},
+                      {"string(//p/img/@src)", "shape_files/image1.png"},
+                      {"string(//p/b/img/@alt)", "a dot"}}});
+    return table;
+}
+
+TEST(DocumentShapes, ConvertAndGiveTheStyleSheetsOwnPage)
+{
+    for (const Shape& shape : shapes()) {
+        SCOPED_TRACE(shape.name);
+        TempDir dir;
+        const std::string input = dir.path("shape.docx");
+        const std::vector<Entry> package = packageOf(shape.body);
+        ASSERT_TRUE(writeZip(input, package));
+        std::string html;
+        try {
+            docx2html::convert(input, dir.path("shape.html"));
+            html = readAll(dir.path("shape.html"));
+        } catch (const docx2html::Error& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        DocPtr page(htmlReadMemory(html.data(), static_cast<int>(html.size()), "page.html", "UTF-8",
+                                   HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
+        for (const Expectation& e : shape.page)
+            EXPECT_EQ(eval(page.get(), e.xpath), e.expected) << "XPath: " << e.xpath;
+
+        // The style sheet alone, over the part as written, with its parts beside it.
+        const std::string folder = dir.path("unpacked");
+        unpack(package, folder);
+        const std::string main = folder + "/word/document.xml";
+        DocPtr document(xmlReadFile(main.c_str(), nullptr, XML_PARSE_NONET));
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(transform(document.get(), folder + "/word/_rels/document.xml.rels", "shape_files/"), html);
+    }
+}
+
+// A document the converter would have to recurse too deep for fails with one line and
+// leaves nothing behind.
+TEST(DocumentShapes, ListsNestedPastTheLimitFailWithOneLine)
+{
+    TempDir dir;
+    const std::string input = dir.path("deep.docx");
+    ASSERT_TRUE(writeZip(input, packageOf(repeat(1000, [](int i) { return p("level", 1, i); }))));
+    try {
+        docx2html::convert(input, dir.path("deep.html"));
+        ADD_FAILURE() << "converted";
+    } catch (const docx2html::Error& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("word/document.xml nests too deep to convert"), std::string::npos) << message;
+        EXPECT_NE(message.find("lists 1000 deep"), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path("deep.html")));
+    EXPECT_FALSE(std::filesystem::exists(dir.path("deep_files")));
+}
+
+// The annotations change how the style sheet finds lists, bookmarks and merges, never the
+// page: every committed fixture gives the same page with them as without.
+TEST(DocumentShapes, AnnotationsGiveTheSamePageOnEveryFixture)
+{
+    int compared = 0;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(kFixtures)) {
+        if (file.path().extension() != ".docx")
+            continue;
+        const std::vector<Entry> package = readZip(file.path().string());
+        bool hasMain = false;
+        for (const Entry& e : package)
+            hasMain = hasMain || e.name == "word/document.xml";
+        if (!hasMain)
+            continue;
+        SCOPED_TRACE(file.path().string());
+        TempDir dir;
+        unpack(package, dir.path());
+        const std::string main = dir.path("word/document.xml");
+        const std::string relationships = dir.path("word/_rels/document.xml.rels");
+        DocPtr plain(xmlReadFile(main.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+        if (!plain)
+            continue;
+        DocPtr annotated(xmlCopyDoc(plain.get(), 1));
+        docx2html::annotateDocument(annotated.get());
+        const std::string page = transform(plain.get(), relationships, "fixture_files/");
+        EXPECT_NE(page, "(failed)");
+        EXPECT_EQ(transform(annotated.get(), relationships, "fixture_files/"), page);
+        ++compared;
+    }
+    EXPECT_GT(compared, 5) << "fixtures under " << kFixtures;
+}
+
+}  // namespace

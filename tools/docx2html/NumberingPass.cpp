@@ -1,0 +1,402 @@
+#include "tools/docx2html/NumberingPass.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+#include <libxslt/transform.h>
+
+#include "tools/docx2html/Docx2Html.h"
+#include "tools/docx2html/XmlStreams.h"
+
+namespace docx2html {
+
+namespace {
+
+const xmlChar* const kWord = BAD_CAST "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+
+bool isWord(const xmlNode* node, const char* name)
+{
+    return node->type == XML_ELEMENT_NODE && node->ns != nullptr && xmlStrEqual(node->ns->href, kWord) &&
+           xmlStrEqual(node->name, BAD_CAST name);
+}
+
+xmlNodePtr firstElement(xmlNodePtr node)
+{
+    while (node != nullptr && node->type != XML_ELEMENT_NODE)
+        node = node->next;
+    return node;
+}
+
+xmlNodePtr nextElement(xmlNodePtr node)
+{
+    return firstElement(node->next);
+}
+
+// The w:val attribute's value, or false when there is none.
+bool wordValue(xmlNodePtr node, std::string& value)
+{
+    xmlChar* text = xmlGetNsProp(node, BAD_CAST "val", kWord);
+    if (text == nullptr)
+        return false;
+    value = reinterpret_cast<const char*>(text);
+    xmlFree(text);
+    return true;
+}
+
+// XPath's number() of a string, so that the numbers here are the style sheet's.
+double xpathNumber(const std::string& text)
+{
+    return xmlXPathStringEvalNumber(BAD_CAST text.c_str());
+}
+
+// Calls visit(element) for every element under `parent` reached through the named child
+// elements, in document order: children(p, "pPr", "numPr", "numId") is p/w:pPr/w:numPr/w:numId.
+template <class Visit>
+void path(xmlNodePtr parent, std::initializer_list<const char*> steps, Visit visit)
+{
+    std::vector<const char*> names(steps);
+    std::vector<xmlNodePtr> at{firstElement(parent->children)};
+    while (!at.empty()) {
+        xmlNodePtr node = at.back();
+        if (node == nullptr) {
+            at.pop_back();
+            if (!at.empty())
+                at.back() = nextElement(at.back());
+            continue;
+        }
+        const size_t depth = at.size() - 1;
+        if (!isWord(node, names[depth])) {
+            at.back() = nextElement(node);
+        } else if (depth + 1 == names.size()) {
+            visit(node);
+            at.back() = nextElement(node);
+        } else {
+            at.push_back(firstElement(node->children));
+        }
+    }
+}
+
+// What the style sheet reads from a paragraph's w:pPr/w:numPr.
+struct Numbering {
+    bool numbered = false;  // some numId's w:val is not "0"
+    bool hasNumId = false;  // some numId has a w:val
+    std::string numId;      // the first numId's w:val
+    double level = 0;       // the first ilvl's w:val when it is a number, else 0
+};
+
+Numbering numberingOf(xmlNodePtr paragraph)
+{
+    Numbering n;
+    std::string value;
+    path(paragraph, {"pPr", "numPr", "numId"}, [&](xmlNodePtr numId) {
+        if (!wordValue(numId, value))
+            return;
+        if (!n.hasNumId)
+            n.numId = value, n.hasNumId = true;
+        n.numbered = n.numbered || value != "0";
+    });
+    bool first = true;
+    path(paragraph, {"pPr", "numPr", "ilvl"}, [&](xmlNodePtr ilvl) {
+        if (first && wordValue(ilvl, value)) {
+            first = false;
+            double level = xpathNumber(value);
+            n.level = std::isnan(level) ? 0 : level;
+        }
+    });
+    return n;
+}
+
+// Grid columns of a row's cells, counted as the style sheet counts them: w:gridBefore, then
+// one for each cell before without a w:gridSpan and the w:gridSpan values of the others.
+struct Cell {
+    xmlNodePtr node;
+    double column;
+};
+
+std::vector<Cell> cellsOf(xmlNodePtr row)
+{
+    std::string value, before;
+    bool found = false;
+    path(row, {"trPr", "gridBefore"}, [&](xmlNodePtr gridBefore) {
+        if (!found)
+            found = wordValue(gridBefore, before);
+    });
+    double column = xpathNumber("0" + before);
+
+    std::vector<Cell> cells;
+    for (xmlNodePtr cell = firstElement(row->children); cell != nullptr; cell = nextElement(cell)) {
+        if (!isWord(cell, "tc"))
+            continue;
+        cells.push_back({cell, column});
+        bool spans = false;
+        path(cell, {"tcPr", "gridSpan"}, [&](xmlNodePtr span) {
+            spans = true;
+            if (wordValue(span, value))
+                column += xpathNumber(value);
+        });
+        if (!spans)
+            column += 1;
+    }
+    return cells;
+}
+
+// A cell's w:tcPr/w:vMerge: whether one says "restart", and whether one does not.
+void mergeOf(xmlNodePtr cell, bool& restarts, bool& continues)
+{
+    restarts = continues = false;
+    std::string value;
+    path(cell, {"tcPr", "vMerge"}, [&](xmlNodePtr merge) {
+        bool restart = wordValue(merge, value) && value == "restart";
+        restarts = restarts || restart;
+        continues = continues || !restart;
+    });
+}
+
+class Annotator {
+public:
+    explicit Annotator(xmlDocPtr document) : m_document(document) {}
+
+    const Annotations& found() const { return m_found; }
+
+    void run()
+    {
+        xmlNodePtr root = xmlDocGetRootElement(m_document);
+        if (root == nullptr)
+            return;
+        m_ns = namespaceOn(root);
+        if (m_ns == nullptr)
+            return;
+        // Each element's children as rows of paragraphs, rows of bookmarks and table rows.
+        forEachElement(root, [&](xmlNodePtr element) { children(element); });
+        // Then: counts in document order, written on the lists' first items.
+        std::unordered_map<std::string, std::map<double, long>> counts;
+        forEachElement(root, [&](xmlNodePtr element) {
+            if (!isWord(element, "p"))
+                return;
+            Numbering n = numberingOf(element);
+            if (!n.hasNumId)
+                return;
+            std::map<double, long>& levels = counts[n.numId];
+            long& here = levels[n.level];
+            if (here > 0 && m_heads.count(element))
+                set(element, "count", std::to_string(here));
+            ++here;
+            levels.erase(levels.upper_bound(n.level), levels.end());
+        });
+        for (const auto& [head, items] : m_items) {
+            set(head, "items", std::to_string(items));
+            m_found.largestGroup = std::max(m_found.largestGroup, items);
+        }
+        for (const auto& [item, lists] : m_lists) {
+            set(item, "lists", std::to_string(lists));
+            m_found.largestGroup = std::max(m_found.largestGroup, lists);
+        }
+        xmlSetNsProp(root, m_ns, BAD_CAST "annotated", BAD_CAST "1");
+    }
+
+private:
+    // Our namespace on the document element: its own prefix if the document binds one to
+    // it already, else "kavo" (or "kavo2", ... when the document uses that prefix).
+    xmlNsPtr namespaceOn(xmlNodePtr root)
+    {
+        if (xmlNsPtr ns = xmlSearchNsByHref(m_document, root, BAD_CAST kKavoNamespace))
+            return ns;
+        std::string prefix = "kavo";
+        for (int i = 2; xmlSearchNs(m_document, root, BAD_CAST prefix.c_str()) != nullptr && i < 100; ++i)
+            prefix = "kavo" + std::to_string(i);
+        return xmlNewNs(root, BAD_CAST kKavoNamespace, BAD_CAST prefix.c_str());
+    }
+
+    template <class Visit>
+    static void forEachElement(xmlNodePtr root, Visit visit)
+    {
+        xmlNodePtr node = root;
+        while (node != nullptr) {
+            visit(node);
+            if (xmlNodePtr child = firstElement(node->children)) {
+                node = child;
+                continue;
+            }
+            while (node != nullptr && node != root && nextElement(node) == nullptr)
+                node = node->parent;
+            node = (node == nullptr || node == root) ? nullptr : nextElement(node);
+        }
+    }
+
+    void set(xmlNodePtr element, const char* name, const std::string& value)
+    {
+        xmlSetNsProp(element, m_ns, BAD_CAST name, BAD_CAST value.c_str());
+    }
+
+    // The element's id, given on first use.
+    const std::string& idOf(xmlNodePtr element)
+    {
+        auto found = m_ids.find(element);
+        if (found != m_ids.end())
+            return found->second;
+        std::string id = std::to_string(m_ids.size() + 1);
+        set(element, "id", id);
+        return m_ids.emplace(element, id).first->second;
+    }
+
+    void children(xmlNodePtr parent)
+    {
+        struct Open {  // a list still open in the row: its level, numbering, first and last item
+            double level;
+            std::string numId;
+            xmlNodePtr first;
+            xmlNodePtr last;
+        };
+        std::vector<Open> open;
+        std::vector<xmlNodePtr> bookmarks;  // the w:bookmarkStart of the current row of bookmarks
+        std::vector<xmlNodePtr> rows;
+        for (xmlNodePtr child = firstElement(parent->children); child != nullptr; child = nextElement(child)) {
+            if (isWord(child, "bookmarkStart") || isWord(child, "bookmarkEnd")) {
+                if (isWord(child, "bookmarkStart"))
+                    bookmarks.push_back(child);
+                open.clear();
+                continue;
+            }
+            if (isWord(child, "p") && !bookmarks.empty()) {
+                const std::string id = idOf(child);
+                for (size_t i = 0; i < bookmarks.size(); ++i) {
+                    set(bookmarks[i], "before", id);
+                    set(bookmarks[i], "nth", std::to_string(i));
+                }
+                set(child, "bookmarks", std::to_string(bookmarks.size()));
+                m_found.largestGroup = std::max(m_found.largestGroup, static_cast<long>(bookmarks.size()));
+            }
+            bookmarks.clear();
+            if (isWord(child, "tr"))
+                rows.push_back(child);
+
+            Numbering n = isWord(child, "p") ? numberingOf(child) : Numbering{};
+            if (!n.numbered) {
+                open.clear();
+                continue;
+            }
+            while (!open.empty() && open.back().level > n.level)
+                open.pop_back();
+            if (!open.empty() && open.back().level == n.level && open.back().numId == n.numId) {
+                set(child, "at", idOf(open.back().first) + " " + std::to_string(m_items[open.back().first]++));
+                open.back().last = child;
+                continue;
+            }
+            if (!open.empty() && open.back().level == n.level)
+                open.pop_back();
+            idOf(child);
+            m_items[child] = 1;
+            if (!open.empty()) {
+                xmlNodePtr item = open.back().last;
+                set(child, "in", idOf(item));
+                set(child, "nth", std::to_string(m_lists[item]++));
+            }
+            m_heads.insert(child);
+            open.push_back({n.level, n.numId, child, child});
+            m_found.listNesting = std::max(m_found.listNesting, static_cast<long>(open.size()));
+        }
+        if (!rows.empty())
+            merges(rows);
+    }
+
+    // Each cell that starts a vertical merge spans the rows below it whose cell in its grid
+    // column continues the merge.
+    void merges(const std::vector<xmlNodePtr>& rows)
+    {
+        std::vector<std::vector<Cell>> cells;
+        cells.reserve(rows.size());
+        for (xmlNodePtr row : rows)
+            cells.push_back(cellsOf(row));
+        bool restarts = false, continues = false;
+        for (size_t r = 0; r < rows.size(); ++r) {
+            for (const Cell& cell : cells[r]) {
+                mergeOf(cell.node, restarts, continues);
+                if (!restarts)
+                    continue;
+                size_t spanned = 0;
+                for (size_t below = r + 1; below < rows.size(); ++below, ++spanned) {
+                    auto same = std::find_if(cells[below].begin(), cells[below].end(),
+                                             [&](const Cell& c) { return c.column == cell.column; });
+                    bool restartsBelow = false, continuesBelow = false;
+                    if (same != cells[below].end())
+                        mergeOf(same->node, restartsBelow, continuesBelow);
+                    if (!continuesBelow)
+                        break;
+                }
+                if (spanned > 0)
+                    set(cell.node, "rowspan", std::to_string(spanned + 1));
+            }
+        }
+    }
+
+    xmlDocPtr m_document;
+    xmlNsPtr m_ns = nullptr;
+    std::unordered_map<xmlNodePtr, std::string> m_ids;
+    std::unordered_set<xmlNodePtr> m_heads;           // the first items of lists
+    std::unordered_map<xmlNodePtr, long> m_items;     // a list's first item: the list's items
+    std::unordered_map<xmlNodePtr, long> m_lists;     // an item: the lists nested in it
+    Annotations m_found;
+};
+
+int nestingDepth(xmlNodePtr root)
+{
+    int depth = 0, deepest = 0;
+    xmlNodePtr node = root;
+    while (node != nullptr) {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        if (xmlNodePtr child = firstElement(node->children)) {
+            node = child;
+            continue;
+        }
+        while (node != nullptr && node != root && nextElement(node) == nullptr)
+            node = node->parent, --depth;
+        node = (node == nullptr || node == root) ? nullptr : nextElement(node);
+        --depth;
+    }
+    return deepest;
+}
+
+}  // namespace
+
+Annotations annotateDocument(xmlDocPtr document)
+{
+    Annotator annotator(document);
+    annotator.run();
+    return annotator.found();
+}
+
+void TransformLimits::applyTo(xsltTransformContextPtr context) const
+{
+    context->maxTemplateDepth = templateDepth;
+    context->maxTemplateVars = templateVars;
+}
+
+TransformLimits transformLimits(xmlDocPtr document, const Annotations& found, const std::string& shownAs)
+{
+    xmlNodePtr root = xmlDocGetRootElement(document);
+    const long nesting = root ? nestingDepth(root) : 0;
+    // Measured: two nested templates for each level of elements, fourteen for each list in a
+    // list, two for each halving of a group; twice that here, and as many variables as
+    // templates again. libxslt's defaults (3000 templates, 15000 variables) are the floor.
+    const long halvings = static_cast<long>(std::ceil(std::log2(static_cast<double>(found.largestGroup) + 1)));
+    const long need = 4 * nesting + (28 + 4 * halvings) * found.listNesting + 100;
+    if (need > TransformLimits::kMaxTemplates)
+        throw Error(shownAs + " nests too deep to convert: its elements nest " + std::to_string(nesting) +
+                    " deep and its lists " + std::to_string(found.listNesting) + " deep, which would take about " +
+                    std::to_string(need) + " nested templates, more than the " +
+                    std::to_string(TransformLimits::kMaxTemplates) + " kavo docx2html allows");
+    TransformLimits limits;
+    limits.templateDepth = static_cast<int>(std::max<long>(xsltMaxDepth, need));
+    limits.templateVars = static_cast<int>(std::max<long>(xsltMaxVars, 2 * need));
+    return limits;
+}
+
+}  // namespace docx2html

@@ -1,0 +1,95 @@
+// The host's pass over the parsed main part before the style sheet runs, and the recursion
+// limits the transform runs under.
+//
+// XSLT 1.0 has no way to find, in constant time per paragraph, where a list starts and ends,
+// how Word counts its items, which paragraph a row of bookmarks between paragraphs belongs
+// to, or how many rows a vertical merge spans: it can only walk the siblings one recursive
+// call at a time (as deep as the row is long) or search them all again for every node. This
+// pass works all of them out in two walks over the tree and writes them as attributes in
+// kKavoNamespace (XmlStreams.h), which docx2html_ie.xslt reads where the document element carries
+// its `annotated` attribute. Without the pass (the style sheet run on its own) the style
+// sheet works the same things out itself, giving the same page more slowly.
+//
+// What the pass writes (prefix "kavo" where no other prefix is bound to the namespace):
+//
+//   w:document    annotated="1"
+//   w:p           id="N"         a number of its own, on paragraphs the others refer to and
+//                                on the first item of every list
+//   w:p numbered  at="N K"       on the other items of a list: the id of its first item and
+//                                the item's place in the list, the first item being 0
+//                 lists="K"      on an item with lists nested in it: how many
+//                 in="N" nth="K" on a list's first item, when the list is nested: the id of
+//                                the item of the enclosing list it is nested in, and its
+//                                place among the lists nested there, from 0
+//                 items="K"      on a list's first item: how many items the list has
+//                 count="N"      on a list's first item: how many items before it count
+//                                towards its number, as Word counts them (the level's
+//                                start value is added by the style sheet); absent for none
+//   w:p           bookmarks="K"  on a paragraph after a row of bookmarks: how many of
+//                                them start a bookmark
+//   w:bookmarkStart before="N" nth="K"
+//                                the id of the paragraph that follows its row of bookmarks
+//                                and writes the anchor, and its place among them, from 0;
+//                                absent when no paragraph follows
+//   w:tc          rowspan="N"    on the first cell of a vertical merge that spans N > 1 rows
+//
+// Every group (a list's items, the lists in an item, the bookmarks before a paragraph) is
+// reached by the style sheet as key lookups of (owner, place), one member at a time, never
+// as one key value shared by the whole group: libxslt builds a key's node-set for a value by
+// adding its nodes one at a time with a check against every node already there, which is
+// quadratic in the size of the group. Each attribute costs a few hundred bytes of the tree,
+// so the pass writes no more of them than the style sheet reads.
+//
+// The rules, in the style sheet's own terms: a numbered paragraph is a w:p with a
+// w:pPr/w:numPr/w:numId whose w:val is not "0"; its numbering is the first such w:val, its
+// level the first w:ilvl w:val when that is a number, else 0. Consecutive numbered sibling
+// paragraphs form a row. In a row, a paragraph continues the list of the nearest paragraph
+// before it at its own level or above when that one has the same level and numbering; else
+// it starts a list, nested in the item of the nearest paragraph before it at a level above,
+// or at the top when there is none. Counting runs over the whole part in document order:
+// a paragraph's count is the number of paragraphs of its numbering and level since the last
+// paragraph of its numbering at a level above (which starts the count again).
+// A document cannot bring attributes of the namespace itself: XmlStreams::parsePart leaves
+// them out.
+#ifndef KAVO_DOCX2HTML_NUMBERINGPASS_H
+#define KAVO_DOCX2HTML_NUMBERINGPASS_H
+
+#include <string>
+
+#include <libxml/tree.h>
+#include <libxslt/xsltInternals.h>
+
+namespace docx2html {
+
+// What the pass found that bounds the style sheet's recursion.
+struct Annotations {
+    long listNesting = 0;   // lists inside lists, counting the outermost: 1 for a flat list
+    long largestGroup = 0;  // the most items of one list, lists of one item or bookmarks of one row
+};
+
+// Writes the annotations above into `document`, a parsed WordprocessingML main part.
+Annotations annotateDocument(xmlDocPtr document);
+
+// The recursion a transform of one document is allowed. With the annotations the style
+// sheet's templates nest as deep as the document's elements do, a dozen or so for each
+// list inside a list, and twice the binary digits of a group's size where it goes through
+// a group by halves; never as far as a row, a list or a table is long. The limits follow
+// from those with room to spare, libxslt's own defaults as the floor, up to kMaxTemplates:
+// each nested template takes a few hundred bytes of the thread's stack, and a document
+// that would need more fails before the transform, with one line saying so.
+struct TransformLimits {
+    static constexpr long kMaxTemplates = 10000;
+
+    int templateDepth = 0;  // for xsltTransformContext::maxTemplateDepth
+    int templateVars = 0;   // for xsltTransformContext::maxTemplateVars
+
+    void applyTo(xsltTransformContextPtr context) const;
+};
+
+// The limits for `document` as annotated; throws Error naming `shownAs` (such as "in.docx:
+// word/document.xml") when it would need more than TransformLimits::kMaxTemplates.
+TransformLimits transformLimits(xmlDocPtr document, const Annotations& found, const std::string& shownAs);
+
+}  // namespace docx2html
+
+#endif
