@@ -331,6 +331,20 @@ PackageParts packageParts(XmlStreams& streams, Package& package)
     return parts;
 }
 
+// The style sheet, compiled by the first conversion of the process and kept for the next:
+// the folder mode converts many documents in each worker. It is read through the loaders of
+// that first conversion's XmlStreams, which serve the embedded copy.
+xsltStylesheetPtr styleSheet(const Diagnostics& diagnostics)
+{
+    static SheetPtr sheet;
+    if (!sheet) {
+        sheet.reset(xsltParseStylesheetFile(BAD_CAST kStylesheet));
+        if (!sheet)
+            throw Error(std::string("cannot load the style sheet ") + kStylesheet + ": " + diagnostics.first());
+    }
+    return sheet.get();
+}
+
 // What the main part leaves to styles.xml and numbering.xml, made explicit before the style
 // sheet runs (Normalise.h); the parts the sheet loads itself are rewritten as they load:
 // Strict namespaces renamed, list styles resolved, notes normalised like the main part, and
@@ -462,9 +476,7 @@ void convert(const std::string& input, const std::string& output, const Limits& 
     if (!package.has(main))
         throw Error(shown(input) + ": not a DOCX document (the package has no " + main + ")");
     streams.serveAsHook(main);
-    SheetPtr sheet(xsltParseStylesheetFile(BAD_CAST kStylesheet));
-    if (!sheet)
-        throw Error(std::string("cannot load the style sheet ") + kStylesheet + ": " + diagnostics.first());
+    xsltStylesheetPtr sheet = styleSheet(diagnostics);
     diagnostics.clear();
     DocPtr document(streams.parsePart(main));
     if (!document)
@@ -530,13 +542,13 @@ void convert(const std::string& input, const std::string& output, const Limits& 
     const char* params[] = {"relationships", relationshipsUri.c_str(), "core-properties", coreUri.c_str(),
                             "images", imagesUrl.c_str(), nullptr};
     diagnostics.clear();
-    xsltTransformContextPtr context = xsltNewTransformContext(sheet.get(), document.get());
+    xsltTransformContextPtr context = xsltNewTransformContext(sheet, document.get());
     if (context == nullptr)
         throw Error("cannot start the conversion: out of memory");
     transform.applyTo(context);
     xsltQuoteUserParams(context, params);
     deadline.watch(context);
-    DocPtr page(xsltApplyStylesheetUser(sheet.get(), document.get(), nullptr, nullptr, nullptr, context));
+    DocPtr page(xsltApplyStylesheetUser(sheet, document.get(), nullptr, nullptr, nullptr, context));
     deadline.watch(nullptr);
     bool ok = page && context->state == XSLT_STATE_OK;
     xsltFreeTransformContext(context);
@@ -559,7 +571,7 @@ void convert(const std::string& input, const std::string& output, const Limits& 
     start = Clock::now();
     bool overflowed = false;
     xmlOutputBufferPtr buffer = kaOutputBuffer(out.get(), limits.maxPageBytes, &overflowed);
-    int saved = buffer ? xsltSaveResultTo(buffer, page.get(), sheet.get()) : -1;
+    int saved = buffer ? xsltSaveResultTo(buffer, page.get(), sheet) : -1;
     int error = errno;
     if (buffer && buffer->error != 0)
         saved = -1;
