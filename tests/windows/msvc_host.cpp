@@ -14,6 +14,7 @@
 #include "kavo/CFileCounter.h"
 #include "kavo/IFile.h"
 #include "kavo/kavo.h"
+#include "memory_famine.h"
 #include "msvc_host_no_rtti.h"
 
 #define CHECK(n, condition) \
@@ -127,11 +128,6 @@ int libraryVwprintf(IFile* file, const wchar_t* format, ...)
     return n;
 }
 
-// Not vectors: they must not need memory while memory is gone.
-void* s_taken[1 << 16];
-size_t s_size[1 << 16];
-size_t s_count = 0;
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -212,19 +208,7 @@ int main(int argc, char** argv)
                   plainDestroyed == 1);
 
     // Out of memory inside kaopen: std::bad_alloc reaches the host, caught by value.
-    for (size_t size = size_t(1) << 30; size >= 16; size /= 2)
-        while (s_count < sizeof s_taken / sizeof *s_taken) {
-            void* p = std::malloc(size);
-            if (p == nullptr)
-                break;
-            s_taken[s_count] = p;
-            s_size[s_count++] = size;
-        }
-    // Some 64 KiB back, the smallest pieces: room for the runtime, none for the font.
-    for (size_t given = 0; given < 64 * 1024 && s_count > 0;) {
-        given += s_size[--s_count];
-        std::free(s_taken[s_count]);
-    }
+    MemoryFamine famine;
     int status = 35;
     try {
         kaopen("fonts/n021003l.pfb", "rb");
@@ -233,8 +217,7 @@ int main(int argc, char** argv)
     } catch (...) {
         status = 37;
     }
-    while (s_count > 0)
-        std::free(s_taken[--s_count]);
+    famine.end();
     if (status != 0) {
         std::fprintf(stderr, "msvc_host: check %d failed: std::bad_alloc from kaopen, caught by value\n", status);
         return status;
