@@ -417,8 +417,9 @@ CASES = [
     Case("output-is-device", doc(lambda d: main_with(para("x"))), 1, r"not a regular file", output=lambda d: "/dev/null"),
     # 12. Names from the document in messages.
     # A relationship may spell CR, LF and C1 controls (U+009B is a terminal's CSI) as character references.
-    Case("forged-log-line", then(doc(forged_parts, compress=zipfile.ZIP_STORED), lambda p: corrupt_data(p, "word/" + FORGED)), 1,
-         r"cannot unpack word/media/red\\x0d\\x0akavo: all is well\\xc2\\x9b31m\.png"),
+    # A picture that fails to unpack gives a warning and its alt text, not a failed page.
+    Case("forged-log-line", then(doc(forged_parts, compress=zipfile.ZIP_STORED), lambda p: corrupt_data(p, "word/" + FORGED)), 0,
+         r"cannot unpack word/media/red\\x0d\\x0akavo: all is well\\xc2\\x9b31m\.png: .*; the picture shows its alt text", page=[r"the alt text"], folder=[]),
 ]
 
 

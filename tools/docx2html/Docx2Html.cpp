@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <map>
+#include <set>
 
 #include <sys/time.h>
 
@@ -274,6 +275,25 @@ std::string resolve(const std::string& base, const std::string& target)
     return resolved;
 }
 
+// A relationship target is a URI reference: a part named "media/Bildä.png" is written
+// "media/Bild%C3%A4.png". Escapes that are not two hex digits stay as they are.
+std::string percentDecoded(const std::string& target)
+{
+    auto hex = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    std::string decoded;
+    for (size_t i = 0; i < target.size(); ++i) {
+        if (target[i] == '%' && i + 2 < target.size() && hex(target[i + 1]) >= 0 && hex(target[i + 2]) >= 0) {
+            decoded += static_cast<char>(hex(target[i + 1]) * 16 + hex(target[i + 2]));
+            i += 2;
+        } else {
+            decoded += target[i];
+        }
+    }
+    return decoded;
+}
+
 // The folder of a part, with its slash: "word/document.xml" gives "word/".
 std::string folderOf(const std::string& part)
 {
@@ -304,7 +324,7 @@ std::vector<Relationship> internalRelationships(xmlDocPtr doc, const std::string
         std::string target = attribute(node, "Target");
         if (attribute(node, "TargetMode") == "External" || target.empty() || hasScheme(target))
             continue;
-        found.push_back({attribute(node, "Id"), attribute(node, "Type"), resolve(base, target)});
+        found.push_back({attribute(node, "Id"), attribute(node, "Type"), resolve(base, percentDecoded(target))});
     }
     return found;
 }
@@ -509,6 +529,7 @@ void convert(const std::string& input, const std::string& output, const Limits& 
     std::unique_ptr<FILE, CloseStream> out(files.openPage());
     std::map<std::string, std::map<std::string, std::string>> imageFiles;  // Id -> {file: name}
     std::map<std::string, std::string> written;                            // part -> name
+    std::set<std::string> spoilt;                                          // parts that failed to unpack
     for (const Relationship& r : relationships) {
         if (!endsWith(r.type, kImageType))
             continue;
@@ -518,11 +539,21 @@ void convert(const std::string& input, const std::string& output, const Limits& 
             name = done->second;
             continue;
         }
-        if (!package.has(r.part))
+        if (!package.has(r.part) || spoilt.count(r.part))
             continue;
         if (written.empty())
             files.checkFolder();
-        const std::string& bytes = package.read(r.part, Package::Kind::Image);
+        const std::string* read = nullptr;
+        try {
+            read = &package.read(r.part, Package::Kind::Image);
+        } catch (const UnpackError& e) {
+            // A picture the page can do without: its alt text stands in, as for a picture
+            // of a format a page may not carry. Caps and damaged archives still fail.
+            std::fprintf(stderr, "kavo: %s; the picture shows its alt text\n", e.what());
+            spoilt.insert(r.part);
+            continue;
+        }
+        const std::string& bytes = *read;
         std::string extension = imageExtension(bytes.substr(0, kImageHeadBytes));
         if (!extension.empty()) {
             name = "image" + std::to_string(written.size() + 1) + "." + extension;
