@@ -353,6 +353,9 @@ def has_extra(extra, header):
     return False
 
 
+DROP_CAP = "\x00"
+
+
 def text_of(root):
     """The document's own words: w:t outside deleted and moved-away text and outside
     alternative content's fallbacks, which repeat their choice."""
@@ -372,9 +375,13 @@ def text_of(root):
             walk(c)
         if tag == w("p") or apart:
             out.append(" ")
+        # A drop cap's letter begins the first word of the paragraph after it.
+        frame = e.find("w:pPr/w:framePr", NS) if tag == w("p") else None
+        if frame is not None and frame.get(w("dropCap")) in ("drop", "margin"):
+            out.append(DROP_CAP)
 
     walk(root)
-    return "".join(out)
+    return re.sub(r"\s*" + DROP_CAP + r"\s*", "", "".join(out))
 
 
 KNOWN_HEADING_IDS = {"Title"} | {"Heading%d" % n for n in range(1, 7)}

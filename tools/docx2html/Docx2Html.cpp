@@ -367,8 +367,9 @@ xsltStylesheetPtr styleSheet(const Diagnostics& diagnostics)
 
 // What the main part leaves to styles.xml and numbering.xml, made explicit before the style
 // sheet runs (Normalise.h); the parts the sheet loads itself are rewritten as they load:
-// Strict namespaces renamed, list styles resolved, notes normalised like the main part, and
-// the links of HYPERLINK fields added to the main part's relationships.
+// Strict namespaces renamed, list styles resolved, notes, comments, headers and footers
+// normalised like the main part, and the links of HYPERLINK fields added to the main part's
+// relationships.
 class Normalised {
 public:
     Normalised(XmlStreams& streams, Package& package, xmlDocPtr main, const std::vector<Relationship>& relationships,
@@ -381,8 +382,10 @@ public:
                 stylesPart = r.part;
             else if (endsWith(r.type, "/relationships/numbering") && numberingPart.empty())
                 numberingPart = r.part;
-            else if (endsWith(r.type, "/relationships/footnotes") || endsWith(r.type, "/relationships/endnotes"))
-                m_notes.push_back(r.part);
+            else if (endsWith(r.type, "/relationships/footnotes") || endsWith(r.type, "/relationships/endnotes") ||
+                     endsWith(r.type, "/relationships/comments") || endsWith(r.type, "/relationships/header") ||
+                     endsWith(r.type, "/relationships/footer"))
+                m_notes.push_back(r.part);  // parts of text the sheet shows beside the body
         }
         m_numberingPart = numberingPart;
         m_styles.reset(parseIfPresent(streams, package, stylesPart));

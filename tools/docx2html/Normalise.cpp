@@ -1131,6 +1131,59 @@ StyleMap readStyleMap(xmlDocPtr settings)
     return map;
 }
 
+namespace {
+
+// A drop cap is a framed paragraph of its own holding the first letter (or word) of the next
+// paragraph; a page without frames shows it as a paragraph "D" before "rop caps ...". Its
+// runs go to the front of the paragraph they begin, without the size and the lowering that
+// place the letter in its frame. Runs after the pass above, which leaves framed runs alone.
+void joinDropCaps(xmlNodePtr node)
+{
+    for (xmlNodePtr n = node ? node->children : nullptr, next; n != nullptr; n = next) {
+        next = n->next;
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        if (!isW(n, "p")) {
+            if (!isW(n, "r"))
+                joinDropCaps(n);
+            continue;
+        }
+        const std::string drop = wAttribute(child(child(n, "pPr"), "framePr"), "dropCap");
+        if (drop != "drop" && drop != "margin")
+            continue;
+        xmlNodePtr target = n->next;
+        while (target != nullptr && target->type != XML_ELEMENT_NODE)
+            target = target->next;
+        if (!isW(target, "p"))
+            continue;
+        xmlNodePtr at = child(target, "pPr");  // the moved runs go after it
+        for (xmlNodePtr c = n->children, following; c != nullptr; c = following) {
+            following = c->next;
+            if (isW(c, "pPr"))
+                continue;
+            xmlUnlinkNode(c);
+            if (isW(c, "r")) {
+                xmlNodePtr rPr = child(c, "rPr");
+                for (const char* placing : {"position", "sz", "szCs"})
+                    if (xmlNodePtr e = child(rPr, placing)) {
+                        xmlUnlinkNode(e);
+                        xmlFreeNode(e);
+                    }
+            }
+            if (at != nullptr)
+                at = xmlAddNextSibling(at, c);
+            else if (target->children != nullptr)
+                at = xmlAddPrevSibling(target->children, c);
+            else
+                at = xmlAddChild(target, c);
+        }
+        xmlUnlinkNode(n);
+        xmlFreeNode(n);
+    }
+}
+
+}  // namespace
+
 void normaliseDocument(xmlDocPtr part, xmlDocPtr styles, xmlDocPtr numbering, const StyleMap& map, FieldLinks* links)
 {
     if (part == nullptr)
@@ -1138,6 +1191,7 @@ void normaliseDocument(xmlDocPtr part, xmlDocPtr styles, xmlDocPtr numbering, co
     Styles table(styles, map);
     Numbering lists(numbering);
     Pass(part, table, lists, map, links).run();
+    joinDropCaps(xmlDocGetRootElement(part));
 }
 
 void resolveNumberingLinks(xmlDocPtr numbering, xmlDocPtr styles)
