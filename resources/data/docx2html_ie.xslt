@@ -1175,6 +1175,10 @@
     <xsl:param name="width" select="0"/>
     <xsl:param name="height" select="0"/>
     <xsl:for-each select="$relationships-part">
+      <!-- A picture whose relationship is missing shows its alt text. -->
+      <xsl:if test="not(key('relationship', $id))">
+        <xsl:value-of select="$alt"/>
+      </xsl:if>
       <xsl:for-each select="key('relationship', $id)[1]">
         <xsl:choose>
           <!-- The kavo host names each picture it writes (kavo:file) and leaves the name

@@ -388,6 +388,8 @@ public:
                 m_notes.push_back(r.part);  // parts of text the sheet shows beside the body
         }
         m_numberingPart = numberingPart;
+        for (const std::string& part : m_notes)
+            sideLinks(streams, package, part);
         m_styles.reset(parseIfPresent(streams, package, stylesPart));
         m_numbering.reset(parseIfPresent(streams, package, numberingPart));
         resolveNumberingLinks(m_numbering.get(), m_styles.get());
@@ -422,13 +424,63 @@ private:
                 xmlNewProp(r, BAD_CAST "TargetMode", BAD_CAST "External");
             }
         } else {
-            for (const std::string& notes : m_notes)
-                if (part == notes)
+            for (const std::string& notes : m_notes) {
+                if (part == notes) {
                     normaliseDocument(doc, m_styles.get(), m_numbering.get(), m_map, nullptr);
+                    sideReferences(xmlDocGetRootElement(doc), m_sideLinks[part]);
+                }
+            }
+        }
+    }
+
+    // A note, comment, header or footer names its links and pictures through relationships
+    // of its own, whose ids the sheet would look up among the main part's. Its external
+    // links are added to the main part's relationships under ids of their own, and its
+    // references renamed to them as it loads; other references (pictures) are emptied, so a
+    // picture shows its alt text and never another relationship's target.
+    void sideLinks(XmlStreams& streams, Package& package, const std::string& part)
+    {
+        const std::string rels = folderOf(part) + "_rels/" + baseName(part) + ".rels";
+        std::map<std::string, std::string>& renamed = m_sideLinks[part];
+        if (!package.has(rels))
+            return;
+        DocPtr doc(streams.parsePart(rels));
+        xmlNodePtr root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+        for (xmlNodePtr node = root ? root->children : nullptr; node != nullptr; node = node->next) {
+            if (node->type != XML_ELEMENT_NODE || std::strcmp(reinterpret_cast<const char*>(node->name), "Relationship") != 0)
+                continue;
+            const std::string target = attribute(node, "Target");
+            if (!endsWith(attribute(node, "Type"), "/relationships/hyperlink") || attribute(node, "TargetMode") != "External" ||
+                target.empty())
+                continue;
+            const std::string id = "kavoSide" + std::to_string(m_links.size() + 1);
+            renamed[attribute(node, "Id")] = id;
+            m_links.push_back({id, target});
+        }
+    }
+
+    static void sideReferences(xmlNodePtr node, const std::map<std::string, std::string>& renamed)
+    {
+        static const char* const kR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+        for (; node != nullptr; node = node->next) {
+            if (node->type != XML_ELEMENT_NODE)
+                continue;
+            for (xmlAttrPtr a = node->properties; a != nullptr; a = a->next) {
+                if (a->ns == nullptr || std::strcmp(reinterpret_cast<const char*>(a->ns->href), kR) != 0)
+                    continue;
+                xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(a));
+                auto found = renamed.find(value ? reinterpret_cast<const char*>(value) : "");
+                xmlFree(value);
+                const bool link = std::strcmp(reinterpret_cast<const char*>(node->name), "hyperlink") == 0 &&
+                                  std::strcmp(reinterpret_cast<const char*>(a->name), "id") == 0;
+                xmlSetNsProp(node, a->ns, a->name, BAD_CAST(link && found != renamed.end() ? found->second.c_str() : ""));
+            }
+            sideReferences(node->children, renamed);
         }
     }
 
     DocPtr m_styles, m_numbering;
+    std::map<std::string, std::map<std::string, std::string>> m_sideLinks;  // part -> {its id: id in the main part's}
     StyleMap m_map;
     FieldLinks m_links;
     std::string m_relationshipsPart, m_numberingPart;
