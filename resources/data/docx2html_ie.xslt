@@ -47,6 +47,13 @@
                     bookmarks (<a name>); HYPERLINK fields the same
     notes           footnote and endnote references as superscript links to
                     numbered notes at the end of the page, which link back
+    comments        [1] marks linking to the comments at the end of the page
+                    (div.comments), each with its author and a link back
+    header, footer  the first section's default header and footer as
+                    div.header at the top of the page and div.footer at the
+                    bottom
+    math            linear text in span.math: (a)/(b), sup and sub, √(x)
+    direction       dir="rtl" on right-to-left paragraphs and runs
     images          <img> with the alt text of the drawing (or VML shape)
     fields          shown by their results; instructions are not text
 
@@ -68,7 +75,7 @@
   template recurses deeper than the document's elements nest.
 
   Anything not handled is walked through, so its text still reaches the
-  page: content controls, smart tags, inserted text, math as plain text.
+  page: content controls, smart tags, inserted text.
   Left out on purpose: property elements, field instructions, deleted text.
   Text is always written escaped; nothing here disables output escaping.
 -->
