@@ -186,6 +186,7 @@ struct Style {
     bool hasNumId = false, hasIlvl = false;
     std::string numId;
     long ilvl = 0;
+    int bidi = -1;  // right-to-left paragraph: absent -1, off 0, on 1
 };
 
 // Word's built-in style names written as Word writes their ids: "heading 1" gives
@@ -231,6 +232,7 @@ public:
             xmlNodePtr pPr = child(n, "pPr");
             if (xmlNodePtr o = child(pPr, "outlineLvl"))
                 s.hasOutline = parseInt(val(o), s.outline);
+            s.bidi = onOff(pPr, "bidi");
             if (xmlNodePtr numPr = child(pPr, "numPr")) {
                 if (xmlNodePtr id = child(numPr, "numId"))
                     s.hasNumId = true, s.numId = val(id);
@@ -959,6 +961,7 @@ private:
         }
         const bool heading = isHeadingElement(elementOf(mapped));
         numbering(p, id, heading);
+        direction(p, id);
 
         Context context;
         context.base = m_styles.defaults();
@@ -966,6 +969,21 @@ private:
             context.base.overlay(m_styles.paragraphRun(id));
         context.framed = child(child(p, "pPr"), "framePr") != nullptr;
         runs(p, context);
+    }
+
+    // A right-to-left paragraph by its style (w:bidi in the style or one it is based on)
+    // says so on the paragraph, where the sheet reads it.
+    void direction(xmlNodePtr p, const std::string& styleId)
+    {
+        if (onOff(child(p, "pPr"), "bidi") != -1)
+            return;
+        for (const Style* s : m_styles.paragraphChain(styleId)) {
+            if (s->bidi == -1)
+                continue;
+            if (s->bidi == 1)
+                xmlAddChild(properties(p, "pPr"), newW("bidi"));
+            return;
+        }
     }
 
     std::string elementOf(const std::string& id) const
