@@ -47,6 +47,13 @@
                     bookmarks (<a name>); HYPERLINK fields the same
     notes           footnote and endnote references as superscript links to
                     numbered notes at the end of the page, which link back
+    comments        [1] marks linking to the comments at the end of the page
+                    (div.comments), each with its author and a link back
+    header, footer  the first section's default header and footer as
+                    div.header at the top of the page and div.footer at the
+                    bottom
+    math            linear text in span.math: (a)/(b), sup and sub, √(x)
+    direction       dir="rtl" on right-to-left paragraphs and runs
     images          <img> with the alt text of the drawing (or VML shape)
     fields          shown by their results; instructions are not text
 
@@ -68,7 +75,7 @@
   template recurses deeper than the document's elements nest.
 
   Anything not handled is walked through, so its text still reaches the
-  page: content controls, smart tags, inserted text, math as plain text.
+  page: content controls, smart tags, inserted text.
   Left out on purpose: property elements, field instructions, deleted text.
   Text is always written escaped; nothing here disables output escaping.
 -->
@@ -86,8 +93,9 @@
     xmlns:dc="http://purl.org/dc/elements/1.1/"
     xmlns:exsl="http://exslt.org/common"
     xmlns:kavo="urn:kavo:docx2html"
+    xmlns:m="http://schemas.openxmlformats.org/officeDocument/2006/math"
     extension-element-prefixes="exsl"
-    exclude-result-prefixes="w r rel wp a v o mc cp dc kavo">
+    exclude-result-prefixes="w r rel wp a v o mc cp dc kavo m">
 
   <!-- indent="no": the HTML serialiser would otherwise put line breaks
        between inline tags inside headings, which shows as extra spaces.
@@ -100,7 +108,7 @@
        document, and there a run of spaces matters even without
        xml:space="preserve". -->
   <xsl:strip-space elements="*"/>
-  <xsl:preserve-space elements="w:t"/>
+  <xsl:preserve-space elements="w:t m:t"/>
 
   <xsl:param name="title" select="''"/>
   <xsl:param name="relationships" select="''"/>
@@ -127,7 +135,7 @@
        footnotes.xml and endnotes.xml: the notes. -->
   <xsl:key name="num" match="/w:numbering/w:num" use="@w:numId"/>
   <xsl:key name="abstract-num" match="/w:numbering/w:abstractNum" use="@w:abstractNumId"/>
-  <xsl:key name="note" match="/w:footnotes/w:footnote | /w:endnotes/w:endnote" use="@w:id"/>
+  <xsl:key name="note" match="/w:footnotes/w:footnote | /w:endnotes/w:endnote | /w:comments/w:comment" use="@w:id"/>
 
   <!-- The relationships of the main part by id: hyperlink targets, images. -->
   <xsl:key name="relationship" match="/rel:Relationships/rel:Relationship" use="@Id"/>
@@ -154,6 +162,9 @@
     <xsl:for-each select="//w:endnoteReference">
       <note key="en{@w:id}" number="{position()}"/>
     </xsl:for-each>
+    <xsl:for-each select="$comment-references">
+      <note key="cm{@w:id}" number="{position()}"/>
+    </xsl:for-each>
   </xsl:variable>
   <xsl:variable name="nl" select="'&#10;'"/>
 
@@ -166,6 +177,14 @@
   <xsl:variable name="numbering" select="document($rels[substring-after(@Type, '/relationships/') = 'numbering'][not(@TargetMode = 'External')][1]/@Target, $main)/w:numbering"/>
   <xsl:variable name="footnotes" select="document($rels[substring-after(@Type, '/relationships/') = 'footnotes'][not(@TargetMode = 'External')][1]/@Target, $main)/w:footnotes"/>
   <xsl:variable name="endnotes" select="document($rels[substring-after(@Type, '/relationships/') = 'endnotes'][not(@TargetMode = 'External')][1]/@Target, $main)/w:endnotes"/>
+  <xsl:variable name="comments" select="document($rels[substring-after(@Type, '/relationships/') = 'comments'][not(@TargetMode = 'External')][1]/@Target, $main)/w:comments"/>
+  <!-- Comments are numbered in the order of their references. -->
+  <xsl:variable name="comment-references" select="//w:commentReference"/>
+
+  <!-- The first section's properties: those of the first paragraph that
+       ends a section, or the body's own when there is one section. Its
+       default header and footer open and close the page. -->
+  <xsl:variable name="first-section" select="(/w:document/w:body//w:pPr/w:sectPr | /w:document/w:body/w:sectPr)[1]"/>
 
   <xsl:variable name="default-element">
     <xsl:choose>
@@ -231,6 +250,10 @@
       <xsl:value-of select="$nl"/>
       <body>
         <xsl:value-of select="$nl"/>
+        <xsl:call-template name="running">
+          <xsl:with-param name="reference" select="$first-section/w:headerReference[@w:type = 'default' or not(@w:type)][1]"/>
+          <xsl:with-param name="class" select="'header'"/>
+        </xsl:call-template>
         <xsl:apply-templates/>
         <xsl:call-template name="notes">
           <xsl:with-param name="references" select="//w:footnoteReference"/>
@@ -241,6 +264,11 @@
           <xsl:with-param name="references" select="//w:endnoteReference"/>
           <xsl:with-param name="part" select="$endnotes"/>
           <xsl:with-param name="kind" select="'en'"/>
+        </xsl:call-template>
+        <xsl:call-template name="comments"/>
+        <xsl:call-template name="running">
+          <xsl:with-param name="reference" select="$first-section/w:footerReference[@w:type = 'default' or not(@w:type)][1]"/>
+          <xsl:with-param name="class" select="'footer'"/>
         </xsl:call-template>
       </body>
       <xsl:value-of select="$nl"/>
@@ -340,6 +368,9 @@
         <xsl:attribute name="style">
           <xsl:value-of select="normalize-space($css)"/>
         </xsl:attribute>
+      </xsl:if>
+      <xsl:if test="w:pPr/w:bidi[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]">
+        <xsl:attribute name="dir">rtl</xsl:attribute>
       </xsl:if>
       <xsl:call-template name="leading-anchors"/>
       <xsl:copy-of select="$content"/>
@@ -673,6 +704,9 @@
           <xsl:value-of select="normalize-space($css)"/>
         </xsl:attribute>
       </xsl:if>
+      <xsl:if test="w:pPr/w:bidi[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]">
+        <xsl:attribute name="dir">rtl</xsl:attribute>
+      </xsl:if>
       <xsl:call-template name="leading-anchors"/>
       <xsl:apply-templates>
         <xsl:with-param name="text-start" select="$text-start"/>
@@ -757,7 +791,7 @@
          page. -->
     <xsl:when test="not(w:rPr/*[self::w:rStyle or self::w:b or self::w:i or self::w:u or self::w:strike or self::w:dstrike
                                 or self::w:vertAlign or self::w:color or self::w:highlight or self::w:shd or self::w:sz
-                                or self::w:caps or self::w:smallCaps])">
+                                or self::w:caps or self::w:smallCaps or self::w:rtl])">
       <xsl:apply-templates>
         <xsl:with-param name="text-start" select="$text-start"/>
       </xsl:apply-templates>
@@ -800,6 +834,7 @@
         </xsl:call-template>
       </xsl:if>
     </xsl:variable>
+    <xsl:variable name="wrapped">
     <xsl:call-template name="wrap">
       <xsl:with-param name="tags">
         <xsl:if test="string($run-element) != ''">
@@ -818,6 +853,15 @@
       <xsl:with-param name="css" select="$css"/>
       <xsl:with-param name="content" select="$content"/>
     </xsl:call-template>
+    </xsl:variable>
+    <xsl:choose>
+      <xsl:when test="$p/w:rtl[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]">
+        <span dir="rtl"><xsl:copy-of select="$wrapped"/></span>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:copy-of select="$wrapped"/>
+      </xsl:otherwise>
+    </xsl:choose>
   </xsl:template>
 
   <!-- Colour, highlight or shading, size and capitals, as CSS. -->
@@ -1138,6 +1182,10 @@
     <xsl:param name="width" select="0"/>
     <xsl:param name="height" select="0"/>
     <xsl:for-each select="$relationships-part">
+      <!-- A picture whose relationship is missing shows its alt text. -->
+      <xsl:if test="not(key('relationship', $id))">
+        <xsl:value-of select="$alt"/>
+      </xsl:if>
       <xsl:for-each select="key('relationship', $id)[1]">
         <xsl:choose>
           <!-- The kavo host names each picture it writes (kavo:file) and leaves the name
@@ -1312,6 +1360,260 @@
       </div>
       <xsl:value-of select="$nl"/>
     </xsl:if>
+  </xsl:template>
+
+  <!-- ================================================================ -->
+  <!-- Headers, footers and comments                                     -->
+  <!-- ================================================================ -->
+
+  <!-- The header or footer a section's reference names, as a div of that
+       class: at the top and the bottom of the page, as one page shows them.
+       Only a part of the package is loaded, never an external target. -->
+  <xsl:template name="running">
+    <xsl:param name="reference"/>
+    <xsl:param name="class"/>
+    <xsl:if test="$reference">
+      <xsl:variable name="id" select="string($reference/@r:id)"/>
+      <xsl:variable name="target">
+        <xsl:for-each select="$relationships-part">
+          <xsl:value-of select="key('relationship', $id)[not(@TargetMode = 'External')][1]/@Target"/>
+        </xsl:for-each>
+      </xsl:variable>
+      <xsl:if test="$id != '' and string($target) != ''">
+        <xsl:variable name="part" select="document(string($target), $main)/*[self::w:hdr or self::w:ftr]"/>
+        <xsl:if test="normalize-space($part) != ''">
+          <div class="{$class}">
+            <xsl:value-of select="$nl"/>
+            <xsl:apply-templates select="$part/*"/>
+          </div>
+          <xsl:value-of select="$nl"/>
+        </xsl:if>
+      </xsl:if>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- A comment's place in the text: its number in brackets, linking to the
+       comment at the end of the page. -->
+  <xsl:template match="w:commentReference">
+    <xsl:variable name="number">
+      <xsl:choose>
+        <xsl:when test="function-available('exsl:node-set')">
+          <xsl:variable name="key" select="concat('cm', @w:id)"/>
+          <xsl:for-each select="exsl:node-set($note-numbers-tree)">
+            <xsl:value-of select="key('note-number', $key)[1]/@number"/>
+          </xsl:for-each>
+        </xsl:when>
+        <xsl:otherwise>
+          <xsl:value-of select="count(preceding::w:commentReference) + 1"/>
+        </xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
+    <xsl:if test="$comments/w:comment">
+      <sup><a name="cmref{$number}" href="#cm{$number}">[<xsl:value-of select="$number"/>]</a></sup>
+    </xsl:if>
+  </xsl:template>
+
+  <xsl:template match="w:annotationRef | w:commentRangeStart | w:commentRangeEnd"/>
+
+  <!-- The comments, in the order of their references, each with its author
+       and a link back. -->
+  <xsl:template name="comments">
+    <xsl:if test="$comment-references and $comments/w:comment">
+      <div class="comments">
+        <xsl:value-of select="$nl"/>
+        <hr/>
+        <xsl:value-of select="$nl"/>
+        <xsl:for-each select="$comment-references">
+          <xsl:variable name="id" select="string(@w:id)"/>
+          <xsl:variable name="number" select="position()"/>
+          <div class="note">
+            <xsl:for-each select="$comments">
+             <xsl:for-each select="key('note', $id)[1]">
+              <xsl:variable name="mark">
+                <a name="cm{$number}" href="#cmref{$number}">[<xsl:value-of select="$number"/>]</a>
+                <xsl:text> </xsl:text>
+                <xsl:if test="normalize-space(@w:author) != ''">
+                  <span class="author"><xsl:value-of select="@w:author"/></span>
+                  <xsl:text>: </xsl:text>
+                </xsl:if>
+              </xsl:variable>
+              <xsl:choose>
+                <xsl:when test="*[1]/self::w:p">
+                  <xsl:apply-templates select="*[1]">
+                    <xsl:with-param name="mark" select="$mark"/>
+                  </xsl:apply-templates>
+                  <xsl:apply-templates select="*[position() &gt; 1]"/>
+                </xsl:when>
+                <xsl:otherwise>
+                  <p><xsl:copy-of select="$mark"/></p>
+                  <xsl:apply-templates/>
+                </xsl:otherwise>
+              </xsl:choose>
+             </xsl:for-each>
+            </xsl:for-each>
+          </div>
+          <xsl:value-of select="$nl"/>
+        </xsl:for-each>
+      </div>
+      <xsl:value-of select="$nl"/>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- ================================================================ -->
+  <!-- Math (Office Math), as linear text                                -->
+  <!-- ================================================================ -->
+
+  <!-- Each construct keeps its parts apart, so that a numerator never runs
+       into its denominator: fractions as (a)/(b), scripts as sup and sub,
+       radicals as √(x) with the degree raised before them, n-ary operators
+       with their limits, delimiters with their characters. -->
+  <xsl:template match="m:oMath">
+    <span class="math"><xsl:apply-templates/></span>
+  </xsl:template>
+
+  <xsl:template match="m:oMathPara">
+    <xsl:for-each select="m:oMath">
+      <xsl:if test="position() &gt; 1"><br/></xsl:if>
+      <xsl:apply-templates select="."/>
+    </xsl:for-each>
+  </xsl:template>
+
+  <!-- Properties of math objects hold no text. -->
+  <xsl:template match="m:*[substring(local-name(), string-length(local-name()) - 1) = 'Pr'] | m:mcs"/>
+
+  <xsl:template match="m:t">
+    <xsl:value-of select="."/>
+  </xsl:template>
+
+  <xsl:template match="m:f">
+    <xsl:text>(</xsl:text>
+    <xsl:apply-templates select="m:num"/>
+    <xsl:text>)/(</xsl:text>
+    <xsl:apply-templates select="m:den"/>
+    <xsl:text>)</xsl:text>
+  </xsl:template>
+
+  <xsl:template match="m:sSup">
+    <xsl:apply-templates select="m:e"/>
+    <sup><xsl:apply-templates select="m:sup"/></sup>
+  </xsl:template>
+
+  <xsl:template match="m:sSub">
+    <xsl:apply-templates select="m:e"/>
+    <sub><xsl:apply-templates select="m:sub"/></sub>
+  </xsl:template>
+
+  <xsl:template match="m:sSubSup">
+    <xsl:apply-templates select="m:e"/>
+    <sub><xsl:apply-templates select="m:sub"/></sub>
+    <sup><xsl:apply-templates select="m:sup"/></sup>
+  </xsl:template>
+
+  <xsl:template match="m:sPre">
+    <sub><xsl:apply-templates select="m:sub"/></sub>
+    <sup><xsl:apply-templates select="m:sup"/></sup>
+    <xsl:apply-templates select="m:e"/>
+  </xsl:template>
+
+  <xsl:template match="m:rad">
+    <xsl:if test="normalize-space(m:deg) != '' and not(m:radPr/m:degHide[not(@m:val = '0' or @m:val = 'false' or @m:val = 'off')])">
+      <sup><xsl:apply-templates select="m:deg"/></sup>
+    </xsl:if>
+    <xsl:text>&#8730;(</xsl:text>
+    <xsl:apply-templates select="m:e"/>
+    <xsl:text>)</xsl:text>
+  </xsl:template>
+
+  <!-- An integral unless the operator is named; its limits as scripts. -->
+  <xsl:template match="m:nary">
+    <xsl:choose>
+      <xsl:when test="m:naryPr/m:chr/@m:val">
+        <xsl:value-of select="m:naryPr/m:chr/@m:val"/>
+      </xsl:when>
+      <xsl:otherwise>&#8747;</xsl:otherwise>
+    </xsl:choose>
+    <xsl:if test="normalize-space(m:sub) != ''">
+      <sub><xsl:apply-templates select="m:sub"/></sub>
+    </xsl:if>
+    <xsl:if test="normalize-space(m:sup) != ''">
+      <sup><xsl:apply-templates select="m:sup"/></sup>
+    </xsl:if>
+    <xsl:text> </xsl:text>
+    <xsl:apply-templates select="m:e"/>
+  </xsl:template>
+
+  <!-- Delimiters: ( and ) unless others are named (an empty name is none),
+       the parts apart by | or the separator named. -->
+  <xsl:template match="m:d">
+    <xsl:variable name="pr" select="m:dPr"/>
+    <xsl:choose>
+      <xsl:when test="$pr/m:begChr"><xsl:value-of select="$pr/m:begChr/@m:val"/></xsl:when>
+      <xsl:otherwise>(</xsl:otherwise>
+    </xsl:choose>
+    <xsl:for-each select="m:e">
+      <xsl:if test="position() &gt; 1">
+        <xsl:choose>
+          <xsl:when test="$pr/m:sepChr"><xsl:value-of select="$pr/m:sepChr/@m:val"/></xsl:when>
+          <xsl:otherwise>|</xsl:otherwise>
+        </xsl:choose>
+      </xsl:if>
+      <xsl:apply-templates select="."/>
+    </xsl:for-each>
+    <xsl:choose>
+      <xsl:when test="$pr/m:endChr"><xsl:value-of select="$pr/m:endChr/@m:val"/></xsl:when>
+      <xsl:otherwise>)</xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- sin x: the function's name apart from its argument. -->
+  <xsl:template match="m:func">
+    <xsl:apply-templates select="m:fName"/>
+    <xsl:text>&#8201;</xsl:text>
+    <xsl:apply-templates select="m:e"/>
+  </xsl:template>
+
+  <!-- An accent over its base: the combining character after it (a
+       circumflex unless another is named). -->
+  <xsl:template match="m:acc">
+    <xsl:apply-templates select="m:e"/>
+    <xsl:choose>
+      <xsl:when test="m:accPr/m:chr/@m:val"><xsl:value-of select="m:accPr/m:chr/@m:val"/></xsl:when>
+      <xsl:otherwise>&#770;</xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <xsl:template match="m:bar">
+    <span style="text-decoration: overline"><xsl:apply-templates select="m:e"/></span>
+  </xsl:template>
+
+  <xsl:template match="m:limLow">
+    <xsl:apply-templates select="m:e"/>
+    <sub><xsl:apply-templates select="m:lim"/></sub>
+  </xsl:template>
+
+  <xsl:template match="m:limUpp">
+    <xsl:apply-templates select="m:e"/>
+    <sup><xsl:apply-templates select="m:lim"/></sup>
+  </xsl:template>
+
+  <!-- An equation array line by line; a matrix as [a, b; c, d]. -->
+  <xsl:template match="m:eqArr">
+    <xsl:for-each select="m:e">
+      <xsl:if test="position() &gt; 1"><br/></xsl:if>
+      <xsl:apply-templates select="."/>
+    </xsl:for-each>
+  </xsl:template>
+
+  <xsl:template match="m:m">
+    <xsl:text>[</xsl:text>
+    <xsl:for-each select="m:mr">
+      <xsl:if test="position() &gt; 1">; </xsl:if>
+      <xsl:for-each select="m:e">
+        <xsl:if test="position() &gt; 1">, </xsl:if>
+        <xsl:apply-templates select="."/>
+      </xsl:for-each>
+    </xsl:for-each>
+    <xsl:text>]</xsl:text>
   </xsl:template>
 
   <!-- Everything else, in any namespace: keep going, so the text inside is

@@ -221,11 +221,20 @@ class Page(html.parser.HTMLParser):
         self.counts = collections.Counter()
         self.hidden = 0
         self.links = []
+        # kavo's comments at the end of the page (div class="comments"): pandoc leaves
+        # comments out and LibreOffice writes them as HTML comments, so their words are
+        # counted apart, not against either.
+        self.divs = []
+        self.comments = []
 
     def handle_starttag(self, tag, attrs):
         attrs = dict(attrs)
         if tag in ("head", "title", "script", "style"):
             self.hidden += 1
+        if tag == "div":
+            aside = "comments" in (attrs.get("class") or "").split()
+            self.divs.append(aside)
+            self.hidden += aside
         if tag == "a":
             # Note marks and the links back from notes: each converter numbers and writes
             # them its own way (1, i, [1], an arrow), so they are left out of the words.
@@ -246,15 +255,19 @@ class Page(html.parser.HTMLParser):
             self.hidden = max(0, self.hidden - 1)
         if tag == "a" and self.links:
             self.hidden -= self.links.pop()
+        if tag == "div" and self.divs:
+            self.hidden -= self.divs.pop()
         if tag in BREAKS or tag in COUNTED["headings"]:
             self.text.append(" ")
 
     def handle_data(self, data):
         if not self.hidden:
             self.text.append(data)
+        elif any(self.divs) and not any(self.links):
+            self.comments.append(data)
 
 
-NOTE_LINK = re.compile(r"#(fn|en|footnote|endnote)", re.I)
+NOTE_LINK = re.compile(r"#(fn|en|footnote|endnote|cm)", re.I)
 INVISIBLE = dict.fromkeys(map(ord, "\u00ad\u200b\u200c\u200d\u2060\ufeff"), None)
 
 
@@ -270,6 +283,7 @@ def read_page(path):
     page.close()
     page.body = "".join(page.text)
     page.words = collections.Counter(words(page.body))
+    page.comment_words = len(words(" ".join(page.comments)))
     return page
 
 
@@ -353,6 +367,9 @@ def has_extra(extra, header):
     return False
 
 
+DROP_CAP = "\x00"
+
+
 def text_of(root):
     """The document's own words: w:t outside deleted and moved-away text and outside
     alternative content's fallbacks, which repeat their choice."""
@@ -372,9 +389,13 @@ def text_of(root):
             walk(c)
         if tag == w("p") or apart:
             out.append(" ")
+        # A drop cap's letter begins the first word of the paragraph after it.
+        frame = e.find("w:pPr/w:framePr", NS) if tag == w("p") else None
+        if frame is not None and frame.get(w("dropCap")) in ("drop", "margin"):
+            out.append(DROP_CAP)
 
     walk(root)
-    return "".join(out)
+    return re.sub(r"\s*" + DROP_CAP + r"\s*", "", "".join(out))
 
 
 KNOWN_HEADING_IDS = {"Title"} | {"Heading%d" % n for n in range(1, 7)}
@@ -790,6 +811,12 @@ def report_lines(corpus, files, results, missing, jobs):
             out.append("")
             out.append("Precision against pandoc or LibreOffice (a word of kavo's page that either shows), "
                        "over the %d files all three convert: %s of %d words." % (len(trio), pct(seen, total), total))
+        shown = [rel for rel in both if pages["kavo"][rel].comment_words]
+        if shown:
+            out.append("")
+            out.append("Left out of these figures: the words of kavo's comments (div class=\"comments\"), "
+                       "%d in %d files; pandoc leaves comments out and LibreOffice writes them as HTML comments."
+                       % (sum(pages["kavo"][rel].comment_words for rel in shown), len(shown)))
         out.append("")
         out.append("Lowest recall (words of pandoc's page missing from kavo's):")
         for rel, c, kt, pt, extra, lost in sorted(per_file, key=lambda x: (x[1] / x[3] if x[3] else 1))[:8]:

@@ -450,7 +450,7 @@ TEST(Docx2Html, ErrorsLeaveNothingBehind)
 // package forms (Strict namespaces, a main part elsewhere).
 TEST(Docx2Html, RealDocumentsShowWhatStylesAndFieldsSay)
 {
-    const std::set<std::string> items = {"1", "2", "3", "4", "5", "6", "7", "8"};
+    const std::set<std::string> items = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"};
     const std::set<std::string> packages = {"strict", "alt-main"};
     const std::string real = kFixtures + "/real/";
     std::ifstream table(real + "expected.tsv");
@@ -474,6 +474,17 @@ TEST(Docx2Html, RealDocumentsShowWhatStylesAndFieldsSay)
         const std::string& name = field[0];
         if (!items.count(field[1]) && !packages.count(name))
             continue;
+        if (field[2] == "(error)") {
+            std::string message = "(converted)";
+            try {
+                docx2html::convert(real + name + "/" + name + ".docx", dir.path(name + ".html"));
+            } catch (const docx2html::Error& e) {
+                message = e.what();
+            }
+            EXPECT_NE(message.find(field[3]), std::string::npos) << name << ": " << message;
+            ++checked;
+            continue;
+        }
         auto& page = pages[name];
         if (!page) {
             std::string out = dir.path(name + ".html"), html;

@@ -305,6 +305,18 @@ def forged_parts(d):
     return main_with(PICTURE_BODY, [("rIdImg", "image", target, False)], [("word/" + FORGED, PNG)])
 
 
+def header_outside(d):
+    """A header and a footer the first section names: the header a file of the machine, the
+    footer a part of the package marked external."""
+    with open(os.path.join(d, "secret-header.xml"), "w") as f:
+        f.write(f'<?xml version="1.0"?><w:hdr xmlns:w="{W}">{para(SECRET)}</w:hdr>')
+    section = ('<w:sectPr><w:headerReference w:type="default" r:id="rIdH"/>'
+               '<w:footerReference w:type="default" r:id="rIdF"/></w:sectPr>')
+    return main_with(para("body") + section, [("rIdH", "header", f"file://{d}/secret-header.xml", False),
+                                              ("rIdF", "footer", "footer1.xml", True)],
+                     [("word/footer1.xml", f'<?xml version="1.0"?><w:ftr xmlns:w="{W}">{para("external footer")}</w:ftr>')])
+
+
 def user_folder(d):
     os.makedirs(os.path.join(d, "out_files"))
     with open(os.path.join(d, "out_files", "notes.txt"), "w") as f:
@@ -372,6 +384,7 @@ CASES = [
     Case("target-file-url", doc(lambda d: main_with(NOTE_BODY, [("rIdN", "footnotes", f"file://{d}/secret-notes.xml", False)])), 0, r"references to files outside the package were not followed", page=[r"before the note"]),
     Case("target-absolute-path", doc(lambda d: main_with(NOTE_BODY, [("rIdN", "footnotes", f"{d}/secret-notes.xml", False)])), 0, page=[r"before the note"]),
     Case("target-climbs-out", doc(lambda d: main_with(NOTE_BODY, [("rIdN", "footnotes", "../../../../../../../../" + d + "/secret-notes.xml", False)])), 0),
+    Case("header-outside", doc(header_outside), 0, r"references to files outside the package were not followed", page=[r"body"], no_page=[r"external footer"]),
     Case("target-external-mode", doc(lambda d: main_with(NOTE_BODY, [("rIdN", "footnotes", "footnotes.xml", True)], [("word/footnotes.xml", footnotes("external note"))])), 0, no_page=[r"external note"]),
     # 2. What blocks: standard input and a FIFO.
     Case("target-stdin", doc(lambda d: main_with(NOTE_BODY, [("rIdN", "footnotes", "file:///dev/stdin", False)])), 0, stdin=b"STDIN-DATA" * 10, page=[r"before the note"]),
@@ -417,8 +430,9 @@ CASES = [
     Case("output-is-device", doc(lambda d: main_with(para("x"))), 1, r"not a regular file", output=lambda d: "/dev/null"),
     # 12. Names from the document in messages.
     # A relationship may spell CR, LF and C1 controls (U+009B is a terminal's CSI) as character references.
-    Case("forged-log-line", then(doc(forged_parts, compress=zipfile.ZIP_STORED), lambda p: corrupt_data(p, "word/" + FORGED)), 1,
-         r"cannot unpack word/media/red\\x0d\\x0akavo: all is well\\xc2\\x9b31m\.png"),
+    # A picture that fails to unpack gives a warning and its alt text, not a failed page.
+    Case("forged-log-line", then(doc(forged_parts, compress=zipfile.ZIP_STORED), lambda p: corrupt_data(p, "word/" + FORGED)), 0,
+         r"cannot unpack word/media/red\\x0d\\x0akavo: all is well\\xc2\\x9b31m\.png: .*; the picture shows its alt text", page=[r"the alt text"], folder=[]),
 ]
 
 

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <map>
+#include <set>
 
 #include <sys/time.h>
 
@@ -274,6 +275,25 @@ std::string resolve(const std::string& base, const std::string& target)
     return resolved;
 }
 
+// A relationship target is a URI reference: a part named "media/Bildä.png" is written
+// "media/Bild%C3%A4.png". Escapes that are not two hex digits stay as they are.
+std::string percentDecoded(const std::string& target)
+{
+    auto hex = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    std::string decoded;
+    for (size_t i = 0; i < target.size(); ++i) {
+        if (target[i] == '%' && i + 2 < target.size() && hex(target[i + 1]) >= 0 && hex(target[i + 2]) >= 0) {
+            decoded += static_cast<char>(hex(target[i + 1]) * 16 + hex(target[i + 2]));
+            i += 2;
+        } else {
+            decoded += target[i];
+        }
+    }
+    return decoded;
+}
+
 // The folder of a part, with its slash: "word/document.xml" gives "word/".
 std::string folderOf(const std::string& part)
 {
@@ -304,7 +324,7 @@ std::vector<Relationship> internalRelationships(xmlDocPtr doc, const std::string
         std::string target = attribute(node, "Target");
         if (attribute(node, "TargetMode") == "External" || target.empty() || hasScheme(target))
             continue;
-        found.push_back({attribute(node, "Id"), attribute(node, "Type"), resolve(base, target)});
+        found.push_back({attribute(node, "Id"), attribute(node, "Type"), resolve(base, percentDecoded(target))});
     }
     return found;
 }
@@ -347,8 +367,9 @@ xsltStylesheetPtr styleSheet(const Diagnostics& diagnostics)
 
 // What the main part leaves to styles.xml and numbering.xml, made explicit before the style
 // sheet runs (Normalise.h); the parts the sheet loads itself are rewritten as they load:
-// Strict namespaces renamed, list styles resolved, notes normalised like the main part, and
-// the links of HYPERLINK fields added to the main part's relationships.
+// Strict namespaces renamed, list styles resolved, notes, comments, headers and footers
+// normalised like the main part, and the links of HYPERLINK fields added to the main part's
+// relationships.
 class Normalised {
 public:
     Normalised(XmlStreams& streams, Package& package, xmlDocPtr main, const std::vector<Relationship>& relationships,
@@ -361,10 +382,14 @@ public:
                 stylesPart = r.part;
             else if (endsWith(r.type, "/relationships/numbering") && numberingPart.empty())
                 numberingPart = r.part;
-            else if (endsWith(r.type, "/relationships/footnotes") || endsWith(r.type, "/relationships/endnotes"))
-                m_notes.push_back(r.part);
+            else if (endsWith(r.type, "/relationships/footnotes") || endsWith(r.type, "/relationships/endnotes") ||
+                     endsWith(r.type, "/relationships/comments") || endsWith(r.type, "/relationships/header") ||
+                     endsWith(r.type, "/relationships/footer"))
+                m_notes.push_back(r.part);  // parts of text the sheet shows beside the body
         }
         m_numberingPart = numberingPart;
+        for (const std::string& part : m_notes)
+            sideLinks(streams, package, part);
         m_styles.reset(parseIfPresent(streams, package, stylesPart));
         m_numbering.reset(parseIfPresent(streams, package, numberingPart));
         resolveNumberingLinks(m_numbering.get(), m_styles.get());
@@ -399,13 +424,63 @@ private:
                 xmlNewProp(r, BAD_CAST "TargetMode", BAD_CAST "External");
             }
         } else {
-            for (const std::string& notes : m_notes)
-                if (part == notes)
+            for (const std::string& notes : m_notes) {
+                if (part == notes) {
                     normaliseDocument(doc, m_styles.get(), m_numbering.get(), m_map, nullptr);
+                    sideReferences(xmlDocGetRootElement(doc), m_sideLinks[part]);
+                }
+            }
+        }
+    }
+
+    // A note, comment, header or footer names its links and pictures through relationships
+    // of its own, whose ids the sheet would look up among the main part's. Its external
+    // links are added to the main part's relationships under ids of their own, and its
+    // references renamed to them as it loads; other references (pictures) are emptied, so a
+    // picture shows its alt text and never another relationship's target.
+    void sideLinks(XmlStreams& streams, Package& package, const std::string& part)
+    {
+        const std::string rels = folderOf(part) + "_rels/" + baseName(part) + ".rels";
+        std::map<std::string, std::string>& renamed = m_sideLinks[part];
+        if (!package.has(rels))
+            return;
+        DocPtr doc(streams.parsePart(rels));
+        xmlNodePtr root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+        for (xmlNodePtr node = root ? root->children : nullptr; node != nullptr; node = node->next) {
+            if (node->type != XML_ELEMENT_NODE || std::strcmp(reinterpret_cast<const char*>(node->name), "Relationship") != 0)
+                continue;
+            const std::string target = attribute(node, "Target");
+            if (!endsWith(attribute(node, "Type"), "/relationships/hyperlink") || attribute(node, "TargetMode") != "External" ||
+                target.empty())
+                continue;
+            const std::string id = "kavoSide" + std::to_string(m_links.size() + 1);
+            renamed[attribute(node, "Id")] = id;
+            m_links.push_back({id, target});
+        }
+    }
+
+    static void sideReferences(xmlNodePtr node, const std::map<std::string, std::string>& renamed)
+    {
+        static const char* const kR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+        for (; node != nullptr; node = node->next) {
+            if (node->type != XML_ELEMENT_NODE)
+                continue;
+            for (xmlAttrPtr a = node->properties; a != nullptr; a = a->next) {
+                if (a->ns == nullptr || std::strcmp(reinterpret_cast<const char*>(a->ns->href), kR) != 0)
+                    continue;
+                xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(a));
+                auto found = renamed.find(value ? reinterpret_cast<const char*>(value) : "");
+                xmlFree(value);
+                const bool link = std::strcmp(reinterpret_cast<const char*>(node->name), "hyperlink") == 0 &&
+                                  std::strcmp(reinterpret_cast<const char*>(a->name), "id") == 0;
+                xmlSetNsProp(node, a->ns, a->name, BAD_CAST(link && found != renamed.end() ? found->second.c_str() : ""));
+            }
+            sideReferences(node->children, renamed);
         }
     }
 
     DocPtr m_styles, m_numbering;
+    std::map<std::string, std::map<std::string, std::string>> m_sideLinks;  // part -> {its id: id in the main part's}
     StyleMap m_map;
     FieldLinks m_links;
     std::string m_relationshipsPart, m_numberingPart;
@@ -509,6 +584,7 @@ void convert(const std::string& input, const std::string& output, const Limits& 
     std::unique_ptr<FILE, CloseStream> out(files.openPage());
     std::map<std::string, std::map<std::string, std::string>> imageFiles;  // Id -> {file: name}
     std::map<std::string, std::string> written;                            // part -> name
+    std::set<std::string> spoilt;                                          // parts that failed to unpack
     for (const Relationship& r : relationships) {
         if (!endsWith(r.type, kImageType))
             continue;
@@ -518,11 +594,21 @@ void convert(const std::string& input, const std::string& output, const Limits& 
             name = done->second;
             continue;
         }
-        if (!package.has(r.part))
+        if (!package.has(r.part) || spoilt.count(r.part))
             continue;
         if (written.empty())
             files.checkFolder();
-        const std::string& bytes = package.read(r.part, Package::Kind::Image);
+        const std::string* read = nullptr;
+        try {
+            read = &package.read(r.part, Package::Kind::Image);
+        } catch (const UnpackError& e) {
+            // A picture the page can do without: its alt text stands in, as for a picture
+            // of a format a page may not carry. Caps and damaged archives still fail.
+            std::fprintf(stderr, "kavo: %s; the picture shows its alt text\n", e.what());
+            spoilt.insert(r.part);
+            continue;
+        }
+        const std::string& bytes = *read;
         std::string extension = imageExtension(bytes.substr(0, kImageHeadBytes));
         if (!extension.empty()) {
             name = "image" + std::to_string(written.size() + 1) + "." + extension;

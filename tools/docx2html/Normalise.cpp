@@ -186,6 +186,7 @@ struct Style {
     bool hasNumId = false, hasIlvl = false;
     std::string numId;
     long ilvl = 0;
+    int bidi = -1;  // right-to-left paragraph: absent -1, off 0, on 1
 };
 
 // Word's built-in style names written as Word writes their ids: "heading 1" gives
@@ -231,6 +232,7 @@ public:
             xmlNodePtr pPr = child(n, "pPr");
             if (xmlNodePtr o = child(pPr, "outlineLvl"))
                 s.hasOutline = parseInt(val(o), s.outline);
+            s.bidi = onOff(pPr, "bidi");
             if (xmlNodePtr numPr = child(pPr, "numPr")) {
                 if (xmlNodePtr id = child(numPr, "numId"))
                     s.hasNumId = true, s.numId = val(id);
@@ -959,6 +961,7 @@ private:
         }
         const bool heading = isHeadingElement(elementOf(mapped));
         numbering(p, id, heading);
+        direction(p, id);
 
         Context context;
         context.base = m_styles.defaults();
@@ -966,6 +969,21 @@ private:
             context.base.overlay(m_styles.paragraphRun(id));
         context.framed = child(child(p, "pPr"), "framePr") != nullptr;
         runs(p, context);
+    }
+
+    // A right-to-left paragraph by its style (w:bidi in the style or one it is based on)
+    // says so on the paragraph, where the sheet reads it.
+    void direction(xmlNodePtr p, const std::string& styleId)
+    {
+        if (onOff(child(p, "pPr"), "bidi") != -1)
+            return;
+        for (const Style* s : m_styles.paragraphChain(styleId)) {
+            if (s->bidi == -1)
+                continue;
+            if (s->bidi == 1)
+                xmlAddChild(properties(p, "pPr"), newW("bidi"));
+            return;
+        }
     }
 
     std::string elementOf(const std::string& id) const
@@ -1131,6 +1149,59 @@ StyleMap readStyleMap(xmlDocPtr settings)
     return map;
 }
 
+namespace {
+
+// A drop cap is a framed paragraph of its own holding the first letter (or word) of the next
+// paragraph; a page without frames shows it as a paragraph "D" before "rop caps ...". Its
+// runs go to the front of the paragraph they begin, without the size and the lowering that
+// place the letter in its frame. Runs after the pass above, which leaves framed runs alone.
+void joinDropCaps(xmlNodePtr node)
+{
+    for (xmlNodePtr n = node ? node->children : nullptr, next; n != nullptr; n = next) {
+        next = n->next;
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        if (!isW(n, "p")) {
+            if (!isW(n, "r"))
+                joinDropCaps(n);
+            continue;
+        }
+        const std::string drop = wAttribute(child(child(n, "pPr"), "framePr"), "dropCap");
+        if (drop != "drop" && drop != "margin")
+            continue;
+        xmlNodePtr target = n->next;
+        while (target != nullptr && target->type != XML_ELEMENT_NODE)
+            target = target->next;
+        if (!isW(target, "p"))
+            continue;
+        xmlNodePtr at = child(target, "pPr");  // the moved runs go after it
+        for (xmlNodePtr c = n->children, following; c != nullptr; c = following) {
+            following = c->next;
+            if (isW(c, "pPr"))
+                continue;
+            xmlUnlinkNode(c);
+            if (isW(c, "r")) {
+                xmlNodePtr rPr = child(c, "rPr");
+                for (const char* placing : {"position", "sz", "szCs"})
+                    if (xmlNodePtr e = child(rPr, placing)) {
+                        xmlUnlinkNode(e);
+                        xmlFreeNode(e);
+                    }
+            }
+            if (at != nullptr)
+                at = xmlAddNextSibling(at, c);
+            else if (target->children != nullptr)
+                at = xmlAddPrevSibling(target->children, c);
+            else
+                at = xmlAddChild(target, c);
+        }
+        xmlUnlinkNode(n);
+        xmlFreeNode(n);
+    }
+}
+
+}  // namespace
+
 void normaliseDocument(xmlDocPtr part, xmlDocPtr styles, xmlDocPtr numbering, const StyleMap& map, FieldLinks* links)
 {
     if (part == nullptr)
@@ -1138,6 +1209,7 @@ void normaliseDocument(xmlDocPtr part, xmlDocPtr styles, xmlDocPtr numbering, co
     Styles table(styles, map);
     Numbering lists(numbering);
     Pass(part, table, lists, map, links).run();
+    joinDropCaps(xmlDocGetRootElement(part));
 }
 
 void resolveNumberingLinks(xmlDocPtr numbering, xmlDocPtr styles)

@@ -23,7 +23,10 @@
 //     \h, whose result lies within one paragraph becomes the link the sheet writes;
 //   - w:sym becomes the Unicode character it shows (Symbol and common Wingdings); one of
 //     another font keeps its code point and names the font for the sheet;
-//   - DrawingML layout values (positions, relative sizes), which are not text, are removed.
+//   - DrawingML layout values (positions, relative sizes), which are not text, are removed;
+//   - a paragraph right to left by its style (w:bidi through basedOn) says so itself;
+//   - a drop cap (a framed paragraph with w:dropCap) joins the paragraph whose first letter
+//     it holds.
 #ifndef KAVO_DOCX2HTML_NORMALISE_H
 #define KAVO_DOCX2HTML_NORMALISE_H
 

@@ -169,7 +169,7 @@ const std::string& Package::read(const std::string& part, Kind kind)
 
     zip_file_t* file = zip_fopen_index(m_archive, entry->second, 0);
     if (file == nullptr)
-        throw Error(shown(m_path) + ": cannot unpack " + shown(part) + ": " + zip_strerror(m_archive));
+        throw UnpackError(shown(m_path) + ": cannot unpack " + shown(part) + ": " + zip_strerror(m_archive));
     std::string content;
     std::vector<char> buffer(1 << 16);
     zip_int64_t n = 0;
@@ -191,7 +191,7 @@ const std::string& Package::read(const std::string& part, Kind kind)
         // The message is taken while the entry still exists: libzip frees it on close.
         std::string why = zip_error_strerror(zip_file_get_error(file));
         zip_fclose(file);
-        throw Error(shown(m_path) + ": cannot unpack " + shown(part) + ": " + why);
+        throw UnpackError(shown(m_path) + ": cannot unpack " + shown(part) + ": " + why);
     }
     zip_fclose(file);
     if ((st.valid & ZIP_STAT_SIZE) && content.size() != st.size)

@@ -14,6 +14,13 @@
 
 namespace docx2html {
 
+// A part whose bytes cannot be unpacked (bad CRC, broken data, encryption, an unknown method):
+// the caller may do without a part the page can spare.
+class UnpackError : public Error {
+public:
+    using Error::Error;
+};
+
 class Package {
 public:
     enum class Kind { Xml, Image };
@@ -32,7 +39,7 @@ public:
     // The bytes of `part`, unpacked on the first call and kept until release(). Throws Error
     // when the part is missing, larger than the cap of its kind (declared or actual), would
     // take the package's total past its cap, or fails to unpack (bad CRC, broken data,
-    // encryption, unknown method).
+    // encryption, unknown method; UnpackError for these four).
     const std::string& read(const std::string& part, Kind kind);
 
     // Frees a part's bytes; a later read() unpacks it again (and counts again).
