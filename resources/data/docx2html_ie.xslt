@@ -185,6 +185,10 @@
        ends a section, or the body's own when there is one section. Its
        default header and footer open and close the page. -->
   <xsl:variable name="first-section" select="(/w:document/w:body//w:pPr/w:sectPr | /w:document/w:body/w:sectPr)[1]"/>
+  <!-- A first section with a title page of its own (w:titlePg) opens with its first-page
+       header and footer, none when it has no such reference; other sections with their
+       default ones. The page shows what the document's first page shows. -->
+  <xsl:variable name="title-page" select="$first-section/w:titlePg[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]"/>
 
   <xsl:variable name="default-element">
     <xsl:choose>
@@ -251,7 +255,7 @@
       <body>
         <xsl:value-of select="$nl"/>
         <xsl:call-template name="running">
-          <xsl:with-param name="reference" select="$first-section/w:headerReference[@w:type = 'default' or not(@w:type)][1]"/>
+          <xsl:with-param name="reference" select="($first-section/w:headerReference[$title-page and @w:type = 'first'] | $first-section/w:headerReference[not($title-page) and (@w:type = 'default' or not(@w:type))])[1]"/>
           <xsl:with-param name="class" select="'header'"/>
         </xsl:call-template>
         <xsl:apply-templates/>
@@ -267,7 +271,7 @@
         </xsl:call-template>
         <xsl:call-template name="comments"/>
         <xsl:call-template name="running">
-          <xsl:with-param name="reference" select="$first-section/w:footerReference[@w:type = 'default' or not(@w:type)][1]"/>
+          <xsl:with-param name="reference" select="($first-section/w:footerReference[$title-page and @w:type = 'first'] | $first-section/w:footerReference[not($title-page) and (@w:type = 'default' or not(@w:type))])[1]"/>
           <xsl:with-param name="class" select="'footer'"/>
         </xsl:call-template>
       </body>
