@@ -11,6 +11,7 @@
 
 #include "kavo/IFile.h"
 #include "resources/CResCatalog.h"
+#include "resources/OpenResource.h"
 
 class CResFile final : public IFile {
 public:
@@ -40,10 +41,5 @@ private:
     bool m_loaded;                      // fixed by the constructor
     int m_error;                        // errno value of the last read, seek, tell or write
 };
-
-// A new, open CResFile for an embedded file's name, owned by the caller; null when the name
-// denotes no embedded file or its expansion failed. Names of 1 to 1023 bytes are looked up;
-// each byte becomes one code unit, sign-extended to 16 bits, with no code page applied.
-IFile* openResource(const char* name);
 
 #endif

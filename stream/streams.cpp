@@ -14,7 +14,7 @@
 
 #include "kavo/CFileCounter.h"
 #include "kavo/IFile.h"
-#include "resources/CResFile.h"
+#include "resources/OpenResource.h"
 #include "stream/CLocalFile.h"
 #include "stream/runtime.h"
 

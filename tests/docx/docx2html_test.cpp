@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <libxml/HTMLparser.h>
-#include <libxml/parser.h>
-#include <libxml/xpath.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,6 +21,7 @@
 #include <vector>
 
 #include "TestFiles.h"
+#include "XmlChecks.h"
 #include "kavo/CFileCounter.h"
 #include "kavo/kavo.h"
 #include "tools/docx2html/CMemoryFile.h"
@@ -30,21 +29,13 @@
 
 namespace {
 
-using kavotest::TempDir;
+using namespace kavotest;
 
 const std::string kFixtures = KAVO_FIXTURE_DIR "/docx";
 
 std::string fixture(const std::string& name)
 {
     return kFixtures + "/" + name + "/" + name + ".docx";
-}
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 bool exists(const std::string& path)
@@ -80,34 +71,8 @@ struct Html {
     Html(const Html&) = delete;
     Html& operator=(const Html&) = delete;
 
-    std::string eval(const std::string& expression) const
-    {
-        if (!doc)
-            return "(no page)";
-        xmlXPathContextPtr context = xmlXPathNewContext(doc);
-        xmlXPathObjectPtr result = xmlXPathEvalExpression(BAD_CAST expression.c_str(), context);
-        std::string value = "(bad XPath)";
-        if (result) {
-            xmlChar* s = xmlXPathCastToString(result);
-            value = reinterpret_cast<const char*>(s);
-            xmlFree(s);
-            xmlXPathFreeObject(result);
-        }
-        xmlXPathFreeContext(context);
-        return value;
-    }
+    std::string eval(const std::string& expression) const { return xpathValue(doc, expression); }
 };
-
-struct Expectation {
-    const char* xpath;
-    std::string expected;
-};
-
-void expectAll(const Html& page, const std::vector<Expectation>& table)
-{
-    for (const Expectation& row : table)
-        EXPECT_EQ(page.eval(row.xpath), row.expected) << "XPath: " << row.xpath;
-}
 
 // The element tree under a node as one string: names, the attributes that carry structure,
 // and children in brackets. Text is left out: browsers and libxml2 differ in white space.
@@ -151,7 +116,7 @@ protected:
             std::string out = dir_->path(std::string(name) + ".html");
             try {
                 docx2html::convert(fixture(name), out);
-                (*pages_)[name] = readAll(out);
+                (*pages_)[name] = readFile(out);
             } catch (const docx2html::Error& e) {
                 (*pages_)[name] = std::string("(failed: ") + e.what() + ")";
             }
@@ -179,7 +144,7 @@ std::map<std::string, std::string>* Converted::pages_ = nullptr;
 TEST_F(Converted, HeadingsTitleAndLanguage)
 {
     Html page(html("prose"));
-    expectAll(page, {
+    expectAll(page.doc, {
         // The title and language of the core properties win over wvhtml.xml's defaults.
         {"string(/html/head/title)", "Prose & <markup>"},
         {"string(/html/@lang)", "en-GB"},
@@ -195,7 +160,7 @@ TEST_F(Converted, HeadingsTitleAndLanguage)
         {"string(//pre)", "code block: if (a < b) return &c;"},
     });
     Html handmade(html("handmade"));
-    expectAll(handmade, {
+    expectAll(handmade.doc, {
         {"string(/html/head/title)", "Written by hand: tables & breaks"},
         {"string(/html/@lang)", "de-DE"},
     });
@@ -204,7 +169,7 @@ TEST_F(Converted, HeadingsTitleAndLanguage)
 TEST_F(Converted, RunFormattingAndEscaping)
 {
     Html page(html("prose"));
-    expectAll(page, {
+    expectAll(page.doc, {
         {"string(//p[starts-with(., 'Plain')]/b[1])", "bold"},
         {"string(//p[starts-with(., 'Plain')]/i[1])", "italic"},
         {"string(//p[starts-with(., 'Plain')]/b/i)", "both"},
@@ -222,7 +187,7 @@ TEST_F(Converted, RunFormattingAndEscaping)
     EXPECT_NE(page.text.find("&lt;b&gt;not a tag&lt;/b&gt;"), std::string::npos);
 
     Html handmade(html("handmade"));
-    expectAll(handmade, {
+    expectAll(handmade.doc, {
         {"string(//span[. = 'red']/@style)", "color: #FF0000;"},
         {"string(//span[. = 'marked']/@style)", "background-color: #FFFF00;"},
         {"string(//span[. = 'large']/@style)", "font-size: 16pt;"},
@@ -239,7 +204,7 @@ TEST_F(Converted, RunFormattingAndEscaping)
 TEST_F(Converted, ParagraphLayoutBreaksAndFields)
 {
     Html page(html("handmade"));
-    expectAll(page, {
+    expectAll(page.doc, {
         {"string(//p[. = 'Centred']/@style)", "text-align: center;"},
         {"string(//p[. = 'Right']/@style)", "text-align: right;"},
         {"string(//p[. = 'Justified']/@style)", "text-align: justify;"},
@@ -269,7 +234,7 @@ TEST_F(Converted, ParagraphLayoutBreaksAndFields)
 TEST_F(Converted, ListsNestAndNumber)
 {
     Html lists(html("lists"));
-    expectAll(lists, {
+    expectAll(lists.doc, {
         {"count(/html/body/ul)", "1"},
         {"count(/html/body/ul/li)", "3"},
         {"string(/html/body/ul/li[2]/ol/li[2]/ul/li)", "deep bullet"},
@@ -283,7 +248,7 @@ TEST_F(Converted, ListsNestAndNumber)
         {"count(//li//p)", "0"},
     });
     Html page(html("handmade"));
-    expectAll(page, {
+    expectAll(page.doc, {
         {"string(//ol[li[starts-with(., 'Roman one')]]/@type)", "I"},
         // From level 0 to 2 and back to 1: a bullet list and a letter list in the same item.
         {"string(//li[starts-with(., 'Roman one')]/ul/li)", "Jumps to a bullet"},
@@ -299,7 +264,7 @@ TEST_F(Converted, ListsNestAndNumber)
 TEST_F(Converted, TablesWithHeadersSpansAndNesting)
 {
     Html tables(html("tables"));
-    expectAll(tables, {
+    expectAll(tables.doc, {
         {"count(//table)", "2"},
         {"count(//table[1]/thead/tr/th)", "3"},
         {"count(//table[1]/tbody/tr)", "2"},
@@ -309,7 +274,7 @@ TEST_F(Converted, TablesWithHeadersSpansAndNesting)
         {"string(//p[@class='caption'])", "A table with a header row."},
     });
     Html page(html("handmade"));
-    expectAll(page, {
+    expectAll(page.doc, {
         {"count(/html/body/table/thead/tr/th)", "3"},
         {"string(//td[normalize-space() = 'Spans two columns']/@colspan)", "2"},
         {"string(//td[normalize-space() = 'r5 spans two']/@colspan)", "2"},
@@ -334,7 +299,7 @@ TEST_F(Converted, LinksAndNotesReachTheirTargets)
         EXPECT_EQ(page.eval("count(//a[starts-with(@href, '#')][not(//a/@name = substring(@href, 2))])"), "0");
     }
     Html prose(html("prose"));
-    expectAll(prose, {
+    expectAll(prose.doc, {
         {"string(//a[. = 'link outside']/@href)", "https://example.org/search?q=a&b=c"},
         {"string(//a[. = 'link back']/@href)", "#first"},
         {"count(//h1/a[@name = 'first'])", "1"},
@@ -345,7 +310,7 @@ TEST_F(Converted, LinksAndNotesReachTheirTargets)
         {"string(//div[@class='footnotes']//p[a[@name = 'fn1']]/b)", "bold"},
     });
     Html page(html("handmade"));
-    expectAll(page, {
+    expectAll(page.doc, {
         {"string(//a[. = 'outside link']/@href)", "https://example.org/x?a=1&b=2"},
         {"string(//a[. = 'outside link']/@title)", "Go \"out\""},
         {"string(//a[. = 'field link']/@href)", "https://example.org/field"},
@@ -369,11 +334,11 @@ TEST_F(Converted, ImagesAreWrittenBesideThePage)
     const std::string src = prose.eval("string(//img/@src)");
     EXPECT_EQ(src.rfind("prose_files/", 0), 0u) << src;
     EXPECT_EQ(prose.eval("string(//img/@alt)"), "A red square");
-    EXPECT_EQ(readAll(path(src)), readAll(kFixtures + "/prose/picture.png"));
+    EXPECT_EQ(readFile(path(src)), readFile(kFixtures + "/prose/picture.png"));
     EXPECT_EQ(listing(path("prose_files")), src.substr(std::strlen("prose_files/")) + "\n");
 
     Html page(html("handmade"));
-    expectAll(page, {
+    expectAll(page.doc, {
         {"string(//img/@src)", "https://example.org/remote.png"},
         {"string(//img/@alt)", "A remote picture & more"},
         {"string(//img/@width)", "100"},
@@ -387,7 +352,7 @@ TEST_F(Converted, ImagesAreWrittenBesideThePage)
 TEST(Docx2Html, ReadsThePackageThroughTheLibrary)
 {
     TempDir dir;
-    const std::string bytes = readAll(fixture("lists"));
+    const std::string bytes = readFile(fixture("lists"));
     docx2html::CMemoryFile package("in-memory.docx", bytes.data(), bytes.size());
     KavoFileNameUtf8 = const_cast<char*>("in-memory.docx");
     KavoFile = reinterpret_cast<FILE*>(&package);
@@ -397,7 +362,7 @@ TEST(Docx2Html, ReadsThePackageThroughTheLibrary)
     EXPECT_EQ(KavoFile, reinterpret_cast<FILE*>(&package));
     KavoFileNameUtf8 = nullptr;
     KavoFile = nullptr;
-    Html page(readAll(dir.path("page.html")));
+    Html page(readFile(dir.path("page.html")));
     EXPECT_EQ(page.eval("string(//li[. = 'deep bullet'])"), "deep bullet");
 }
 
@@ -434,7 +399,7 @@ TEST(Docx2Html, ErrorsLeaveNothingBehind)
         }
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
         EXPECT_EQ(message.find('\n'), std::string::npos) << message;
-        EXPECT_EQ(readAll(dir.path("out.html")), "an earlier page");
+        EXPECT_EQ(readFile(dir.path("out.html")), "an earlier page");
         EXPECT_EQ(listing(dir.path()), "out.html\ntaken\n");
         EXPECT_EQ(listing(dir.path("taken")), "keep\n");
     }
@@ -490,7 +455,7 @@ TEST(Docx2Html, RealDocumentsShowWhatStylesAndFieldsSay)
             std::string out = dir.path(name + ".html"), html;
             try {
                 docx2html::convert(real + name + "/" + name + ".docx", out);
-                html = readAll(out);
+                html = readFile(out);
             } catch (const docx2html::Error& e) {
                 ADD_FAILURE() << name << ": " << e.what();
             }
@@ -527,10 +492,10 @@ TEST_F(Converted, ChromiumBuildsTheSameTree)
                               "' > '" + dom + "' 2> '" + dom + ".log'";
         int status = std::system(command.c_str());
         std::system(("rm -rf '" + profile + "'").c_str());
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << readAll(dom + ".log");
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << readFile(dom + ".log");
 
         Html ours(html(name));
-        Html browsers(readAll(dom));
+        Html browsers(readFile(dom));
         const std::string expected = bodyOutline(ours.doc);
         ASSERT_GT(expected.size(), 20u);
         EXPECT_EQ(bodyOutline(browsers.doc), expected);

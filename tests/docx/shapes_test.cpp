@@ -11,8 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <libxml/HTMLparser.h>
-#include <libxml/parser.h>
-#include <libxml/xpath.h>
 #include <libxslt/transform.h>
 #include <libxslt/xslt.h>
 #include <libxslt/xsltInternals.h>
@@ -29,12 +27,13 @@
 #include <vector>
 
 #include "TestFiles.h"
+#include "XmlChecks.h"
 #include "tools/docx2html/Docx2Html.h"
 #include "tools/docx2html/NumberingPass.h"
 
 namespace {
 
-using kavotest::TempDir;
+using namespace kavotest;
 
 const char* const kStylesheet = KAVO_DATA_DIR "/docx2html_ie.xslt";
 const std::string kFixtures = KAVO_FIXTURE_DIR "/docx";
@@ -189,14 +188,6 @@ void unpack(const std::vector<Entry>& entries, const std::string& folder)
     }
 }
 
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 struct SheetFree {
     void operator()(xsltStylesheetPtr sheet) const { xsltFreeStylesheet(sheet); }
 };
@@ -232,28 +223,6 @@ std::string transform(xmlDocPtr main, const std::string& relationships, const st
     xmlFree(text);
     return html;
 }
-
-std::string eval(xmlDocPtr page, const std::string& expression)
-{
-    if (page == nullptr)
-        return "(no page)";
-    xmlXPathContextPtr context = xmlXPathNewContext(page);
-    xmlXPathObjectPtr result = xmlXPathEvalExpression(BAD_CAST expression.c_str(), context);
-    std::string value = "(bad XPath)";
-    if (result) {
-        xmlChar* s = xmlXPathCastToString(result);
-        value = reinterpret_cast<const char*>(s);
-        xmlFree(s);
-        xmlXPathFreeObject(result);
-    }
-    xmlXPathFreeContext(context);
-    return value;
-}
-
-struct Expectation {
-    std::string xpath;
-    std::string expected;
-};
 
 struct Shape {
     const char* name;
@@ -390,15 +359,14 @@ TEST(DocumentShapes, ConvertAndGiveTheStyleSheetsOwnPage)
         std::string html;
         try {
             docx2html::convert(input, dir.path("shape.html"));
-            html = readAll(dir.path("shape.html"));
+            html = readFile(dir.path("shape.html"));
         } catch (const docx2html::Error& e) {
             ADD_FAILURE() << e.what();
             continue;
         }
         DocPtr page(htmlReadMemory(html.data(), static_cast<int>(html.size()), "page.html", "UTF-8",
                                    HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
-        for (const Expectation& e : shape.page)
-            EXPECT_EQ(eval(page.get(), e.xpath), e.expected) << "XPath: " << e.xpath;
+        expectAll(page.get(), shape.page);
 
         // The style sheet alone, over the part as written, with its parts beside it.
         const std::string folder = dir.path("unpacked");

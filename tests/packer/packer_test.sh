@@ -7,11 +7,7 @@ set -u
 pack=$1 generated=$2 work=$3
 shift 3
 rm -rf "$work" && mkdir -p "$work/a" "$work/b" || exit 1
-failed=0
-check() { # check WHAT COMMAND...
-    what=$1; shift
-    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failed=1; fi
-}
+. "$(dirname "$0")/../support/check.sh"
 
 for run in a b; do
     "$pack" "$@" --cpp "$work/$run/ResourceData.cpp" --listing "$work/$run/kavo_embedded_files.h" \

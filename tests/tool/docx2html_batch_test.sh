@@ -6,11 +6,7 @@
 set -u
 kavo=$1 fixtures=$2 work=$3
 rm -rf "$work" && mkdir -p "$work/mixed" "$work/ref" || exit 1
-failed=0
-check() { # check WHAT COMMAND...
-    what=$1; shift
-    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failed=1; fi
-}
+. "$(dirname "$0")/../support/check.sh"
 # No temporary page or picture folder left under DIR.
 clean() { test -z "$(find "$1" -name '*.tmp*')"; }
 

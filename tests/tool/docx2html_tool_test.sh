@@ -5,11 +5,7 @@
 set -u
 kavo=$1 fixtures=$2 work=$3
 rm -rf "$work" && mkdir -p "$work" || exit 1
-failed=0
-check() { # check WHAT COMMAND...
-    what=$1; shift
-    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failed=1; fi
-}
+. "$(dirname "$0")/../support/check.sh"
 
 cp "$fixtures/prose/prose.docx" "$work/My report.docx"
 "$kavo" docx2html "$work/My report.docx" 2> "$work/err0"

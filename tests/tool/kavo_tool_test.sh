@@ -12,11 +12,7 @@ if [ -n "$emulator" ]; then
     kavo=kavo
 fi
 rm -rf "$work" && mkdir -p "$work" || exit 1
-failed=0
-check() { # check WHAT COMMAND...
-    what=$1; shift
-    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failed=1; fi
-}
+. "$(dirname "$0")/../support/check.sh"
 
 "$kavo" cat "$sample" > "$work/cat.out"
 check "cat gives the file's bytes" cmp -s "$work/cat.out" "$sample"

@@ -7,7 +7,7 @@
 #include <zlib.h>
 
 #include "TestFiles.h"
-#include "companion/conv_uncompress.h"
+#include "conv_uncompress.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "kavo_embedded_files.h"
 #include "resources/CResCatalog.h"
 #include "resources/CResFile.h"
+#include "resources/OpenResource.h"
 
 namespace {
 
@@ -101,26 +102,45 @@ TEST_F(Extraction, AShortExpansionGivesTheShorterContent)
     kaclose(f);
 }
 
-TEST_F(Extraction, AFailedExpansionIsAFailedLoadForEveryZlibStatus)
+// Every status a failing companion can give: zlib's failures, the codes a newer zlib or a
+// stand-in might add, and positive values, whatever count it claims. The load fails and leaves
+// nothing behind; kaopen serves the disk file in the caller's mode, or reports ENOENT when there
+// is none, and the registry holds only what was opened.
+struct FailingStatus {
+    const char* name;
+    int status;
+};
+
+void PrintTo(const FailingStatus& failing, std::ostream* out)
 {
-    for (int status : {Z_DATA_ERROR, Z_MEM_ERROR, Z_BUF_ERROR, Z_STREAM_ERROR, Z_NEED_DICT, 1}) {
-        companion.status = status;
-        std::vector<unsigned char> data(3, 1);
-        std::wstring name = L"previous";
-        EXPECT_FALSE(loadResource(3, data, name)) << status;
-        EXPECT_TRUE(data.empty());
-        EXPECT_TRUE(name.empty());
-        EXPECT_EQ(openResource("fonts/n019003l.afm"), nullptr);
-    }
+    *out << failing.name << " (" << failing.status << ")";
 }
 
-TEST_F(Extraction, AFailedExpansionFallsThroughToTheDisk)
+class FailedExpansion : public Extraction, public ::testing::WithParamInterface<FailingStatus> {};
+
+const FailingStatus kFailingStatuses[] = {
+    {"Z_DATA_ERROR", Z_DATA_ERROR}, {"Z_MEM_ERROR", Z_MEM_ERROR},   {"Z_BUF_ERROR", Z_BUF_ERROR},
+    {"Z_STREAM_ERROR", Z_STREAM_ERROR}, {"Z_NEED_DICT", Z_NEED_DICT}, {"Z_ERRNO", Z_ERRNO},
+    {"Z_VERSION_ERROR", Z_VERSION_ERROR}, {"one", 1},                {"two", 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Statuses, FailedExpansion, ::testing::ValuesIn(kFailingStatuses),
+                         [](const ::testing::TestParamInfo<FailingStatus>& info) { return std::string(info.param.name); });
+
+TEST_P(FailedExpansion, IsAFailedLoadAndFallsThroughToTheDisk)
 {
+    companion.status = GetParam().status;
+    std::vector<unsigned char> data(3, 1);
+    std::wstring name = L"previous";
+    EXPECT_FALSE(loadResource(3, data, name));
+    EXPECT_TRUE(data.empty());
+    EXPECT_TRUE(name.empty());
+    EXPECT_EQ(openResource("fonts/n019003l.afm"), nullptr);
+
     TempDir dir;
     ASSERT_TRUE(makeDir(dir.path("fonts")));
     writeFile(dir.path("fonts/n019003l.afm"), "disk copy");
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
-    companion.status = Z_DATA_ERROR;
 
     FILE* f = kaopen("fonts/n019003l.afm", "rb");
     ASSERT_NE(f, nullptr);
@@ -130,34 +150,20 @@ TEST_F(Extraction, AFailedExpansionFallsThroughToTheDisk)
     EXPECT_STREQ(buffer, "disk copy");
     kaclose(f);
 
+    writeFile("fonts/n021004l.pfb", "disk");
+    f = kaopen("fonts/n021004l.pfb", "r+b");
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(CFileCounter::get().exists(f));
+    EXPECT_EQ(kawrite("DISK", 1, 4, f), 4u) << "the disk file, opened in the caller's mode";
+    EXPECT_EQ(kaclose(f), 0);
+    EXPECT_EQ(readFile("fonts/n021004l.pfb"), "DISK");
+
+    errno = 0;
+    EXPECT_EQ(kaopen("FONTS/N021003L.PFB", "rb"), nullptr);
+    EXPECT_EQ(errno, ENOENT);
     f = kaopen("wvhtml.xml", "r");
     EXPECT_EQ(f, nullptr) << "no disk file of that name either";
     EXPECT_EQ(errno, ENOENT);
-    ASSERT_EQ(chdir("/"), 0);
-}
-
-// Every failing status, whatever count the companion claims: kaopen serves the disk file in
-// the caller's mode, or reports ENOENT when there is none, and the registry holds only what
-// was opened.
-TEST_F(Extraction, EveryFailingStatusFallsThroughToTheDisk)
-{
-    TempDir dir;
-    ASSERT_TRUE(makeDir(dir.path("fonts")));
-    ASSERT_EQ(chdir(dir.path().c_str()), 0);
-    for (int status : {Z_DATA_ERROR, Z_MEM_ERROR, Z_BUF_ERROR, Z_STREAM_ERROR, Z_NEED_DICT, Z_ERRNO, Z_VERSION_ERROR, 1, 2}) {
-        companion.status = status;
-        writeFile("fonts/n021004l.pfb", "disk");
-        FILE* f = kaopen("fonts/n021004l.pfb", "r+b");
-        ASSERT_NE(f, nullptr) << status;
-        EXPECT_TRUE(CFileCounter::get().exists(f));
-        EXPECT_EQ(kawrite("DISK", 1, 4, f), 4u) << "the disk file, opened in the caller's mode: " << status;
-        EXPECT_EQ(kaclose(f), 0);
-        EXPECT_EQ(readFile("fonts/n021004l.pfb"), "DISK");
-
-        errno = 0;
-        EXPECT_EQ(kaopen("FONTS/N021003L.PFB", "rb"), nullptr) << status;
-        EXPECT_EQ(errno, ENOENT);
-    }
     ASSERT_EQ(chdir("/"), 0);
 }
 

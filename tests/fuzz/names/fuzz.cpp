@@ -8,10 +8,11 @@
 #include <system_error>
 
 #include "../FuzzTarget.h"
+#include "kavo/IFile.h"
 #include "kavo/kavo.h"
 #include "kavo_embedded_files.h"
 #include "resources/CResCatalog.h"
-#include "resources/CResFile.h"
+#include "resources/OpenResource.h"
 
 namespace {
 
@@ -112,6 +113,16 @@ std::wstring tableName(int id)
     return std::wstring(name, name + std::char_traits<char>::length(name));
 }
 
+// getName tells the two kinds of file object apart: an embedded file names itself as the table
+// does (a base name with its ':'), a disk file gives the empty name.
+bool isTableName(const wchar_t* name)
+{
+    for (int id = 1; id <= kavoEmbeddedFileCount; ++id)
+        if (name == tableName(id))
+            return true;
+    return false;
+}
+
 void checkNarrow(const std::string& name)
 {
     int expected = modelOpenId(name);
@@ -130,8 +141,8 @@ void checkNarrow(const std::string& name)
     int error = errno;
     if (expected != -1) {
         fuzzCheck(handle != nullptr && error == 0, "kaopen opens an embedded name");
-        auto* file = dynamic_cast<CResFile*>(reinterpret_cast<IFile*>(handle));
-        fuzzCheck(file != nullptr, "an embedded name is served from the library, not the disk");
+        IFile* file = reinterpret_cast<IFile*>(handle);
+        fuzzCheck(isTableName(file->getName()), "an embedded name is served from the library, not the disk");
         fuzzCheck(file->getName() == tableName(expected), "kaopen gives the model's file");
         fuzzCheck(kaseek(handle, 0, SEEK_END) == 0 && katell(handle) == long(kavoEmbeddedFiles[expected - 1].size),
                   "the whole file is there");
@@ -139,7 +150,7 @@ void checkNarrow(const std::string& name)
         fuzzCheck(error != 0, "a name that opens nothing says why");
     } else {
         // Only the empty folder itself can be opened from in here.
-        fuzzCheck(dynamic_cast<CResFile*>(reinterpret_cast<IFile*>(handle)) == nullptr, "a disk name opens on disk");
+        fuzzCheck(!isTableName(reinterpret_cast<IFile*>(handle)->getName()), "a disk name opens on disk");
     }
     if (handle != nullptr)
         fuzzCheck(kaclose(handle) == 0, "closing what was opened");

@@ -6,67 +6,26 @@
 #include <gtest/gtest.h>
 
 #include <libxml/HTMLparser.h>
-#include <libxml/parser.h>
-#include <libxml/xmlerror.h>
-#include <libxml/xpath.h>
 #include <libxslt/documents.h>
 #include <libxslt/transform.h>
 #include <libxslt/xslt.h>
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "XmlChecks.h"
+
 namespace {
+
+using namespace kavotest;
 
 const char* const kStylesheet = KAVO_DATA_DIR "/docx2html_ie.xslt";
 const char* const kConfig = KAVO_DATA_DIR "/wvhtml.xml";
 const char* const kBasicDocument = KAVO_FIXTURE_DIR "/docx/basic/word/document.xml";
 const char* const kNbsp = "\xC2\xA0";
-
-// Every message libxml2 and libxslt report while one of these is alive.
-class Diagnostics
-{
-public:
-    Diagnostics()
-    {
-        xmlSetGenericErrorFunc(this, &Diagnostics::generic);
-        xmlSetStructuredErrorFunc(this, &Diagnostics::structured);
-        xsltSetGenericErrorFunc(this, &Diagnostics::generic);
-    }
-    ~Diagnostics()
-    {
-        xmlSetGenericErrorFunc(nullptr, nullptr);
-        xmlSetStructuredErrorFunc(nullptr, nullptr);
-        xsltSetGenericErrorFunc(nullptr, nullptr);
-    }
-    Diagnostics(const Diagnostics&) = delete;
-    Diagnostics& operator=(const Diagnostics&) = delete;
-
-    const std::string& text() const { return text_; }
-
-private:
-    static void generic(void* self, const char* format, ...)
-    {
-        char line[1024];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(line, sizeof line, format, args);
-        va_end(args);
-        static_cast<Diagnostics*>(self)->text_ += line;
-    }
-    static void structured(void* self, xmlErrorPtr error)
-    {
-        if (error && error->message)
-            static_cast<Diagnostics*>(self)->text_ += error->message;
-    }
-
-    std::string text_;
-};
 
 // One conversion: the serialised page and that page parsed back as HTML.
 struct Page
@@ -81,26 +40,7 @@ struct Page
     Page& operator=(const Page&) = delete;
     ~Page() { xmlFreeDoc(doc); }
 
-    // The XPath expression's value as a string, as XPath's string() gives it: the first
-    // node's text for a node-set, "3" for a count, "true"/"false" for a test.
-    std::string eval(const char* expression) const
-    {
-        std::string value = "(no page)";
-        if (!doc)
-            return value;
-        xmlXPathContextPtr context = xmlXPathNewContext(doc);
-        xmlXPathObjectPtr result = xmlXPathEvalExpression(BAD_CAST expression, context);
-        if (!result) {
-            value = "(bad XPath)";
-        } else {
-            xmlChar* text = xmlXPathCastToString(result);
-            value = reinterpret_cast<const char*>(text);
-            xmlFree(text);
-            xmlXPathFreeObject(result);
-        }
-        xmlXPathFreeContext(context);
-        return value;
-    }
+    std::string eval(const std::string& expression) const { return xpathValue(doc, expression); }
 
     // Names of the body's child elements in order, with a class as name.class.
     std::string bodyOutline() const
@@ -129,7 +69,7 @@ struct Page
 
 xsltStylesheetPtr loadStylesheet()
 {
-    Diagnostics diagnostics;
+    XmlDiagnostics diagnostics;
     xsltStylesheetPtr sheet = xsltParseStylesheetFile(BAD_CAST kStylesheet);
     EXPECT_EQ(diagnostics.text(), "") << "while loading " << kStylesheet;
     return sheet;
@@ -140,7 +80,7 @@ void convert(xsltStylesheetPtr sheet, xmlDocPtr source, Page& page, const char**
 {
     ASSERT_NE(sheet, nullptr);
     ASSERT_NE(source, nullptr);
-    Diagnostics diagnostics;
+    XmlDiagnostics diagnostics;
     xsltTransformContextPtr context = xsltNewTransformContext(sheet, source);
     xmlDocPtr result = xsltApplyStylesheetUser(sheet, source, params, nullptr, nullptr, context);
     page.transformed = result && context->state == XSLT_STATE_OK;
@@ -166,31 +106,12 @@ xmlDocPtr readXml(const std::string& text)
 // rather than a copy of it.
 std::string configText(const char* path)
 {
-    std::string value;
     xmlDocPtr config = xmlReadFile(kConfig, nullptr, XML_PARSE_NONET);
     if (!config)
         return "(cannot read " + std::string(kConfig) + ")";
-    xmlXPathContextPtr context = xmlXPathNewContext(config);
-    std::string expression = std::string("string(") + path + ")";
-    xmlXPathObjectPtr result = xmlXPathEvalExpression(BAD_CAST expression.c_str(), context);
-    if (result && result->stringval)
-        value = reinterpret_cast<const char*>(result->stringval);
-    xmlXPathFreeObject(result);
-    xmlXPathFreeContext(context);
+    std::string value = xpathValue(config, std::string("string(") + path + ")");
     xmlFreeDoc(config);
     return value;
-}
-
-struct Expectation
-{
-    const char* xpath;
-    std::string expected;
-};
-
-void expectAll(const Page& page, const std::vector<Expectation>& table)
-{
-    for (const Expectation& row : table)
-        EXPECT_EQ(page.eval(row.xpath), row.expected) << "XPath: " << row.xpath;
 }
 
 // The hand-written fixture, converted once for all the checks on it.
@@ -246,7 +167,7 @@ TEST_F(BasicDocument, PageIsHtml401TransitionalWithTheConfiguredHead)
 
     const std::string css = configText("/wvhtml/page/head/style");
     ASSERT_NE(css.find("h1.title"), std::string::npos) << "wvhtml.xml should style the title";
-    expectAll(p, {
+    expectAll(p.doc, {
         {"string(/html/head/title)", configText("/wvhtml/page/head/title")},
         {"string(/html/head/style[@type='text/css'])", css},
         {"translate(/html/head/meta[@http-equiv='Content-Type']/@content, 'UTF', 'utf')",
@@ -263,7 +184,7 @@ TEST_F(BasicDocument, ParagraphsFollowTheStyleMapInBodyOrder)
 {
     EXPECT_EQ(page().bodyOutline(),
               "h1.title p.subtitle h1 p p h2 p p p p blockquote pre p p p p");
-    expectAll(page(), {
+    expectAll(page().doc, {
         {"string(/html/body/h1[@class='title'])", "Kavo sample document"},
         {"string(/html/body/p[@class='subtitle'])", "Written by hand"},
         {"string(/html/body/h1[not(@class)])", "Introduction"},
@@ -279,7 +200,7 @@ TEST_F(BasicDocument, ParagraphsFollowTheStyleMapInBodyOrder)
 
 TEST_F(BasicDocument, RunFormattingBecomesBIU)
 {
-    expectAll(page(), {
+    expectAll(page().doc, {
         {"string(//p[starts-with(., 'Plain')])", "Plain, bold, italic, underlined, all three."},
         {"string(//p[starts-with(., 'Plain')]/b[1])", "bold"},
         {"string(//p[starts-with(., 'Plain')]/i)", "italic"},
@@ -298,7 +219,7 @@ TEST_F(BasicDocument, RunFormattingBecomesBIU)
 TEST_F(BasicDocument, TextArrivesIntact)
 {
     const std::string tab = std::string(kNbsp) + kNbsp + kNbsp + kNbsp;
-    expectAll(page(), {
+    expectAll(page().doc, {
         {"string(//p[starts-with(., 'Keep')])", "Keep spaces between runs"},
         {"string(//p[br])", "First lineSecond line"},
         {"count(//br)", "1"},
@@ -334,7 +255,7 @@ TEST(Stylesheet, DocumentWithoutParagraphsGivesAnEmptyPage)
         ASSERT_NE(page.doc->intSubset, nullptr);
         EXPECT_STREQ(reinterpret_cast<const char*>(page.doc->intSubset->ExternalID),
                      "-//W3C//DTD HTML 4.01 Transitional//EN");
-        expectAll(page, {
+        expectAll(page.doc, {
             {"string(/html/head/title)", configText("/wvhtml/page/head/title")},
             {"count(/html/body)", "1"},
             {"count(/html/body/*)", "0"},
@@ -409,7 +330,7 @@ TEST(Stylesheet, OutputFollowsTheSettingsAndTheTitleParameter)
     ASSERT_NE(page.doc, nullptr) << page.html;
     EXPECT_EQ(page.diagnostics, "") << page.html;
     EXPECT_EQ(page.bodyOutline(), "div div h3.chapter div div div div div div div div div div div div div");
-    expectAll(page, {
+    expectAll(page.doc, {
         {"string(/html/body/h3)", "Introduction"},
         {"string(//div[starts-with(., 'Name:')])", "Name:->value"},
         {"count(//span)", "0"},
