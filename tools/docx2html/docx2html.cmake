@@ -20,8 +20,14 @@ if(KAVO_LIBZIP_FOUND AND LibXml2_FOUND AND LibXslt_FOUND)
     ${CMAKE_CURRENT_LIST_DIR}/XmlStreams.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Docx2Html.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Batch.cpp)
-  target_include_directories(kavo_docx2html PUBLIC ${PROJECT_SOURCE_DIR})
+  # The converter names its headers "tools/docx2html/X.h": they are found in a root of its own
+  # that holds that one folder, so the converter and its users see it and include/, nothing else.
+  set(root ${PROJECT_BINARY_DIR}/docx2html-root)
+  file(MAKE_DIRECTORY ${root}/tools)
+  file(CREATE_LINK ${CMAKE_CURRENT_LIST_DIR} ${root}/tools/docx2html SYMBOLIC)
+  target_include_directories(kavo_docx2html PUBLIC ${root})
   target_link_libraries(kavo_docx2html PUBLIC kavo::kavo PkgConfig::KAVO_LIBZIP LibXslt::LibExslt LibXslt::LibXslt LibXml2::LibXml2)
+  target_link_libraries(kavo_docx2html PRIVATE kavo_build_flags)
   target_link_libraries(kavo PRIVATE kavo_docx2html)
   target_compile_definitions(kavo PRIVATE KAVO_HAVE_DOCX2HTML)
   set(KAVO_HAVE_DOCX2HTML ON)
