@@ -15,46 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "tools/docx2html/Diagnostics.h"
+
 namespace kavotest {
 
-// Every message libxml2 and libxslt report while one of these is alive.
-class XmlDiagnostics {
-public:
-    XmlDiagnostics()
-    {
-        xmlSetGenericErrorFunc(this, &XmlDiagnostics::generic);
-        xmlSetStructuredErrorFunc(this, &XmlDiagnostics::structured);
-        xsltSetGenericErrorFunc(this, &XmlDiagnostics::generic);
-    }
-    ~XmlDiagnostics()
-    {
-        xmlSetGenericErrorFunc(nullptr, nullptr);
-        xmlSetStructuredErrorFunc(nullptr, nullptr);
-        xsltSetGenericErrorFunc(nullptr, nullptr);
-    }
-    XmlDiagnostics(const XmlDiagnostics&) = delete;
-    XmlDiagnostics& operator=(const XmlDiagnostics&) = delete;
-
-    const std::string& text() const { return text_; }
-
-private:
-    static void generic(void* self, const char* format, ...)
-    {
-        char line[1024];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(line, sizeof line, format, args);
-        va_end(args);
-        static_cast<XmlDiagnostics*>(self)->text_ += line;
-    }
-    static void structured(void* self, xmlErrorPtr error)
-    {
-        if (error && error->message)
-            static_cast<XmlDiagnostics*>(self)->text_ += error->message;
-    }
-
-    std::string text_;
-};
+// Every message libxml2 and libxslt report while one of these is alive: the converter's own
+// collector.
+using XmlDiagnostics = docx2html::Diagnostics;
 
 // The XPath expression's value as a string, as XPath's string() gives it: the first node's
 // text for a node-set, "3" for a count, "true"/"false" for a test; "(no page)" without a
