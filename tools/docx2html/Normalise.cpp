@@ -24,8 +24,9 @@ const char* nameOf(xmlNodePtr node)
 
 bool isW(xmlNodePtr node, const char* name)
 {
-    return node != nullptr && node->type == XML_ELEMENT_NODE && node->ns != nullptr &&
-           std::strcmp(reinterpret_cast<const char*>(node->ns->href), kW) == 0 && std::strcmp(nameOf(node), name) == 0;
+    // The local name first: it differs far more often, and sooner, than the namespace's URI.
+    return node != nullptr && node->type == XML_ELEMENT_NODE && std::strcmp(nameOf(node), name) == 0 &&
+           node->ns != nullptr && std::strcmp(reinterpret_cast<const char*>(node->ns->href), kW) == 0;
 }
 
 bool inW(xmlNodePtr node)

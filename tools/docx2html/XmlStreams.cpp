@@ -31,7 +31,8 @@ struct ParseState {
 
 bool isWordName(const xmlChar* uri, const xmlChar* name, const char* wanted)
 {
-    return uri != nullptr && xmlStrEqual(uri, BAD_CAST kWordNamespace) && xmlStrEqual(name, BAD_CAST wanted);
+    return uri != nullptr && std::strcmp(reinterpret_cast<const char*>(name), wanted) == 0 &&
+           std::strcmp(reinterpret_cast<const char*>(uri), kWordNamespace) == 0;
 }
 
 // Markup the style sheet never reads, left out of the tree as it is built: in a long
@@ -44,29 +45,37 @@ bool isWordName(const xmlChar* uri, const xmlChar* name, const char* wanted)
 bool leftOutAttribute(const xmlChar* element, const xmlChar* elementUri, const xmlChar* name, const xmlChar* prefix,
                       const xmlChar* uri)
 {
-    if (uri != nullptr && xmlStrEqual(uri, BAD_CAST kKavoNamespace))
-        return true;
-    if (uri != nullptr && xmlStrEqual(uri, BAD_CAST kWordNamespace))
-        return xmlStrncmp(name, BAD_CAST "rsid", 4) == 0;
+    // Cheap tests first: this runs for every attribute of the part, and most are kept.
+    if (uri != nullptr) {
+        const char* href = reinterpret_cast<const char*>(uri);
+        if (std::strncmp(reinterpret_cast<const char*>(name), "rsid", 4) == 0 && std::strcmp(href, kWordNamespace) == 0)
+            return true;
+        if (std::strcmp(href, kKavoNamespace) == 0)
+            return true;
+    }
     return prefix != nullptr && xmlStrEqual(prefix, BAD_CAST "xml") && xmlStrEqual(name, BAD_CAST "space") &&
            isWordName(elementUri, element, "t");
 }
 
 bool leftOutElement(xmlNodePtr parent, const xmlChar* name, const xmlChar* uri)
 {
-    if (parent == nullptr || parent->type != XML_ELEMENT_NODE || parent->ns == nullptr ||
-        !xmlStrEqual(parent->ns->href, BAD_CAST kWordNamespace) || uri == nullptr ||
-        !xmlStrEqual(uri, BAD_CAST kWordNamespace))
+    // The names first, the namespaces' long URIs only for a candidate: this runs for every
+    // element of the part.
+    if (parent == nullptr || parent->type != XML_ELEMENT_NODE || parent->ns == nullptr || uri == nullptr)
         return false;
-    if (xmlStrEqual(parent->name, BAD_CAST "rPr")) {
+    const char* within = reinterpret_cast<const char*>(parent->name);
+    const char* local = reinterpret_cast<const char*>(name);
+    bool candidate = false;
+    if (std::strcmp(within, "rPr") == 0) {
         static const char* const unread[] = {"bCs", "iCs", "szCs", "lang", "rFonts", "noProof"};
         for (const char* unreadName : unread)
-            if (xmlStrEqual(name, BAD_CAST unreadName))
-                return true;
-        return false;
+            candidate = candidate || std::strcmp(local, unreadName) == 0;
+    } else {
+        candidate = (std::strcmp(within, "p") == 0 && std::strcmp(local, "proofErr") == 0) ||
+                    (std::strcmp(within, "r") == 0 && std::strcmp(local, "lastRenderedPageBreak") == 0);
     }
-    return (xmlStrEqual(parent->name, BAD_CAST "p") && xmlStrEqual(name, BAD_CAST "proofErr")) ||
-           (xmlStrEqual(parent->name, BAD_CAST "r") && xmlStrEqual(name, BAD_CAST "lastRenderedPageBreak"));
+    return candidate && std::strcmp(reinterpret_cast<const char*>(parent->ns->href), kWordNamespace) == 0 &&
+           std::strcmp(reinterpret_cast<const char*>(uri), kWordNamespace) == 0;
 }
 
 // The two embedded files the conversion reads besides the package.
