@@ -154,6 +154,57 @@ struct DocFree {
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
+// libxml2 compares names and namespaces with xmlStrEqual, which answers at once when both
+// strings are the same pointer and otherwise walks them byte by byte. Every step of the
+// style sheet's paths (w:pPr/w:numPr/...) compares a node's namespace with the sheet's, and
+// the WordprocessingML namespace is 60 bytes long: that comparison is a good share of the
+// transform's time. So while the sheet runs, the main part's declarations of that namespace
+// point at the sheet's own string, the same bytes, and each test that passes ends on the
+// pointer. The document's strings are put back before it is freed.
+class SharedNamespace {
+public:
+    SharedNamespace(xmlDocPtr document, xsltStylesheetPtr sheet)
+    {
+        xmlNodePtr sheetRoot = sheet && sheet->doc ? xmlDocGetRootElement(sheet->doc) : nullptr;
+        for (xmlNsPtr ns = sheetRoot ? sheetRoot->nsDef : nullptr; ns != nullptr && m_shared == nullptr; ns = ns->next)
+            if (ns->href != nullptr && std::strcmp(reinterpret_cast<const char*>(ns->href), kWordNamespace) == 0)
+                m_shared = ns->href;
+        xmlNodePtr root = xmlDocGetRootElement(document);
+        if (m_shared == nullptr || root == nullptr)
+            return;
+        // Declarations are on the root in what Word writes; any further down are found too.
+        for (xmlNodePtr node = root; node != nullptr;) {
+            // Only elements have declarations: a short text keeps its bytes where they would be.
+            for (xmlNsPtr ns = node->type == XML_ELEMENT_NODE ? node->nsDef : nullptr; ns != nullptr; ns = ns->next)
+                if (ns->href != nullptr && std::strcmp(reinterpret_cast<const char*>(ns->href), kWordNamespace) == 0) {
+                    m_swapped.emplace_back(ns, ns->href);
+                    ns->href = m_shared;
+                }
+            if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
+                node = node->children;
+                continue;
+            }
+            while (node != root && node->next == nullptr)
+                node = node->parent;
+            node = node == root ? nullptr : node->next;
+        }
+    }
+    ~SharedNamespace() { restore(); }
+    SharedNamespace(const SharedNamespace&) = delete;
+    SharedNamespace& operator=(const SharedNamespace&) = delete;
+
+    void restore()
+    {
+        for (auto& [ns, href] : m_swapped)
+            ns->href = href;
+        m_swapped.clear();
+    }
+
+private:
+    const xmlChar* m_shared = nullptr;
+    std::vector<std::pair<xmlNsPtr, const xmlChar*>> m_swapped;
+};
+
 struct SheetFree {
     void operator()(xsltStylesheet* sheet) const { xsltFreeStylesheet(sheet); }
 };
@@ -548,10 +599,12 @@ void convert(const std::string& input, const std::string& output, const Limits& 
     transform.applyTo(context);
     xsltQuoteUserParams(context, params);
     deadline.watch(context);
+    SharedNamespace shared(document.get(), sheet);
     DocPtr page(xsltApplyStylesheetUser(sheet, document.get(), nullptr, nullptr, nullptr, context));
     deadline.watch(nullptr);
     bool ok = page && context->state == XSLT_STATE_OK;
     xsltFreeTransformContext(context);
+    shared.restore();
     document.reset();
     deadline.check(input);
     if (!streams.failure().empty())
