@@ -366,7 +366,8 @@
       <xsl:when test="$jc = 'right' or $jc = 'end'">text-align: right; </xsl:when>
       <xsl:when test="$jc = 'both' or $jc = 'distribute'">text-align: justify; </xsl:when>
     </xsl:choose>
-    <xsl:if test="$indent">
+    <!-- Most paragraphs have no w:ind: then none of the four calls writes anything. -->
+    <xsl:if test="$indent and $ind">
       <xsl:call-template name="length">
         <xsl:with-param name="property" select="'margin-left'"/>
         <xsl:with-param name="twips" select="($ind/@w:left | $ind/@w:start)[1]"/>
