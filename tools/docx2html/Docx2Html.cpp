@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include <csignal>
@@ -203,6 +204,47 @@ public:
 private:
     const xmlChar* m_shared = nullptr;
     std::vector<std::pair<xmlNsPtr, const xmlChar*>> m_swapped;
+};
+
+// Whether the sheet strips white space just as the parser can for it (XmlStreams::stripBlanks):
+// in every element (xsl:strip-space elements="*") but w:t (xsl:preserve-space).
+bool stripsAllButWordText(xsltStylesheetPtr sheet)
+{
+    if (sheet == nullptr || sheet->stripAll != 1 || sheet->imports != nullptr || sheet->stripSpaces == nullptr)
+        return false;
+    xmlHashTablePtr rules = sheet->stripSpaces;
+    const void* t = xmlHashLookup2(rules, BAD_CAST "t", BAD_CAST kWordNamespace);
+    return xmlHashSize(rules) == 1 && t != nullptr && xmlStrEqual(static_cast<const xmlChar*>(t), BAD_CAST "preserve");
+}
+
+// With the white space gone at parsing, the sheet's rules are set aside while it runs:
+// libxslt would otherwise walk every document once more to look for it, two hash lookups of
+// the element's name and namespace each.
+class StripRulesAside {
+public:
+    StripRulesAside(xsltStylesheetPtr sheet, bool aside) : m_sheet(aside ? sheet : nullptr)
+    {
+        if (m_sheet == nullptr)
+            return;
+        m_rules = m_sheet->stripSpaces;
+        m_all = m_sheet->stripAll;
+        m_sheet->stripSpaces = nullptr;
+        m_sheet->stripAll = 0;
+    }
+    ~StripRulesAside()
+    {
+        if (m_sheet == nullptr)
+            return;
+        m_sheet->stripSpaces = m_rules;
+        m_sheet->stripAll = m_all;
+    }
+    StripRulesAside(const StripRulesAside&) = delete;
+    StripRulesAside& operator=(const StripRulesAside&) = delete;
+
+private:
+    xsltStylesheetPtr m_sheet;
+    xmlHashTablePtr m_rules = nullptr;
+    int m_all = 0;
 };
 
 struct SheetFree {
@@ -528,6 +570,8 @@ void convert(const std::string& input, const std::string& output, const Limits& 
         throw Error(shown(input) + ": not a DOCX document (the package has no " + main + ")");
     streams.serveAsHook(main);
     xsltStylesheetPtr sheet = styleSheet(diagnostics);
+    const bool stripAtParse = stripsAllButWordText(sheet);
+    streams.stripBlanks(stripAtParse);
     diagnostics.clear();
     DocPtr document(streams.parsePart(main));
     if (!document)
@@ -600,7 +644,9 @@ void convert(const std::string& input, const std::string& output, const Limits& 
     xsltQuoteUserParams(context, params);
     deadline.watch(context);
     SharedNamespace shared(document.get(), sheet);
+    std::optional<StripRulesAside> aside(std::in_place, sheet, stripAtParse);
     DocPtr page(xsltApplyStylesheetUser(sheet, document.get(), nullptr, nullptr, nullptr, context));
+    aside.reset();
     deadline.watch(nullptr);
     bool ok = page && context->state == XSLT_STATE_OK;
     xsltFreeTransformContext(context);
