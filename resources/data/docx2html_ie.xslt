@@ -324,6 +324,12 @@
         <xsl:with-param name="text-start" select="$text-start"/>
       </xsl:call-template>
     </xsl:variable>
+    <xsl:variable name="content">
+      <xsl:copy-of select="$mark"/>
+      <xsl:apply-templates>
+        <xsl:with-param name="text-start" select="$text-start"/>
+      </xsl:apply-templates>
+    </xsl:variable>
     <xsl:element name="{$element}">
       <xsl:if test="substring-after($map, ' ') != ''">
         <xsl:attribute name="class">
@@ -336,30 +342,12 @@
         </xsl:attribute>
       </xsl:if>
       <xsl:call-template name="leading-anchors"/>
-      <xsl:choose>
-        <!-- A run of the paragraph's own with text to show: the content is
-             not empty, and goes to the page as it is made. -->
-        <xsl:when test="w:r/w:t[normalize-space()]">
-          <xsl:copy-of select="$mark"/>
-          <xsl:apply-templates>
-            <xsl:with-param name="text-start" select="$text-start"/>
-          </xsl:apply-templates>
-        </xsl:when>
-        <xsl:otherwise>
-          <xsl:variable name="content">
-            <xsl:copy-of select="$mark"/>
-            <xsl:apply-templates>
-              <xsl:with-param name="text-start" select="$text-start"/>
-            </xsl:apply-templates>
-          </xsl:variable>
-          <xsl:copy-of select="$content"/>
-          <!-- Word shows an empty paragraph as an empty line; an empty HTML
-               block has no height at all. -->
-          <xsl:if test="normalize-space($content) = '' and not(.//w:br | .//w:cr | .//w:drawing | .//v:imagedata)">
-            <xsl:text>&#160;</xsl:text>
-          </xsl:if>
-        </xsl:otherwise>
-      </xsl:choose>
+      <xsl:copy-of select="$content"/>
+      <!-- Word shows an empty paragraph as an empty line; an empty HTML
+           block has no height at all. -->
+      <xsl:if test="normalize-space($content) = '' and not(.//w:br | .//w:cr | .//w:drawing | .//v:imagedata)">
+        <xsl:text>&#160;</xsl:text>
+      </xsl:if>
     </xsl:element>
     <xsl:value-of select="$nl"/>
   </xsl:template>
