@@ -401,7 +401,8 @@
       <xsl:when test="$jc = 'right' or $jc = 'end'">text-align: right; </xsl:when>
       <xsl:when test="$jc = 'both' or $jc = 'distribute'">text-align: justify; </xsl:when>
     </xsl:choose>
-    <xsl:if test="$indent">
+    <!-- Most paragraphs have no w:ind: then none of the four calls writes anything. -->
+    <xsl:if test="$indent and $ind">
       <xsl:call-template name="length">
         <xsl:with-param name="property" select="'margin-left'"/>
         <xsl:with-param name="twips" select="($ind/@w:left | $ind/@w:start)[1]"/>
@@ -909,24 +910,24 @@
         <xsl:copy-of select="$content"/>
       </xsl:when>
       <xsl:otherwise>
-        <xsl:variable name="tag">
-          <xsl:choose>
-            <xsl:when test="contains($rest, ' ')"><xsl:value-of select="substring-before($rest, ' ')"/></xsl:when>
-            <xsl:otherwise><xsl:value-of select="$rest"/></xsl:otherwise>
-          </xsl:choose>
-        </xsl:variable>
-        <xsl:element name="{$tag}">
-          <xsl:if test="$tag = 'span'">
-            <xsl:attribute name="style">
-              <xsl:value-of select="normalize-space($css)"/>
-            </xsl:attribute>
-          </xsl:if>
-          <xsl:call-template name="wrap">
-            <xsl:with-param name="tags" select="substring-after($rest, ' ')"/>
-            <xsl:with-param name="css" select="$css"/>
-            <xsl:with-param name="content" select="$content"/>
-          </xsl:call-template>
-        </xsl:element>
+        <xsl:variable name="tag" select="substring-before(concat($rest, ' '), ' ')"/>
+        <xsl:variable name="inner" select="substring-after($rest, ' ')"/>
+        <!-- xsl:element parses its name's template at every use: the tags
+             the properties give are written as themselves. -->
+        <xsl:choose>
+          <xsl:when test="$tag = 'b'"><b><xsl:call-template name="wrap"><xsl:with-param name="tags" select="$inner"/><xsl:with-param name="css" select="$css"/><xsl:with-param name="content" select="$content"/></xsl:call-template></b></xsl:when>
+          <xsl:when test="$tag = 'i'"><i><xsl:call-template name="wrap"><xsl:with-param name="tags" select="$inner"/><xsl:with-param name="css" select="$css"/><xsl:with-param name="content" select="$content"/></xsl:call-template></i></xsl:when>
+          <xsl:when test="$tag = 'u'"><u><xsl:call-template name="wrap"><xsl:with-param name="tags" select="$inner"/><xsl:with-param name="css" select="$css"/><xsl:with-param name="content" select="$content"/></xsl:call-template></u></xsl:when>
+          <xsl:when test="$tag = 's'"><s><xsl:call-template name="wrap"><xsl:with-param name="tags" select="$inner"/><xsl:with-param name="css" select="$css"/><xsl:with-param name="content" select="$content"/></xsl:call-template></s></xsl:when>
+          <xsl:when test="$tag = 'sup'"><sup><xsl:call-template name="wrap"><xsl:with-param name="tags" select="$inner"/><xsl:with-param name="css" select="$css"/><xsl:with-param name="content" select="$content"/></xsl:call-template></sup></xsl:when>
+          <xsl:when test="$tag = 'sub'"><sub><xsl:call-template name="wrap"><xsl:with-param name="tags" select="$inner"/><xsl:with-param name="css" select="$css"/><xsl:with-param name="content" select="$content"/></xsl:call-template></sub></xsl:when>
+          <xsl:when test="$tag = 'span'"><span style="{normalize-space($css)}"><xsl:call-template name="wrap"><xsl:with-param name="tags" select="$inner"/><xsl:with-param name="css" select="$css"/><xsl:with-param name="content" select="$content"/></xsl:call-template></span></xsl:when>
+          <xsl:otherwise>
+            <xsl:element name="{$tag}">
+              <xsl:call-template name="wrap"><xsl:with-param name="tags" select="$inner"/><xsl:with-param name="css" select="$css"/><xsl:with-param name="content" select="$content"/></xsl:call-template>
+            </xsl:element>
+          </xsl:otherwise>
+        </xsl:choose>
       </xsl:otherwise>
     </xsl:choose>
   </xsl:template>

@@ -345,6 +345,17 @@ std::vector<Shape> shapes()
                      {{"count(//img)", "2"},
                       {"string(//p/img/@src)", "shape_files/image1.png"},
                       {"string(//p/b/img/@alt)", "a dot"}}});
+
+    // Markup written by hand: indented, with comments between elements. The tool takes the
+    // white space out as it parses, the style sheet alone by its xsl:strip-space; a w:t of
+    // white space alone keeps it, and the runs of blanks around a comment go too.
+    table.push_back({"indented markup with comments",
+                     "\n  <!-- one -->\n  <w:p>\n    <w:r>\n      <w:t> </w:t>\n    </w:r>\n    <!-- two -->\n"
+                     "    <w:r><w:t>a</w:t></w:r>\n  </w:p>\n  <w:p/>\n  <!-- three -->\n  <w:tbl>\n    <w:tr>\n"
+                     "      <w:tc> <w:p><w:r><w:t>b</w:t></w:r></w:p> </w:tc>\n    </w:tr>\n  </w:tbl>\n",
+                     {{"string(/html/body/p[1])", " a"},
+                      {"count(/html/body/table//td)", "1"},
+                      {"normalize-space(//td)", "b"}}});
     return table;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include <csignal>
@@ -78,6 +79,98 @@ struct DocFree {
     void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
+
+// libxml2 compares names and namespaces with xmlStrEqual, which answers at once when both
+// strings are the same pointer and otherwise walks them byte by byte. Every step of the
+// style sheet's paths (w:pPr/w:numPr/...) compares a node's namespace with the sheet's, and
+// the WordprocessingML namespace is 60 bytes long: that comparison is a good share of the
+// transform's time. So while the sheet runs, the main part's declarations of that namespace
+// point at the sheet's own string, the same bytes, and each test that passes ends on the
+// pointer. The document's strings are put back before it is freed.
+class SharedNamespace {
+public:
+    SharedNamespace(xmlDocPtr document, xsltStylesheetPtr sheet)
+    {
+        xmlNodePtr sheetRoot = sheet && sheet->doc ? xmlDocGetRootElement(sheet->doc) : nullptr;
+        for (xmlNsPtr ns = sheetRoot ? sheetRoot->nsDef : nullptr; ns != nullptr && m_shared == nullptr; ns = ns->next)
+            if (ns->href != nullptr && std::strcmp(reinterpret_cast<const char*>(ns->href), kWordNamespace) == 0)
+                m_shared = ns->href;
+        xmlNodePtr root = xmlDocGetRootElement(document);
+        if (m_shared == nullptr || root == nullptr)
+            return;
+        // Declarations are on the root in what Word writes; any further down are found too.
+        for (xmlNodePtr node = root; node != nullptr;) {
+            // Only elements have declarations: a short text keeps its bytes where they would be.
+            for (xmlNsPtr ns = node->type == XML_ELEMENT_NODE ? node->nsDef : nullptr; ns != nullptr; ns = ns->next)
+                if (ns->href != nullptr && std::strcmp(reinterpret_cast<const char*>(ns->href), kWordNamespace) == 0) {
+                    m_swapped.emplace_back(ns, ns->href);
+                    ns->href = m_shared;
+                }
+            if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
+                node = node->children;
+                continue;
+            }
+            while (node != root && node->next == nullptr)
+                node = node->parent;
+            node = node == root ? nullptr : node->next;
+        }
+    }
+    ~SharedNamespace() { restore(); }
+    SharedNamespace(const SharedNamespace&) = delete;
+    SharedNamespace& operator=(const SharedNamespace&) = delete;
+
+    void restore()
+    {
+        for (auto& [ns, href] : m_swapped)
+            ns->href = href;
+        m_swapped.clear();
+    }
+
+private:
+    const xmlChar* m_shared = nullptr;
+    std::vector<std::pair<xmlNsPtr, const xmlChar*>> m_swapped;
+};
+
+// Whether the sheet strips white space just as the parser can for it (XmlStreams::stripBlanks):
+// in every element (xsl:strip-space elements="*") but w:t (xsl:preserve-space).
+bool stripsAllButWordText(xsltStylesheetPtr sheet)
+{
+    if (sheet == nullptr || sheet->stripAll != 1 || sheet->imports != nullptr || sheet->stripSpaces == nullptr)
+        return false;
+    xmlHashTablePtr rules = sheet->stripSpaces;
+    const void* t = xmlHashLookup2(rules, BAD_CAST "t", BAD_CAST kWordNamespace);
+    return xmlHashSize(rules) == 1 && t != nullptr && xmlStrEqual(static_cast<const xmlChar*>(t), BAD_CAST "preserve");
+}
+
+// With the white space gone at parsing, the sheet's rules are set aside while it runs:
+// libxslt would otherwise walk every document once more to look for it, two hash lookups of
+// the element's name and namespace each.
+class StripRulesAside {
+public:
+    StripRulesAside(xsltStylesheetPtr sheet, bool aside) : m_sheet(aside ? sheet : nullptr)
+    {
+        if (m_sheet == nullptr)
+            return;
+        m_rules = m_sheet->stripSpaces;
+        m_all = m_sheet->stripAll;
+        m_sheet->stripSpaces = nullptr;
+        m_sheet->stripAll = 0;
+    }
+    ~StripRulesAside()
+    {
+        if (m_sheet == nullptr)
+            return;
+        m_sheet->stripSpaces = m_rules;
+        m_sheet->stripAll = m_all;
+    }
+    StripRulesAside(const StripRulesAside&) = delete;
+    StripRulesAside& operator=(const StripRulesAside&) = delete;
+
+private:
+    xsltStylesheetPtr m_sheet;
+    xmlHashTablePtr m_rules = nullptr;
+    int m_all = 0;
+};
 
 struct SheetFree {
     void operator()(xsltStylesheet* sheet) const { xsltFreeStylesheet(sheet); }
@@ -476,6 +569,8 @@ void convert(const std::string& input, const std::string& output, const Limits& 
         throw Error(shown(input) + ": not a DOCX document (the package has no " + main + ")");
     streams.serveAsHook(main);
     xsltStylesheetPtr sheet = styleSheet(diagnostics);
+    const bool stripAtParse = stripsAllButWordText(sheet);
+    streams.stripBlanks(stripAtParse);
     diagnostics.clear();
     DocPtr document(streams.parsePart(main));
     if (!document)
@@ -558,10 +653,14 @@ void convert(const std::string& input, const std::string& output, const Limits& 
     transform.applyTo(context);
     xsltQuoteUserParams(context, params);
     deadline.watch(context);
+    SharedNamespace shared(document.get(), sheet);
+    std::optional<StripRulesAside> aside(std::in_place, sheet, stripAtParse);
     DocPtr page(xsltApplyStylesheetUser(sheet, document.get(), nullptr, nullptr, nullptr, context));
+    aside.reset();
     deadline.watch(nullptr);
     bool ok = page && context->state == XSLT_STATE_OK;
     xsltFreeTransformContext(context);
+    shared.restore();
     document.reset();
     deadline.check(input);
     if (!streams.failure().empty())

@@ -24,8 +24,9 @@ const char* nameOf(xmlNodePtr node)
 
 bool isW(xmlNodePtr node, const char* name)
 {
-    return node != nullptr && node->type == XML_ELEMENT_NODE && node->ns != nullptr &&
-           std::strcmp(reinterpret_cast<const char*>(node->ns->href), kW) == 0 && std::strcmp(nameOf(node), name) == 0;
+    // The local name first: it differs far more often, and sooner, than the namespace's URI.
+    return node != nullptr && node->type == XML_ELEMENT_NODE && std::strcmp(nameOf(node), name) == 0 &&
+           node->ns != nullptr && std::strcmp(reinterpret_cast<const char*>(node->ns->href), kW) == 0;
 }
 
 bool inW(xmlNodePtr node)
@@ -253,7 +254,7 @@ public:
     const Style* numberingStyle(const std::string& id) const { return find(m_numbering, id); }
 
     // The paragraph style `id` and those it is based on, nearest first.
-    std::vector<const Style*> paragraphChain(const std::string& id) const { return chain(m_paragraph, id); }
+    const std::vector<const Style*>& paragraphChain(const std::string& id) const { return chain(m_paragraph, id); }
 
     // The id in the map a paragraph style renders as ("" for none): its own, or that of the
     // nearest style in its chain whose id or built-in name the map knows, or a heading by the
@@ -362,20 +363,26 @@ private:
         return f == table.end() ? nullptr : &f->second;
     }
 
-    static std::vector<const Style*> chain(const std::map<std::string, Style>& table, const std::string& id)
+    // Kept by table and id: a document asks for the same few styles on every paragraph and run.
+    const std::vector<const Style*>& chain(const std::map<std::string, Style>& table, const std::string& id) const
     {
+        auto key = std::make_pair(&table, id);
+        auto known = m_chains.find(key);
+        if (known != m_chains.end())
+            return known->second;
         std::vector<const Style*> c;
         std::set<std::string> seen;
         for (const Style* s = find(table, id); s != nullptr && c.size() < kMaxChain && seen.insert(s->id).second;
              s = find(table, s->basedOn))
             c.push_back(s);
-        return c;
+        return m_chains.emplace(std::move(key), std::move(c)).first->second;
     }
 
     const StyleMap& m_map;
     RunProperties m_defaults;
     std::string m_defaultParagraph;
     std::map<std::string, Style> m_paragraph, m_character, m_numbering, m_other;
+    mutable std::map<std::pair<const std::map<std::string, Style>*, std::string>, std::vector<const Style*>> m_chains;
 };
 
 // ---------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -21,10 +22,12 @@ namespace {
 
 const xmlChar* const kWord = BAD_CAST "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 
+// The local name first: most tests fail there, and a short name is cheaper to compare than
+// the namespace's long URI (this runs a few times for every element of the document).
 bool isWord(const xmlNode* node, const char* name)
 {
-    return node->type == XML_ELEMENT_NODE && node->ns != nullptr && xmlStrEqual(node->ns->href, kWord) &&
-           xmlStrEqual(node->name, BAD_CAST name);
+    return node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0 &&
+           node->ns != nullptr && std::strcmp(reinterpret_cast<const char*>(node->ns->href), reinterpret_cast<const char*>(kWord)) == 0;
 }
 
 xmlNodePtr firstElement(xmlNodePtr node)

@@ -26,12 +26,15 @@ const char* const kWordNamespace = "http://schemas.openxmlformats.org/wordproces
 // What one parse of a package part keeps track of in its SAX callbacks.
 struct ParseState {
     bool sawDoctype = false;
-    int skipping = 0;  // how deep inside an element left out of the tree the parser is
+    bool filter = false;  // markup the style sheet never reads is left out (a package part)
+    bool strip = false;   // text of white space alone is left out but in w:t
+    int skipping = 0;     // how deep inside an element left out of the tree the parser is
 };
 
 bool isWordName(const xmlChar* uri, const xmlChar* name, const char* wanted)
 {
-    return uri != nullptr && xmlStrEqual(uri, BAD_CAST kWordNamespace) && xmlStrEqual(name, BAD_CAST wanted);
+    return uri != nullptr && std::strcmp(reinterpret_cast<const char*>(name), wanted) == 0 &&
+           std::strcmp(reinterpret_cast<const char*>(uri), kWordNamespace) == 0;
 }
 
 // Markup the style sheet never reads, left out of the tree as it is built: in a long
@@ -44,29 +47,57 @@ bool isWordName(const xmlChar* uri, const xmlChar* name, const char* wanted)
 bool leftOutAttribute(const xmlChar* element, const xmlChar* elementUri, const xmlChar* name, const xmlChar* prefix,
                       const xmlChar* uri)
 {
-    if (uri != nullptr && xmlStrEqual(uri, BAD_CAST kKavoNamespace))
-        return true;
-    if (uri != nullptr && xmlStrEqual(uri, BAD_CAST kWordNamespace))
-        return xmlStrncmp(name, BAD_CAST "rsid", 4) == 0;
+    // Cheap tests first: this runs for every attribute of the part, and most are kept.
+    if (uri != nullptr) {
+        const char* href = reinterpret_cast<const char*>(uri);
+        if (std::strncmp(reinterpret_cast<const char*>(name), "rsid", 4) == 0 && std::strcmp(href, kWordNamespace) == 0)
+            return true;
+        if (std::strcmp(href, kKavoNamespace) == 0)
+            return true;
+    }
     return prefix != nullptr && xmlStrEqual(prefix, BAD_CAST "xml") && xmlStrEqual(name, BAD_CAST "space") &&
            isWordName(elementUri, element, "t");
 }
 
+// The text nodes of white space alone among the nodes that end `parent` so far, taken out as
+// xsl:strip-space would: in every element but w:t. Called when an element starts and when
+// one ends, so each text node is tested once, with the comments and processing instructions
+// around it that came after the last element.
+void stripTrailingBlanks(xmlNodePtr parent)
+{
+    if (parent == nullptr || parent->last == nullptr || parent->last->type == XML_ELEMENT_NODE)
+        return;
+    if (parent->type == XML_ELEMENT_NODE && parent->ns != nullptr && isWordName(parent->ns->href, parent->name, "t"))
+        return;
+    for (xmlNodePtr node = parent->last; node != nullptr && node->type != XML_ELEMENT_NODE;) {
+        xmlNodePtr before = node->prev;
+        if (node->type == XML_TEXT_NODE && xmlIsBlankNode(node)) {
+            xmlUnlinkNode(node);
+            xmlFreeNode(node);
+        }
+        node = before;
+    }
+}
+
 bool leftOutElement(xmlNodePtr parent, const xmlChar* name, const xmlChar* uri)
 {
-    if (parent == nullptr || parent->type != XML_ELEMENT_NODE || parent->ns == nullptr ||
-        !xmlStrEqual(parent->ns->href, BAD_CAST kWordNamespace) || uri == nullptr ||
-        !xmlStrEqual(uri, BAD_CAST kWordNamespace))
+    // The names first, the namespaces' long URIs only for a candidate: this runs for every
+    // element of the part.
+    if (parent == nullptr || parent->type != XML_ELEMENT_NODE || parent->ns == nullptr || uri == nullptr)
         return false;
-    if (xmlStrEqual(parent->name, BAD_CAST "rPr")) {
+    const char* within = reinterpret_cast<const char*>(parent->name);
+    const char* local = reinterpret_cast<const char*>(name);
+    bool candidate = false;
+    if (std::strcmp(within, "rPr") == 0) {
         static const char* const unread[] = {"bCs", "iCs", "szCs", "lang", "rFonts", "noProof"};
         for (const char* unreadName : unread)
-            if (xmlStrEqual(name, BAD_CAST unreadName))
-                return true;
-        return false;
+            candidate = candidate || std::strcmp(local, unreadName) == 0;
+    } else {
+        candidate = (std::strcmp(within, "p") == 0 && std::strcmp(local, "proofErr") == 0) ||
+                    (std::strcmp(within, "r") == 0 && std::strcmp(local, "lastRenderedPageBreak") == 0);
     }
-    return (xmlStrEqual(parent->name, BAD_CAST "p") && xmlStrEqual(name, BAD_CAST "proofErr")) ||
-           (xmlStrEqual(parent->name, BAD_CAST "r") && xmlStrEqual(name, BAD_CAST "lastRenderedPageBreak"));
+    return candidate && std::strcmp(reinterpret_cast<const char*>(parent->ns->href), kWordNamespace) == 0 &&
+           std::strcmp(reinterpret_cast<const char*>(uri), kWordNamespace) == 0;
 }
 
 // The two embedded files the conversion reads besides the package.
@@ -175,7 +206,8 @@ struct XmlStreamsAccess {
             refuse();
             return nullptr;
         }
-        xmlDocPtr doc = self().parse(name, dict, !isPart);
+        // The style sheet itself keeps its white space (xsl:text); wvhtml.xml is stripped.
+        xmlDocPtr doc = self().parse(name, dict, !isPart, self().m_stripBlanks && type == XSLT_LOAD_DOCUMENT);
         if (doc != nullptr && isPart) {
             addAnnotations(doc, part);
             try {
@@ -222,8 +254,14 @@ struct XmlStreamsAccess {
     {
         xmlParserCtxtPtr parser = static_cast<xmlParserCtxtPtr>(context);
         ParseState& state = *static_cast<ParseState*>(parser->_private);
-        if (state.skipping > 0 || leftOutElement(parser->node, name, uri)) {
+        if (state.skipping == 0 && state.strip)
+            stripTrailingBlanks(parser->node);
+        if (state.skipping > 0 || (state.filter && leftOutElement(parser->node, name, uri))) {
             ++state.skipping;
+            return;
+        }
+        if (!state.filter) {
+            xmlSAX2StartElementNs(context, name, prefix, uri, namespaces, spaces, attributes, defaulted, values);
             return;
         }
         // Five pointers an attribute: name, prefix, namespace, start and end of the value.
@@ -243,11 +281,15 @@ struct XmlStreamsAccess {
 
     static void endElement(void* context, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri)
     {
-        ParseState& state = *static_cast<ParseState*>(static_cast<xmlParserCtxtPtr>(context)->_private);
-        if (state.skipping > 0)
+        xmlParserCtxtPtr parser = static_cast<xmlParserCtxtPtr>(context);
+        ParseState& state = *static_cast<ParseState*>(parser->_private);
+        if (state.skipping > 0) {
             --state.skipping;
-        else
-            xmlSAX2EndElementNs(context, name, prefix, uri);
+            return;
+        }
+        if (state.strip)
+            stripTrailingBlanks(parser->node);
+        xmlSAX2EndElementNs(context, name, prefix, uri);
     }
 
     static void characters(void* context, const xmlChar* text, int length)
@@ -303,7 +345,7 @@ void XmlStreams::serveAsHook(const std::string& part)
     KavoFile = reinterpret_cast<FILE*>(m_main.get());
 }
 
-xmlDocPtr XmlStreams::parse(const std::string& uri, xmlDictPtr dict, bool trusted)
+xmlDocPtr XmlStreams::parse(const std::string& uri, xmlDictPtr dict, bool trusted, bool strip)
 {
     xmlParserCtxtPtr parser = xmlNewParserCtxt();
     if (parser == nullptr) {
@@ -320,8 +362,11 @@ xmlDocPtr XmlStreams::parse(const std::string& uri, xmlDictPtr dict, bool truste
     // Short strings are kept inside their nodes (nothing here changes a parsed text node).
     xmlCtxtUseOptions(parser, XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_COMPACT);
     ParseState state;
-    if (!trusted) {
+    state.filter = !trusted;
+    state.strip = strip;
+    if (!trusted)
         parser->sax->internalSubset = XmlStreamsAccess::doctype;
+    if (!trusted || strip) {
         parser->sax->startElementNs = XmlStreamsAccess::startElement;
         parser->sax->endElementNs = XmlStreamsAccess::endElement;
         parser->sax->characters = XmlStreamsAccess::characters;
@@ -352,7 +397,7 @@ xmlDocPtr XmlStreams::parse(const std::string& uri, xmlDictPtr dict, bool truste
 
 xmlDocPtr XmlStreams::parsePart(const std::string& part)
 {
-    xmlDocPtr doc = parse(uri(part), nullptr, false);
+    xmlDocPtr doc = parse(uri(part), nullptr, false, m_stripBlanks);
     if (doc == nullptr && !m_failure.empty())
         throw Error(m_package.path().empty() ? m_failure : shown(m_package.path()) + ": " + m_failure);
     return doc;

@@ -57,6 +57,11 @@ public:
     // freed once parsed. Throws Error (a cap, a DOCTYPE, XML that is not well-formed).
     xmlDocPtr parsePart(const std::string& part);
 
+    // Whether parsing takes out every text node of white space alone but those in w:t, as
+    // the style sheet's xsl:strip-space and xsl:preserve-space ask; the host turns it on
+    // only for a sheet whose rules are exactly those, and then libxslt need not strip them.
+    void stripBlanks(bool on) { m_stripBlanks = on; }
+
     // Attributes the loader adds to the relationships of the main part when libxslt loads
     // them: `attributes[id][name] = value`, in kavo's own namespace.
     void annotate(const std::string& part, std::map<std::string, std::map<std::string, std::string>> attributes)
@@ -86,7 +91,7 @@ public:
 private:
     friend struct XmlStreamsAccess;
 
-    xmlDocPtr parse(const std::string& uri, xmlDictPtr dict, bool trusted);
+    xmlDocPtr parse(const std::string& uri, xmlDictPtr dict, bool trusted, bool strip);
     void fail(const std::string& why)
     {
         if (m_failure.empty())
@@ -99,6 +104,7 @@ private:
     std::map<std::string, std::map<std::string, std::map<std::string, std::string>>> m_annotations;
     LoadHook m_onLoad;
     int m_refusals = 0;
+    bool m_stripBlanks = false;
     std::string m_failure;
     char* m_previousHookName;  // the host's hook before ours, put back at the end
     FILE* m_previousHook;
