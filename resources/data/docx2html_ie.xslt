@@ -140,15 +140,18 @@
   <!-- The relationships of the main part by id: hyperlink targets, images. -->
   <xsl:key name="relationship" match="/rel:Relationships/rel:Relationship" use="@Id"/>
 
-  <!-- The host's annotations (see above), one member of a group per key
-       value, "owner place": the items of a list by the id of its first item,
-       the lists nested in an item by the item's id, and the bookmarks a
-       paragraph writes by the paragraph's id. libxslt adds the nodes of one
-       key value one at a time, each checked against all before it, so no
-       value is shared by a whole group. -->
-  <xsl:key name="list-items" match="w:p[@kavo:at]" use="@kavo:at"/>
-  <xsl:key name="nested-lists" match="w:p[@kavo:in]" use="concat(@kavo:in, ' ', @kavo:nth)"/>
-  <xsl:key name="leading-bookmarks" match="w:bookmarkStart[@kavo:before]" use="concat(@kavo:before, ' ', @kavo:nth)"/>
+  <!-- The host's annotations (see above) are reached through id(): the host
+       registers each one as an ID of the document, so a lookup is one hash
+       search where a key would first search the whole document. A group is
+       reached one member at a time ("i12.3": the item at place 3 of the list
+       whose first item is 12), never as one id() of all its members: libxml2
+       adds the nodes of an id() one at a time, each checked against all
+       before it. The host's list of note references, id('notes'), and the
+       first section's properties, id('section'), spare the sheet walks of
+       the whole document. -->
+  <xsl:variable name="host-notes" select="id('notes')[/*/@kavo:annotated]"/>
+  <xsl:variable name="footnote-references" select="$host-notes/kavo:fn | /*[not(@kavo:annotated)]//w:footnoteReference"/>
+  <xsl:variable name="endnote-references" select="$host-notes/kavo:en | /*[not(@kavo:annotated)]//w:endnoteReference"/>
 
   <!-- Each note's number, by kind and id ("fn21"): the place of its first
        reference in the main part. Counting the references before each one
@@ -156,10 +159,10 @@
        kavo host registers it) the numbers are looked up in this table. -->
   <xsl:key name="note-number" match="/note" use="@key"/>
   <xsl:variable name="note-numbers-tree">
-    <xsl:for-each select="//w:footnoteReference">
+    <xsl:for-each select="$footnote-references">
       <note key="fn{@w:id}" number="{position()}"/>
     </xsl:for-each>
-    <xsl:for-each select="//w:endnoteReference">
+    <xsl:for-each select="$endnote-references">
       <note key="en{@w:id}" number="{position()}"/>
     </xsl:for-each>
     <xsl:for-each select="$comment-references">
@@ -179,12 +182,13 @@
   <xsl:variable name="endnotes" select="document($rels[substring-after(@Type, '/relationships/') = 'endnotes'][not(@TargetMode = 'External')][1]/@Target, $main)/w:endnotes"/>
   <xsl:variable name="comments" select="document($rels[substring-after(@Type, '/relationships/') = 'comments'][not(@TargetMode = 'External')][1]/@Target, $main)/w:comments"/>
   <!-- Comments are numbered in the order of their references. -->
-  <xsl:variable name="comment-references" select="//w:commentReference"/>
+  <xsl:variable name="comment-references" select="$host-notes/kavo:cm | /*[not(@kavo:annotated)]//w:commentReference"/>
 
   <!-- The first section's properties: those of the first paragraph that
        ends a section, or the body's own when there is one section. Its
        default header and footer open and close the page. -->
-  <xsl:variable name="first-section" select="(/w:document/w:body//w:pPr/w:sectPr | /w:document/w:body/w:sectPr)[1]"/>
+  <xsl:variable name="first-section" select="(id('section')[/*/@kavo:annotated]
+      | /w:document[not(@kavo:annotated)]/w:body//w:pPr/w:sectPr | /w:document[not(@kavo:annotated)]/w:body/w:sectPr)[1]"/>
   <!-- A first section with a title page of its own (w:titlePg) opens with its first-page
        header and footer, none when it has no such reference; other sections with their
        default ones. The page shows what the document's first page shows. -->
@@ -260,12 +264,12 @@
         </xsl:call-template>
         <xsl:apply-templates/>
         <xsl:call-template name="notes">
-          <xsl:with-param name="references" select="//w:footnoteReference"/>
+          <xsl:with-param name="references" select="$footnote-references"/>
           <xsl:with-param name="part" select="$footnotes"/>
           <xsl:with-param name="kind" select="'fn'"/>
         </xsl:call-template>
         <xsl:call-template name="notes">
-          <xsl:with-param name="references" select="//w:endnoteReference"/>
+          <xsl:with-param name="references" select="$endnote-references"/>
           <xsl:with-param name="part" select="$endnotes"/>
           <xsl:with-param name="kind" select="'en'"/>
         </xsl:call-template>
@@ -443,7 +447,7 @@
       <xsl:when test="/*/@kavo:annotated">
         <xsl:if test="@kavo:bookmarks">
           <xsl:call-template name="each">
-            <xsl:with-param name="key" select="'leading-bookmarks'"/>
+            <xsl:with-param name="prefix" select="'b'"/>
             <xsl:with-param name="owner" select="string(@kavo:id)"/>
             <xsl:with-param name="to" select="number(@kavo:bookmarks)"/>
           </xsl:call-template>
@@ -608,7 +612,7 @@
         <xsl:when test="/*/@kavo:annotated">
           <xsl:call-template name="list-item"/>
           <xsl:call-template name="each">
-            <xsl:with-param name="key" select="'list-items'"/>
+            <xsl:with-param name="prefix" select="'i'"/>
             <xsl:with-param name="owner" select="string(@kavo:id)"/>
             <xsl:with-param name="from" select="1"/>
             <xsl:with-param name="to" select="number(@kavo:items)"/>
@@ -638,11 +642,12 @@
   </xsl:template>
 
   <!-- With the host's annotations: the members from $from to $to - 1 of the
-       group of $owner in the key $key, each as that key's members are
-       written, found by halves so that the calls nest only as deep as $to
-       has binary digits. -->
+       group of $owner, the ids $prefix$owner.$from and on: items of a list
+       ("i"), lists nested in an item ("l") or bookmarks before a paragraph
+       ("b"), each written as such, found by halves so that the calls nest
+       only as deep as $to has binary digits. -->
   <xsl:template name="each">
-    <xsl:param name="key"/>
+    <xsl:param name="prefix"/>
     <xsl:param name="owner"/>
     <xsl:param name="from" select="0"/>
     <xsl:param name="to"/>
@@ -650,25 +655,25 @@
       <xsl:when test="$to - $from &gt; 1">
         <xsl:variable name="middle" select="floor(($from + $to) div 2)"/>
         <xsl:call-template name="each">
-          <xsl:with-param name="key" select="$key"/>
+          <xsl:with-param name="prefix" select="$prefix"/>
           <xsl:with-param name="owner" select="$owner"/>
           <xsl:with-param name="from" select="$from"/>
           <xsl:with-param name="to" select="$middle"/>
         </xsl:call-template>
         <xsl:call-template name="each">
-          <xsl:with-param name="key" select="$key"/>
+          <xsl:with-param name="prefix" select="$prefix"/>
           <xsl:with-param name="owner" select="$owner"/>
           <xsl:with-param name="from" select="$middle"/>
           <xsl:with-param name="to" select="$to"/>
         </xsl:call-template>
       </xsl:when>
       <xsl:when test="$to - $from = 1">
-        <xsl:for-each select="key($key, concat($owner, ' ', $from))[1]">
+        <xsl:for-each select="id(concat($prefix, $owner, '.', $from))">
           <xsl:choose>
-            <xsl:when test="$key = 'list-items'">
+            <xsl:when test="$prefix = 'i'">
               <xsl:call-template name="list-item"/>
             </xsl:when>
-            <xsl:when test="$key = 'nested-lists'">
+            <xsl:when test="$prefix = 'l'">
               <xsl:call-template name="list"/>
             </xsl:when>
             <xsl:otherwise>
@@ -721,7 +726,7 @@
           <xsl:if test="@kavo:lists">
             <xsl:value-of select="$nl"/>
             <xsl:call-template name="each">
-              <xsl:with-param name="key" select="'nested-lists'"/>
+              <xsl:with-param name="prefix" select="'l'"/>
               <xsl:with-param name="owner" select="string(@kavo:id)"/>
               <xsl:with-param name="to" select="number(@kavo:lists)"/>
             </xsl:call-template>

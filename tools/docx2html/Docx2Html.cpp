@@ -63,6 +63,10 @@ const char* const kOfficeDocumentType = "/relationships/officeDocument";
 const char* const kCorePropertiesType = "/relationships/metadata/core-properties";
 const char* const kWordNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 
+// What the transform's buffers start with (InitialBufferSize): a paragraph's style or an
+// element's text fits.
+const int kTransformBufferBytes = 256;
+
 using Clock = std::chrono::steady_clock;
 
 double since(Clock::time_point start)
@@ -655,7 +659,9 @@ void convert(const std::string& input, const std::string& output, const Limits& 
     deadline.watch(context);
     SharedNamespace shared(document.get(), sheet);
     std::optional<StripRulesAside> aside(std::in_place, sheet, stripAtParse);
+    std::optional<InitialBufferSize> small(std::in_place, kTransformBufferBytes);
     DocPtr page(xsltApplyStylesheetUser(sheet, document.get(), nullptr, nullptr, nullptr, context));
+    small.reset();
     aside.reset();
     deadline.watch(nullptr);
     bool ok = page && context->state == XSLT_STATE_OK;

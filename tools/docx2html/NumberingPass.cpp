@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include <libxml/valid.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 #include <libxslt/transform.h>
@@ -176,11 +177,29 @@ public:
         m_ns = namespaceOn(root);
         if (m_ns == nullptr)
             return;
+        // The style sheet finds the annotations through id(), so the only ids are ours: a
+        // document's own xml:id attributes are not ids any more (Word writes none).
+        if (m_document->ids != nullptr) {
+            xmlFreeIDTable(static_cast<xmlIDTablePtr>(m_document->ids));
+            m_document->ids = nullptr;
+        }
         // Each element's children as rows of paragraphs, rows of bookmarks and table rows.
         forEachElement(root, [&](xmlNodePtr element) { children(element); });
         // Then: counts in document order, written on the lists' first items.
         std::unordered_map<std::string, std::map<double, long>> counts;
+        std::vector<std::pair<const char*, xmlNodePtr>> references;  // note and comment references
+        xmlNodePtr section = nullptr;  // the first section's properties
         forEachElement(root, [&](xmlNodePtr element) {
+            if (element->type != XML_ELEMENT_NODE || element->ns == nullptr)
+                return;
+            if (isWord(element, "footnoteReference"))
+                references.emplace_back("fn", element);
+            else if (isWord(element, "endnoteReference"))
+                references.emplace_back("en", element);
+            else if (isWord(element, "commentReference"))
+                references.emplace_back("cm", element);
+            else if (section == nullptr && isWord(element, "sectPr") && sectionOfBody(root, element))
+                section = element;
             if (!isWord(element, "p"))
                 return;
             Numbering n = numberingOf(element);
@@ -201,6 +220,9 @@ public:
             set(item, "lists", std::to_string(lists));
             m_found.largestGroup = std::max(m_found.largestGroup, lists);
         }
+        if (section != nullptr)
+            setId(section, "name", "section");
+        notes(root, references);
         xmlSetNsProp(root, m_ns, BAD_CAST "annotated", BAD_CAST "1");
     }
 
@@ -238,6 +260,49 @@ private:
         xmlSetNsProp(element, m_ns, BAD_CAST name, BAD_CAST value.c_str());
     }
 
+    // An attribute whose value is an id of the document, for the style sheet's id().
+    void setId(xmlNodePtr element, const char* name, const std::string& value)
+    {
+        xmlAttrPtr attribute = xmlSetNsProp(element, m_ns, BAD_CAST name, BAD_CAST value.c_str());
+        if (attribute != nullptr)
+            xmlAddID(nullptr, m_document, BAD_CAST value.c_str(), attribute);
+    }
+
+    // Whether a w:sectPr is a section's properties in the body: a paragraph's (w:pPr/w:sectPr
+    // anywhere in a w:body of the document element) or the body's own last section's.
+    static bool sectionOfBody(xmlNodePtr root, xmlNodePtr sectPr)
+    {
+        xmlNodePtr parent = sectPr->parent;
+        if (isWord(parent, "body"))
+            return parent->parent == root;
+        if (!isWord(parent, "pPr"))
+            return false;
+        xmlNodePtr top = parent;
+        while (top->parent != nullptr && top->parent != root)
+            top = top->parent;
+        return top->parent == root && isWord(top, "body");
+    }
+
+    // The note and comment references in document order, as kavo:fn, kavo:en and kavo:cm
+    // elements with the reference's w:id, in one element at the end of the document named
+    // "notes": the style sheet numbers the notes and lists them from there.
+    void notes(xmlNodePtr root, const std::vector<std::pair<const char*, xmlNodePtr>>& references)
+    {
+        xmlNodePtr list = xmlNewChild(root, m_ns, BAD_CAST "notes", nullptr);
+        if (list == nullptr)
+            return;
+        setId(list, "name", "notes");
+        for (const auto& [kind, reference] : references) {
+            xmlNodePtr mark = xmlNewChild(list, m_ns, BAD_CAST kind, nullptr);
+            xmlAttrPtr id = mark ? xmlHasNsProp(reference, BAD_CAST "id", kWord) : nullptr;
+            if (id != nullptr) {
+                xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(id));
+                xmlNewNsProp(mark, id->ns, BAD_CAST "id", value);
+                xmlFree(value);
+            }
+        }
+    }
+
     // The element's id, given on first use.
     const std::string& idOf(xmlNodePtr element)
     {
@@ -269,10 +334,8 @@ private:
             }
             if (isWord(child, "p") && !bookmarks.empty()) {
                 const std::string id = idOf(child);
-                for (size_t i = 0; i < bookmarks.size(); ++i) {
-                    set(bookmarks[i], "before", id);
-                    set(bookmarks[i], "nth", std::to_string(i));
-                }
+                for (size_t i = 0; i < bookmarks.size(); ++i)
+                    setId(bookmarks[i], "before", "b" + id + "." + std::to_string(i));
                 set(child, "bookmarks", std::to_string(bookmarks.size()));
                 m_found.largestGroup = std::max(m_found.largestGroup, static_cast<long>(bookmarks.size()));
             }
@@ -288,7 +351,7 @@ private:
             while (!open.empty() && open.back().level > n.level)
                 open.pop_back();
             if (!open.empty() && open.back().level == n.level && open.back().numId == n.numId) {
-                set(child, "at", idOf(open.back().first) + " " + std::to_string(m_items[open.back().first]++));
+                setId(child, "at", "i" + idOf(open.back().first) + "." + std::to_string(m_items[open.back().first]++));
                 open.back().last = child;
                 continue;
             }
@@ -298,8 +361,7 @@ private:
             m_items[child] = 1;
             if (!open.empty()) {
                 xmlNodePtr item = open.back().last;
-                set(child, "in", idOf(item));
-                set(child, "nth", std::to_string(m_lists[item]++));
+                setId(child, "in", "l" + idOf(item) + "." + std::to_string(m_lists[item]++));
             }
             m_heads.insert(child);
             open.push_back({n.level, n.numId, child, child});

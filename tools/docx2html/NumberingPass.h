@@ -15,11 +15,11 @@
 //   w:document    annotated="1"
 //   w:p           id="N"         a number of its own, on paragraphs the others refer to and
 //                                on the first item of every list
-//   w:p numbered  at="N K"       on the other items of a list: the id of its first item and
-//                                the item's place in the list, the first item being 0
+//   w:p numbered  at="iN.K"      on the other items of a list: N the id of its first item,
+//                                K the item's place in the list, the first item being 0
 //                 lists="K"      on an item with lists nested in it: how many
-//                 in="N" nth="K" on a list's first item, when the list is nested: the id of
-//                                the item of the enclosing list it is nested in, and its
+//                 in="lN.K"      on a list's first item, when the list is nested: N the id
+//                                of the item of the enclosing list it is nested in, K its
 //                                place among the lists nested there, from 0
 //                 items="K"      on a list's first item: how many items the list has
 //                 count="N"      on a list's first item: how many items before it count
@@ -27,18 +27,26 @@
 //                                start value is added by the style sheet); absent for none
 //   w:p           bookmarks="K"  on a paragraph after a row of bookmarks: how many of
 //                                them start a bookmark
-//   w:bookmarkStart before="N" nth="K"
-//                                the id of the paragraph that follows its row of bookmarks
-//                                and writes the anchor, and its place among them, from 0;
-//                                absent when no paragraph follows
+//   w:bookmarkStart before="bN.K"
+//                                N the id of the paragraph that follows its row of
+//                                bookmarks and writes the anchor, K its place among them,
+//                                from 0; absent when no paragraph follows
 //   w:tc          rowspan="N"    on the first cell of a vertical merge that spans N > 1 rows
+//   w:sectPr      name="section" on the first section's properties (a paragraph's, or the
+//                                body's own when there is one section)
+//   kavo:notes    name="notes"   a last child of the document element: a kavo:fn, kavo:en or
+//                                kavo:cm with the reference's w:id for each footnote, endnote
+//                                and comment reference, in document order
 //
-// Every group (a list's items, the lists in an item, the bookmarks before a paragraph) is
-// reached by the style sheet as key lookups of (owner, place), one member at a time, never
-// as one key value shared by the whole group: libxslt builds a key's node-set for a value by
-// adding its nodes one at a time with a check against every node already there, which is
-// quadratic in the size of the group. Each attribute costs a few hundred bytes of the tree,
-// so the pass writes no more of them than the style sheet reads.
+// The values of at, in, before and name are registered as the document's ids (the only
+// ones: a document's own xml:id attributes are dropped from the table), and the style sheet
+// reaches each annotated node with id(), one hash search, where a key would first search the
+// whole document and //w:footnoteReference would walk it. A group (a list's items, the
+// lists in an item, the bookmarks before a paragraph) is reached one member at a time, never
+// as one id() of all its members: libxml2 adds the nodes of an id() one at a time with a
+// check against every node already there, which is quadratic in the size of the group.
+// Each attribute costs a few hundred bytes of the tree, so the pass writes no more of them
+// than the style sheet reads.
 //
 // The rules, in the style sheet's own terms: a numbered paragraph is a w:p with a
 // w:pPr/w:numPr/w:numId whose w:val is not "0"; its numbering is the first such w:val, its

@@ -5,6 +5,7 @@
 #include <new>
 
 #include <libxml/SAX2.h>
+#include <libxml/globals.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxslt/documents.h>
@@ -345,8 +346,20 @@ void XmlStreams::serveAsHook(const std::string& part)
     KavoFile = reinterpret_cast<FILE*>(m_main.get());
 }
 
+InitialBufferSize::InitialBufferSize(int bytes) : m_saved(xmlDefaultBufferSize)
+{
+    xmlDefaultBufferSize = bytes;
+}
+
+InitialBufferSize::~InitialBufferSize()
+{
+    xmlDefaultBufferSize = m_saved;
+}
+
 xmlDocPtr XmlStreams::parse(const std::string& uri, xmlDictPtr dict, bool trusted, bool strip)
 {
+    // Also when the style sheet loads a part while the transform runs with small buffers.
+    InitialBufferSize parsing(BASE_BUFFER_SIZE);
     xmlParserCtxtPtr parser = xmlNewParserCtxt();
     if (parser == nullptr) {
         fail("out of memory");

@@ -111,6 +111,22 @@ private:
     xmlExternalEntityLoader m_previousEntityLoader;
 };
 
+// The size libxml2 gives every growing buffer it starts (xmlDefaultBufferSize), for as long
+// as the object lives. A transform takes the string value of a result tree fragment or an
+// element many times for each paragraph, each time into a new buffer of libxml2's default
+// 4 KiB, which malloc serves from its slow path and gives back at once; a few hundred bytes
+// hold nearly all of them (a buffer grows as it must). Parsing wants its default.
+class InitialBufferSize {
+public:
+    explicit InitialBufferSize(int bytes);
+    ~InitialBufferSize();
+    InitialBufferSize(const InitialBufferSize&) = delete;
+    InitialBufferSize& operator=(const InitialBufferSize&) = delete;
+
+private:
+    int m_saved;
+};
+
 // kavo's namespace for what the host adds to the parts the style sheet reads.
 extern const char* const kKavoNamespace;
 
