@@ -194,14 +194,10 @@
        default ones. The page shows what the document's first page shows. -->
   <xsl:variable name="title-page" select="$first-section/w:titlePg[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]"/>
 
-  <xsl:variable name="default-element">
-    <xsl:choose>
-      <xsl:when test="string($styles/@default) != ''">
-        <xsl:value-of select="$styles/@default"/>
-      </xsl:when>
-      <xsl:otherwise>p</xsl:otherwise>
-    </xsl:choose>
-  </xsl:variable>
+  <!-- The configured default, else p. A string, not a tree fragment: every
+       paragraph without a style of its own reads it. -->
+  <xsl:variable name="configured-element" select="string($styles/@default)"/>
+  <xsl:variable name="default-element" select="concat($configured-element, substring('p', 1 div ($configured-element = '')))"/>
 
   <xsl:variable name="page-title">
     <xsl:choose>
@@ -344,60 +340,81 @@
         </xsl:for-each>
       </xsl:for-each>
     </xsl:variable>
-    <xsl:variable name="element">
-      <xsl:choose>
-        <xsl:when test="substring-before($map, ' ') != ''">
-          <xsl:value-of select="substring-before($map, ' ')"/>
-        </xsl:when>
-        <xsl:otherwise>
-          <xsl:value-of select="$default-element"/>
-        </xsl:otherwise>
-      </xsl:choose>
-    </xsl:variable>
-    <xsl:variable name="text-start" select="self::*[w:r/w:br/@w:type = 'page']/descendant::w:t[string(.) != ''][1]"/>
+    <!-- The mapped element, else the default (1 div false() is infinity,
+         past the end of any string). -->
+    <xsl:variable name="mapped" select="substring-before($map, ' ')"/>
+    <xsl:variable name="element" select="concat($mapped, substring($default-element, 1 div ($mapped = '')))"/>
+    <!-- xsl:element parses its name's template at every use: the elements
+         paragraphs usually are are written as themselves. -->
+    <xsl:choose>
+      <xsl:when test="$element = 'p'">
+        <p><xsl:call-template name="paragraph-body"><xsl:with-param name="map" select="$map"/><xsl:with-param name="mark" select="$mark"/></xsl:call-template></p>
+      </xsl:when>
+      <xsl:when test="$element = 'h1'">
+        <h1><xsl:call-template name="paragraph-body"><xsl:with-param name="map" select="$map"/><xsl:with-param name="mark" select="$mark"/></xsl:call-template></h1>
+      </xsl:when>
+      <xsl:when test="$element = 'h2'">
+        <h2><xsl:call-template name="paragraph-body"><xsl:with-param name="map" select="$map"/><xsl:with-param name="mark" select="$mark"/></xsl:call-template></h2>
+      </xsl:when>
+      <xsl:when test="$element = 'h3'">
+        <h3><xsl:call-template name="paragraph-body"><xsl:with-param name="map" select="$map"/><xsl:with-param name="mark" select="$mark"/></xsl:call-template></h3>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:element name="{$element}">
+          <xsl:call-template name="paragraph-body"><xsl:with-param name="map" select="$map"/><xsl:with-param name="mark" select="$mark"/></xsl:call-template>
+        </xsl:element>
+      </xsl:otherwise>
+    </xsl:choose>
+    <xsl:value-of select="$nl"/>
+  </xsl:template>
+
+  <!-- What a paragraph's element holds: its class and style, its bookmarks
+       and its content. map: its entry in wvhtml.xml, "element class". -->
+  <xsl:template name="paragraph-body">
+    <xsl:param name="map"/>
+    <xsl:param name="mark"/>
     <xsl:variable name="css">
-      <xsl:call-template name="paragraph-css">
-        <xsl:with-param name="text-start" select="$text-start"/>
-      </xsl:call-template>
+      <xsl:if test="w:pPr/w:jc or w:pPr/w:ind or w:pPr/w:pageBreakBefore or w:r/w:br">
+        <xsl:call-template name="paragraph-css"/>
+      </xsl:if>
     </xsl:variable>
     <xsl:variable name="content">
       <xsl:copy-of select="$mark"/>
-      <xsl:apply-templates>
-        <xsl:with-param name="text-start" select="$text-start"/>
-      </xsl:apply-templates>
+      <xsl:apply-templates/>
     </xsl:variable>
-    <xsl:element name="{$element}">
-      <xsl:if test="substring-after($map, ' ') != ''">
-        <xsl:attribute name="class">
-          <xsl:value-of select="substring-after($map, ' ')"/>
-        </xsl:attribute>
-      </xsl:if>
-      <xsl:if test="$css != ''">
-        <xsl:attribute name="style">
-          <xsl:value-of select="normalize-space($css)"/>
-        </xsl:attribute>
-      </xsl:if>
-      <xsl:if test="w:pPr/w:bidi[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]">
-        <xsl:attribute name="dir">rtl</xsl:attribute>
-      </xsl:if>
+    <xsl:if test="substring-after($map, ' ') != ''">
+      <xsl:attribute name="class">
+        <xsl:value-of select="substring-after($map, ' ')"/>
+      </xsl:attribute>
+    </xsl:if>
+    <xsl:if test="$css != ''">
+      <xsl:attribute name="style">
+        <xsl:value-of select="normalize-space($css)"/>
+      </xsl:attribute>
+    </xsl:if>
+    <xsl:if test="w:pPr/w:bidi[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]">
+      <xsl:attribute name="dir">rtl</xsl:attribute>
+    </xsl:if>
+    <xsl:if test="@kavo:bookmarks or not(/*/@kavo:annotated)">
       <xsl:call-template name="leading-anchors"/>
-      <xsl:copy-of select="$content"/>
-      <!-- Word shows an empty paragraph as an empty line; an empty HTML
-           block has no height at all. -->
-      <xsl:if test="normalize-space($content) = '' and not(.//w:br | .//w:cr | .//w:drawing | .//v:imagedata)">
-        <xsl:text>&#160;</xsl:text>
-      </xsl:if>
-    </xsl:element>
-    <xsl:value-of select="$nl"/>
+    </xsl:if>
+    <xsl:copy-of select="$content"/>
+    <!-- Word shows an empty paragraph as an empty line; an empty HTML
+         block has no height at all. Text in one of its runs is never
+         empty, and most paragraphs have it. -->
+    <xsl:if test="not(w:r/w:t[normalize-space()]) and normalize-space($content) = ''
+                  and not(.//w:br | .//w:cr | .//w:drawing | .//v:imagedata)">
+      <xsl:text>&#160;</xsl:text>
+    </xsl:if>
   </xsl:template>
 
   <!-- Alignment, indentation (twentieths of a point) and a page break
        before, as CSS 2 declarations. A page break in one of the
        paragraph's runs before any of its text is the paragraph's own.
-       text-start: the paragraph's first text, when it has a page break. -->
+       Nothing comes out without a w:jc, w:ind or w:pageBreakBefore or a
+       w:br in a run, and the callers skip the call then. -->
   <xsl:template name="paragraph-css">
     <xsl:param name="indent" select="true()"/>
-    <xsl:param name="text-start" select="/.."/>
     <xsl:variable name="jc" select="string(w:pPr/w:jc/@w:val)"/>
     <xsl:variable name="ind" select="w:pPr/w:ind"/>
     <xsl:choose>
@@ -425,6 +442,7 @@
       </xsl:call-template>
     </xsl:if>
     <xsl:variable name="break" select="(w:r/w:br[@w:type = 'page'])[1]"/>
+    <xsl:variable name="text-start" select="$break/../../descendant::w:t[string(.) != ''][1]"/>
     <xsl:if test="w:pPr/w:pageBreakBefore[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]
                   or ($break and not($text-start and count(($text-start | $break)[1] | $text-start) = 1))">
       <xsl:text>page-break-before: always; </xsl:text>
@@ -701,13 +719,13 @@
 
   <!-- One item: the paragraph's text and the lists nested in it. -->
   <xsl:template name="list-item">
-    <xsl:variable name="text-start" select="self::*[w:r/w:br/@w:type = 'page']/descendant::w:t[string(.) != ''][1]"/>
     <li>
       <xsl:variable name="css">
-        <xsl:call-template name="paragraph-css">
-          <xsl:with-param name="indent" select="false()"/>
-          <xsl:with-param name="text-start" select="$text-start"/>
-        </xsl:call-template>
+        <xsl:if test="w:pPr/w:jc or w:pPr/w:pageBreakBefore or w:r/w:br">
+          <xsl:call-template name="paragraph-css">
+            <xsl:with-param name="indent" select="false()"/>
+          </xsl:call-template>
+        </xsl:if>
       </xsl:variable>
       <xsl:if test="$css != ''">
         <xsl:attribute name="style">
@@ -717,10 +735,10 @@
       <xsl:if test="w:pPr/w:bidi[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]">
         <xsl:attribute name="dir">rtl</xsl:attribute>
       </xsl:if>
-      <xsl:call-template name="leading-anchors"/>
-      <xsl:apply-templates>
-        <xsl:with-param name="text-start" select="$text-start"/>
-      </xsl:apply-templates>
+      <xsl:if test="@kavo:bookmarks or not(/*/@kavo:annotated)">
+        <xsl:call-template name="leading-anchors"/>
+      </xsl:if>
+      <xsl:apply-templates/>
       <xsl:choose>
         <xsl:when test="/*/@kavo:annotated">
           <xsl:if test="@kavo:lists">
@@ -794,7 +812,6 @@
        such as <w:b w:val="0"/> switches the property off; an underline of
        "none" is no underline. -->
   <xsl:template match="w:r">
-    <xsl:param name="text-start" select="/.."/>
     <xsl:choose>
     <!-- Most runs have no properties, or none that are shown: nothing to
          look up and nothing to wrap, so their content goes straight to the
@@ -802,22 +819,20 @@
     <xsl:when test="not(w:rPr/*[self::w:rStyle or self::w:b or self::w:i or self::w:u or self::w:strike or self::w:dstrike
                                 or self::w:vertAlign or self::w:color or self::w:highlight or self::w:shd or self::w:sz
                                 or self::w:caps or self::w:smallCaps or self::w:rtl])">
-      <xsl:apply-templates>
-        <xsl:with-param name="text-start" select="$text-start"/>
-      </xsl:apply-templates>
+      <xsl:apply-templates/>
+    </xsl:when>
+    <!-- An empty run gets no tags; a picture counts, also one inside
+         alternative content. A run with text or a break is not empty, and
+         most are that: their content is written once, inside the tags. -->
+    <xsl:when test="w:t[string(.) != ''] or w:br or w:cr">
+      <xsl:call-template name="formatted-run"/>
     </xsl:when>
     <xsl:otherwise>
       <xsl:variable name="content">
-        <xsl:apply-templates>
-          <xsl:with-param name="text-start" select="$text-start"/>
-        </xsl:apply-templates>
+        <xsl:apply-templates/>
       </xsl:variable>
-      <!-- An empty run gets no tags; a picture counts, also one inside
-           alternative content. -->
-      <xsl:if test="string($content) != '' or w:br or w:cr or .//w:drawing or .//w:pict or .//w:object">
-        <xsl:call-template name="formatted-run">
-          <xsl:with-param name="content" select="$content"/>
-        </xsl:call-template>
+      <xsl:if test="string($content) != '' or .//w:drawing or .//w:pict or .//w:object">
+        <xsl:call-template name="formatted-run"/>
       </xsl:if>
     </xsl:otherwise>
     </xsl:choose>
@@ -825,7 +840,6 @@
 
   <!-- A run's content inside the tags of its properties. Context: the run. -->
   <xsl:template name="formatted-run">
-    <xsl:param name="content"/>
     <xsl:variable name="p" select="w:rPr"/>
     <xsl:variable name="vert" select="string($p/w:vertAlign/@w:val)"/>
     <xsl:variable name="note" select="boolean(w:footnoteReference | w:endnoteReference)"/>
@@ -844,32 +858,33 @@
         </xsl:call-template>
       </xsl:if>
     </xsl:variable>
-    <xsl:variable name="wrapped">
-    <xsl:call-template name="wrap">
-      <xsl:with-param name="tags">
-        <xsl:if test="string($run-element) != ''">
-          <xsl:value-of select="concat(' ', $run-element)"/>
-        </xsl:if>
-        <xsl:if test="$p/w:b[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]"> b</xsl:if>
-        <xsl:if test="$p/w:i[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]"> i</xsl:if>
-        <xsl:if test="$p/w:u[not(@w:val = 'none')]"> u</xsl:if>
-        <xsl:if test="$p/w:strike[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]
-                      or $p/w:dstrike[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]"> s</xsl:if>
-        <xsl:if test="$vert = 'superscript' and not($note)"> sup</xsl:if>
-        <xsl:if test="$vert = 'subscript'"> sub</xsl:if>
-        <xsl:if test="$css != ''"> span</xsl:if>
-        <xsl:text> </xsl:text>
-      </xsl:with-param>
-      <xsl:with-param name="css" select="$css"/>
-      <xsl:with-param name="content" select="$content"/>
-    </xsl:call-template>
+    <xsl:variable name="tags">
+      <xsl:if test="string($run-element) != ''">
+        <xsl:value-of select="concat(' ', $run-element)"/>
+      </xsl:if>
+      <xsl:if test="$p/w:b[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]"> b</xsl:if>
+      <xsl:if test="$p/w:i[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]"> i</xsl:if>
+      <xsl:if test="$p/w:u[not(@w:val = 'none')]"> u</xsl:if>
+      <xsl:if test="$p/w:strike[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]
+                    or $p/w:dstrike[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]"> s</xsl:if>
+      <xsl:if test="$vert = 'superscript' and not($note)"> sup</xsl:if>
+      <xsl:if test="$vert = 'subscript'"> sub</xsl:if>
+      <xsl:if test="$css != ''"> span</xsl:if>
     </xsl:variable>
     <xsl:choose>
       <xsl:when test="$p/w:rtl[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]">
-        <span dir="rtl"><xsl:copy-of select="$wrapped"/></span>
+        <span dir="rtl">
+          <xsl:call-template name="wrap">
+            <xsl:with-param name="tags" select="normalize-space($tags)"/>
+            <xsl:with-param name="css" select="normalize-space($css)"/>
+          </xsl:call-template>
+        </span>
       </xsl:when>
       <xsl:otherwise>
-        <xsl:copy-of select="$wrapped"/>
+        <xsl:call-template name="wrap">
+          <xsl:with-param name="tags" select="normalize-space($tags)"/>
+          <xsl:with-param name="css" select="normalize-space($css)"/>
+        </xsl:call-template>
       </xsl:otherwise>
     </xsl:choose>
   </xsl:template>
@@ -903,33 +918,32 @@
     <xsl:if test="$p/w:smallCaps[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]">font-variant: small-caps; </xsl:if>
   </xsl:template>
 
-  <!-- Wraps content in the tags named in $tags (" b i span "), outermost
-       first; a span carries $css. -->
+  <!-- The context run's content inside the tags named in $tags ("b i
+       span"), outermost first; a span carries $css. The content is written
+       once, inside the innermost tag. -->
   <xsl:template name="wrap">
     <xsl:param name="tags"/>
     <xsl:param name="css"/>
-    <xsl:param name="content"/>
-    <xsl:variable name="rest" select="normalize-space($tags)"/>
     <xsl:choose>
-      <xsl:when test="$rest = ''">
-        <xsl:copy-of select="$content"/>
+      <xsl:when test="$tags = ''">
+        <xsl:apply-templates/>
       </xsl:when>
       <xsl:otherwise>
-        <xsl:variable name="tag" select="substring-before(concat($rest, ' '), ' ')"/>
-        <xsl:variable name="inner" select="substring-after($rest, ' ')"/>
+        <xsl:variable name="tag" select="substring-before(concat($tags, ' '), ' ')"/>
+        <xsl:variable name="inner" select="substring-after($tags, ' ')"/>
         <!-- xsl:element parses its name's template at every use: the tags
              the properties give are written as themselves. -->
         <xsl:choose>
-          <xsl:when test="$tag = 'b'"><b><xsl:call-template name="wrap"><xsl:with-param name="tags" select="$inner"/><xsl:with-param name="css" select="$css"/><xsl:with-param name="content" select="$content"/></xsl:call-template></b></xsl:when>
-          <xsl:when test="$tag = 'i'"><i><xsl:call-template name="wrap"><xsl:with-param name="tags" select="$inner"/><xsl:with-param name="css" select="$css"/><xsl:with-param name="content" select="$content"/></xsl:call-template></i></xsl:when>
-          <xsl:when test="$tag = 'u'"><u><xsl:call-template name="wrap"><xsl:with-param name="tags" select="$inner"/><xsl:with-param name="css" select="$css"/><xsl:with-param name="content" select="$content"/></xsl:call-template></u></xsl:when>
-          <xsl:when test="$tag = 's'"><s><xsl:call-template name="wrap"><xsl:with-param name="tags" select="$inner"/><xsl:with-param name="css" select="$css"/><xsl:with-param name="content" select="$content"/></xsl:call-template></s></xsl:when>
-          <xsl:when test="$tag = 'sup'"><sup><xsl:call-template name="wrap"><xsl:with-param name="tags" select="$inner"/><xsl:with-param name="css" select="$css"/><xsl:with-param name="content" select="$content"/></xsl:call-template></sup></xsl:when>
-          <xsl:when test="$tag = 'sub'"><sub><xsl:call-template name="wrap"><xsl:with-param name="tags" select="$inner"/><xsl:with-param name="css" select="$css"/><xsl:with-param name="content" select="$content"/></xsl:call-template></sub></xsl:when>
-          <xsl:when test="$tag = 'span'"><span style="{normalize-space($css)}"><xsl:call-template name="wrap"><xsl:with-param name="tags" select="$inner"/><xsl:with-param name="css" select="$css"/><xsl:with-param name="content" select="$content"/></xsl:call-template></span></xsl:when>
+          <xsl:when test="$tag = 'b'"><b><xsl:call-template name="wrap"><xsl:with-param name="tags" select="$inner"/><xsl:with-param name="css" select="$css"/></xsl:call-template></b></xsl:when>
+          <xsl:when test="$tag = 'i'"><i><xsl:call-template name="wrap"><xsl:with-param name="tags" select="$inner"/><xsl:with-param name="css" select="$css"/></xsl:call-template></i></xsl:when>
+          <xsl:when test="$tag = 'u'"><u><xsl:call-template name="wrap"><xsl:with-param name="tags" select="$inner"/><xsl:with-param name="css" select="$css"/></xsl:call-template></u></xsl:when>
+          <xsl:when test="$tag = 's'"><s><xsl:call-template name="wrap"><xsl:with-param name="tags" select="$inner"/><xsl:with-param name="css" select="$css"/></xsl:call-template></s></xsl:when>
+          <xsl:when test="$tag = 'sup'"><sup><xsl:call-template name="wrap"><xsl:with-param name="tags" select="$inner"/><xsl:with-param name="css" select="$css"/></xsl:call-template></sup></xsl:when>
+          <xsl:when test="$tag = 'sub'"><sub><xsl:call-template name="wrap"><xsl:with-param name="tags" select="$inner"/><xsl:with-param name="css" select="$css"/></xsl:call-template></sub></xsl:when>
+          <xsl:when test="$tag = 'span'"><span style="{$css}"><xsl:call-template name="wrap"><xsl:with-param name="tags" select="$inner"/><xsl:with-param name="css" select="$css"/></xsl:call-template></span></xsl:when>
           <xsl:otherwise>
             <xsl:element name="{$tag}">
-              <xsl:call-template name="wrap"><xsl:with-param name="tags" select="$inner"/><xsl:with-param name="css" select="$css"/><xsl:with-param name="content" select="$content"/></xsl:call-template>
+              <xsl:call-template name="wrap"><xsl:with-param name="tags" select="$inner"/><xsl:with-param name="css" select="$css"/></xsl:call-template>
             </xsl:element>
           </xsl:otherwise>
         </xsl:choose>
@@ -943,13 +957,12 @@
 
   <!-- w:cr is a carriage return inside a run; it breaks the line like w:br.
        A page break before any text of its paragraph is the paragraph's
-       page-break-before; one after text stays a line break, marked.
-       text-start: the first text of the paragraph, from the paragraph. -->
+       page-break-before; one after text stays a line break, marked. -->
   <xsl:template match="w:br | w:cr">
-    <xsl:param name="text-start" select="/.."/>
     <xsl:choose>
       <xsl:when test="@w:type = 'page'">
         <!-- after text in its paragraph: not the paragraph's own page break -->
+        <xsl:variable name="text-start" select="parent::w:r/parent::w:p/descendant::w:t[string(.) != ''][1]"/>
         <xsl:if test="not(parent::w:r/parent::w:p) or ($text-start and count(($text-start | .)[1] | $text-start) = 1)">
           <br class="page-break"/>
         </xsl:if>
@@ -1091,59 +1104,70 @@
     <xsl:value-of select="$nl"/>
   </xsl:template>
 
-  <!-- A cell that continues a vertical merge is part of the cell above. -->
+  <!-- A cell that continues a vertical merge is part of the cell above.
+       cell: th in header rows, td in others (written as themselves:
+       xsl:element parses its name's template at every use). -->
   <xsl:template match="w:tc">
     <xsl:param name="cell" select="'td'"/>
-    <xsl:variable name="merge" select="w:tcPr/w:vMerge"/>
-    <xsl:if test="not($merge) or $merge/@w:val = 'restart'">
-      <xsl:element name="{$cell}">
-        <xsl:if test="number(w:tcPr/w:gridSpan/@w:val) &gt; 1">
-          <xsl:attribute name="colspan"><xsl:value-of select="number(w:tcPr/w:gridSpan/@w:val)"/></xsl:attribute>
-        </xsl:if>
-        <xsl:choose>
-          <xsl:when test="not($merge)"/>
-          <xsl:when test="/*/@kavo:annotated">
-            <xsl:if test="@kavo:rowspan">
-              <xsl:attribute name="rowspan"><xsl:value-of select="@kavo:rowspan"/></xsl:attribute>
-            </xsl:if>
-          </xsl:when>
-          <xsl:otherwise>
-            <xsl:variable name="column">
-              <xsl:call-template name="grid-column"/>
-            </xsl:variable>
-            <xsl:variable name="c" select="number($column)"/>
-            <!-- The first row below whose cell in this grid column does not
-                 continue the merge; the rows before it are spanned, and all
-                 the rows below when there is none. -->
-            <xsl:variable name="stop" select="../following-sibling::w:tr[not(w:tc[number(concat('0', ../w:trPr/w:gridBefore/@w:val))
-                            + count(preceding-sibling::w:tc[not(w:tcPr/w:gridSpan)])
-                            + sum(preceding-sibling::w:tc/w:tcPr/w:gridSpan/@w:val) = $c][1]/w:tcPr/w:vMerge[not(@w:val = 'restart')])][1]"/>
-            <xsl:variable name="rows">
-              <xsl:choose>
-                <xsl:when test="$stop">
-                  <xsl:value-of select="count($stop/preceding-sibling::w:tr) - count(../preceding-sibling::w:tr) - 1"/>
-                </xsl:when>
-                <xsl:otherwise>
-                  <xsl:value-of select="count(../following-sibling::w:tr)"/>
-                </xsl:otherwise>
-              </xsl:choose>
-            </xsl:variable>
-            <xsl:if test="$rows &gt; 0">
-              <xsl:attribute name="rowspan"><xsl:value-of select="$rows + 1"/></xsl:attribute>
-            </xsl:if>
-          </xsl:otherwise>
-        </xsl:choose>
-        <xsl:variable name="fill" select="string(w:tcPr/w:shd/@w:fill)"/>
-        <xsl:if test="string-length($fill) = 6">
-          <xsl:attribute name="bgcolor"><xsl:value-of select="concat('#', $fill)"/></xsl:attribute>
-        </xsl:if>
-        <xsl:choose>
-          <xsl:when test="w:tcPr/w:vAlign/@w:val = 'center'"><xsl:attribute name="valign">middle</xsl:attribute></xsl:when>
-          <xsl:when test="w:tcPr/w:vAlign/@w:val = 'bottom'"><xsl:attribute name="valign">bottom</xsl:attribute></xsl:when>
-        </xsl:choose>
-        <xsl:apply-templates/>
-      </xsl:element>
+    <xsl:if test="not(w:tcPr/w:vMerge) or w:tcPr/w:vMerge/@w:val = 'restart'">
+      <xsl:choose>
+        <xsl:when test="$cell = 'td'"><td><xsl:call-template name="cell"/></td></xsl:when>
+        <xsl:when test="$cell = 'th'"><th><xsl:call-template name="cell"/></th></xsl:when>
+        <xsl:otherwise>
+          <xsl:element name="{$cell}"><xsl:call-template name="cell"/></xsl:element>
+        </xsl:otherwise>
+      </xsl:choose>
     </xsl:if>
+  </xsl:template>
+
+  <!-- A cell's attributes and content. Context: the w:tc. -->
+  <xsl:template name="cell">
+    <xsl:variable name="merge" select="w:tcPr/w:vMerge"/>
+    <xsl:if test="number(w:tcPr/w:gridSpan/@w:val) &gt; 1">
+      <xsl:attribute name="colspan"><xsl:value-of select="number(w:tcPr/w:gridSpan/@w:val)"/></xsl:attribute>
+    </xsl:if>
+    <xsl:choose>
+      <xsl:when test="not($merge)"/>
+      <xsl:when test="/*/@kavo:annotated">
+        <xsl:if test="@kavo:rowspan">
+          <xsl:attribute name="rowspan"><xsl:value-of select="@kavo:rowspan"/></xsl:attribute>
+        </xsl:if>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:variable name="column">
+          <xsl:call-template name="grid-column"/>
+        </xsl:variable>
+        <xsl:variable name="c" select="number($column)"/>
+        <!-- The first row below whose cell in this grid column does not
+             continue the merge; the rows before it are spanned, and all
+             the rows below when there is none. -->
+        <xsl:variable name="stop" select="../following-sibling::w:tr[not(w:tc[number(concat('0', ../w:trPr/w:gridBefore/@w:val))
+                        + count(preceding-sibling::w:tc[not(w:tcPr/w:gridSpan)])
+                        + sum(preceding-sibling::w:tc/w:tcPr/w:gridSpan/@w:val) = $c][1]/w:tcPr/w:vMerge[not(@w:val = 'restart')])][1]"/>
+        <xsl:variable name="rows">
+          <xsl:choose>
+            <xsl:when test="$stop">
+              <xsl:value-of select="count($stop/preceding-sibling::w:tr) - count(../preceding-sibling::w:tr) - 1"/>
+            </xsl:when>
+            <xsl:otherwise>
+              <xsl:value-of select="count(../following-sibling::w:tr)"/>
+            </xsl:otherwise>
+          </xsl:choose>
+        </xsl:variable>
+        <xsl:if test="$rows &gt; 0">
+          <xsl:attribute name="rowspan"><xsl:value-of select="$rows + 1"/></xsl:attribute>
+        </xsl:if>
+      </xsl:otherwise>
+    </xsl:choose>
+    <xsl:variable name="fill" select="string(w:tcPr/w:shd/@w:fill)"/>
+    <xsl:if test="string-length($fill) = 6">
+      <xsl:attribute name="bgcolor"><xsl:value-of select="concat('#', $fill)"/></xsl:attribute>
+    </xsl:if>
+    <xsl:choose>
+      <xsl:when test="w:tcPr/w:vAlign/@w:val = 'center'"><xsl:attribute name="valign">middle</xsl:attribute></xsl:when>
+      <xsl:when test="w:tcPr/w:vAlign/@w:val = 'bottom'"><xsl:attribute name="valign">bottom</xsl:attribute></xsl:when>
+    </xsl:choose>
+    <xsl:apply-templates/>
   </xsl:template>
 
   <!-- The grid column a cell starts in, counting from 0. -->
@@ -1259,9 +1283,7 @@
   <!-- The text of a text box sits inside a run: its paragraphs become lines. -->
   <xsl:template match="w:txbxContent">
     <xsl:for-each select=".//w:p">
-      <xsl:apply-templates select="*">
-        <xsl:with-param name="text-start" select="self::*[w:r/w:br/@w:type = 'page']/descendant::w:t[string(.) != ''][1]"/>
-      </xsl:apply-templates>
+      <xsl:apply-templates select="*"/>
       <xsl:if test="position() != last()"><br/></xsl:if>
     </xsl:for-each>
   </xsl:template>
