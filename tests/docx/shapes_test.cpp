@@ -356,6 +356,12 @@ std::vector<Shape> shapes()
                      {{"string(/html/body/p[1])", " a"},
                       {"count(/html/body/table//td)", "1"},
                       {"normalize-space(//td)", "b"}}});
+    // Math text keeps its white space as w:t does; the indentation around it goes.
+    table.push_back({"white space in math text",
+                     "<w:p>\n  <m:oMath xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\">\n"
+                     "    <m:r><m:t>x</m:t></m:r>\n    <m:r><m:t> </m:t></m:r>\n    <m:r><m:t>y</m:t></m:r>\n"
+                     "  </m:oMath>\n</w:p>\n",
+                     {{"string(//span[@class = 'math'])", "x y"}}});
     return table;
 }
 

@@ -62,6 +62,7 @@ const char* const kImageType = "/relationships/image";
 const char* const kOfficeDocumentType = "/relationships/officeDocument";
 const char* const kCorePropertiesType = "/relationships/metadata/core-properties";
 const char* const kWordNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+const char* const kMathNamespace = "http://schemas.openxmlformats.org/officeDocument/2006/math";
 
 // What the transform's buffers start with (InitialBufferSize): a paragraph's style or an
 // element's text fits.
@@ -136,14 +137,17 @@ private:
 };
 
 // Whether the sheet strips white space just as the parser can for it (XmlStreams::stripBlanks):
-// in every element (xsl:strip-space elements="*") but w:t (xsl:preserve-space).
-bool stripsAllButWordText(xsltStylesheetPtr sheet)
+// in every element (xsl:strip-space elements="*") but w:t and m:t (xsl:preserve-space).
+bool stripsAllButText(xsltStylesheetPtr sheet)
 {
     if (sheet == nullptr || sheet->stripAll != 1 || sheet->imports != nullptr || sheet->stripSpaces == nullptr)
         return false;
     xmlHashTablePtr rules = sheet->stripSpaces;
-    const void* t = xmlHashLookup2(rules, BAD_CAST "t", BAD_CAST kWordNamespace);
-    return xmlHashSize(rules) == 1 && t != nullptr && xmlStrEqual(static_cast<const xmlChar*>(t), BAD_CAST "preserve");
+    auto preserved = [&](const char* uri) {
+        const void* t = xmlHashLookup2(rules, BAD_CAST "t", BAD_CAST uri);
+        return t != nullptr && xmlStrEqual(static_cast<const xmlChar*>(t), BAD_CAST "preserve");
+    };
+    return xmlHashSize(rules) == 2 && preserved(kWordNamespace) && preserved(kMathNamespace);
 }
 
 // With the white space gone at parsing, the sheet's rules are set aside while it runs:
@@ -573,7 +577,7 @@ void convert(const std::string& input, const std::string& output, const Limits& 
         throw Error(shown(input) + ": not a DOCX document (the package has no " + main + ")");
     streams.serveAsHook(main);
     xsltStylesheetPtr sheet = styleSheet(diagnostics);
-    const bool stripAtParse = stripsAllButWordText(sheet);
+    const bool stripAtParse = stripsAllButText(sheet);
     streams.stripBlanks(stripAtParse);
     diagnostics.clear();
     DocPtr document(streams.parsePart(main));

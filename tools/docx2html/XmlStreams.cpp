@@ -23,6 +23,11 @@ XmlStreams* g_streams = nullptr;  // the live object, for libxml2's plain C call
 long g_totalRefusals = 0;
 
 const char* const kWordNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+const char* const kMathNamespace = "http://schemas.openxmlformats.org/officeDocument/2006/math";
+
+// The namespaces of the two elements whose text keeps its white space (local name "t").
+const char* const kTextNamespaces[] = {kWordNamespace, kMathNamespace, "http://purl.oclc.org/ooxml/wordprocessingml/main",
+                                       "http://purl.oclc.org/ooxml/officeDocument/math"};
 
 // What one parse of a package part keeps track of in its SAX callbacks.
 struct ParseState {
@@ -60,15 +65,29 @@ bool leftOutAttribute(const xmlChar* element, const xmlChar* elementUri, const x
            isWordName(elementUri, element, "t");
 }
 
+// Whether an element's white space is text: w:t and m:t (math), in Transitional or Strict
+// namespaces (Strict ones are renamed only once the part is parsed).
+bool keepsBlanks(xmlNodePtr element)
+{
+    if (element->type != XML_ELEMENT_NODE || element->ns == nullptr || element->ns->href == nullptr ||
+        std::strcmp(reinterpret_cast<const char*>(element->name), "t") != 0)
+        return false;
+    const char* href = reinterpret_cast<const char*>(element->ns->href);
+    for (const char* text : kTextNamespaces)
+        if (std::strcmp(href, text) == 0)
+            return true;
+    return false;
+}
+
 // The text nodes of white space alone among the nodes that end `parent` so far, taken out as
-// xsl:strip-space would: in every element but w:t. Called when an element starts and when
-// one ends, so each text node is tested once, with the comments and processing instructions
-// around it that came after the last element.
+// xsl:strip-space would: in every element but w:t and m:t. Called when an element starts and
+// when one ends, so each text node is tested once, with the comments and processing
+// instructions around it that came after the last element.
 void stripTrailingBlanks(xmlNodePtr parent)
 {
     if (parent == nullptr || parent->last == nullptr || parent->last->type == XML_ELEMENT_NODE)
         return;
-    if (parent->type == XML_ELEMENT_NODE && parent->ns != nullptr && isWordName(parent->ns->href, parent->name, "t"))
+    if (keepsBlanks(parent))
         return;
     for (xmlNodePtr node = parent->last; node != nullptr && node->type != XML_ELEMENT_NODE;) {
         xmlNodePtr before = node->prev;

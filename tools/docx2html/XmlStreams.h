@@ -57,9 +57,9 @@ public:
     // freed once parsed. Throws Error (a cap, a DOCTYPE, XML that is not well-formed).
     xmlDocPtr parsePart(const std::string& part);
 
-    // Whether parsing takes out every text node of white space alone but those in w:t, as
-    // the style sheet's xsl:strip-space and xsl:preserve-space ask; the host turns it on
-    // only for a sheet whose rules are exactly those, and then libxslt need not strip them.
+    // Whether parsing takes out every text node of white space alone but those in w:t and
+    // m:t, as the style sheet's xsl:strip-space and xsl:preserve-space ask; the host turns it
+    // on only for a sheet whose rules are exactly those, and then libxslt need not strip them.
     void stripBlanks(bool on) { m_stripBlanks = on; }
 
     // Attributes the loader adds to the relationships of the main part when libxslt loads
