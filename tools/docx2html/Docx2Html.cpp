@@ -185,6 +185,14 @@ struct SheetFree {
 };
 using SheetPtr = std::unique_ptr<xsltStylesheet, SheetFree>;
 
+// The trees of a process's last conversion, which its exit takes back: held here, they stay
+// reachable to the leak checkers.
+void leftToExit(xsltTransformContextPtr context, xmlDocPtr doc)
+{
+    static std::vector<std::pair<xsltTransformContextPtr, xmlDocPtr>> held;
+    held.emplace_back(context, doc);
+}
+
 struct CloseStream {
     void operator()(FILE* stream) const { kaclose(stream); }
 };
@@ -553,7 +561,7 @@ std::string imageFolder(const std::string& output)
     return output + "_files";
 }
 
-void convert(const std::string& input, const std::string& output, const Limits& limits, Timings* timings)
+void convert(const std::string& input, const std::string& output, const Limits& limits, Timings* timings, Trees trees)
 {
     Timings local;
     Timings& t = timings ? *timings : local;
@@ -598,7 +606,7 @@ void convert(const std::string& input, const std::string& output, const Limits& 
                           package.has(mainRelationships));
     // Counted after the pass above, which puts the numbering of styles on the paragraphs.
     const Annotations annotations = annotateDocument(document.get());
-    const TransformLimits transform = transformLimits(document.get(), annotations, shown(input) + ": " + shown(main));
+    const TransformLimits transform = transformLimits(annotations, shown(input) + ": " + shown(main));
     t.parse = since(start);
     deadline.check(input);
 
@@ -669,9 +677,13 @@ void convert(const std::string& input, const std::string& output, const Limits& 
     aside.reset();
     deadline.watch(nullptr);
     bool ok = page && context->state == XSLT_STATE_OK;
-    xsltFreeTransformContext(context);
     shared.restore();
-    document.reset();
+    if (trees == Trees::LeftToExit && ok) {
+        leftToExit(context, document.release());
+    } else {
+        xsltFreeTransformContext(context);
+        document.reset();
+    }
     deadline.check(input);
     if (!streams.failure().empty())
         throw Error(shown(input) + ": " + streams.failure());
@@ -705,6 +717,8 @@ void convert(const std::string& input, const std::string& output, const Limits& 
         throw Error("cannot write " + shown(output) + ": " + reason(error ? error : EIO));
     deadline.check(input);
     files.commit();
+    if (trees == Trees::LeftToExit)
+        leftToExit(nullptr, page.release());
     t.write += since(start);
 }
 
@@ -799,7 +813,7 @@ int command(int argc, char** argv)
     const std::string output = names.size() == 2 ? names[1] : defaultOutput(names[0]);
     Timings timings;
     try {
-        convert(names[0], output, limits, &timings);
+        convert(names[0], output, limits, &timings, Trees::LeftToExit);
     } catch (const Error& e) {
         std::fprintf(stderr, "kavo: %s\n", e.what());
         return 1;

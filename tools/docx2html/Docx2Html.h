@@ -48,8 +48,14 @@ std::string imageFolder(const std::string& output);
 // Converts `input` into `output`, images into imageFolder(output). On failure throws Error
 // and leaves nothing behind: no page, no half-written page, no images, no new folder; an
 // earlier page of that name is kept as it was.
+//
+// `trees` says what becomes of the parsed document and the page once the page is written:
+// freed, for a process that goes on (the folder mode's workers), or left to the process's
+// exit, which takes all its memory back at once, for one that ends with this conversion:
+// freeing a large document node by node takes a good share of its conversion's time.
+enum class Trees { Freed, LeftToExit };
 void convert(const std::string& input, const std::string& output, const Limits& limits = Limits(),
-             Timings* timings = nullptr);
+             Timings* timings = nullptr, Trees trees = Trees::Freed);
 
 // The command: args are what follows "docx2html" on the command line. Messages go to
 // standard error; the result is the process's exit code (0, 1 failed, 2 usage).

@@ -60,30 +60,17 @@ double xpathNumber(const std::string& text)
     return xmlXPathStringEvalNumber(BAD_CAST text.c_str());
 }
 
-// Calls visit(element) for every element under `parent` reached through the named child
-// elements, in document order: children(p, "pPr", "numPr", "numId") is p/w:pPr/w:numPr/w:numId.
+// Calls visit(element) for every element parent/w:FIRST/w:SECOND, in document order:
+// path(tc, "tcPr", "vMerge", ...) visits tc/w:tcPr/w:vMerge.
 template <class Visit>
-void path(xmlNodePtr parent, std::initializer_list<const char*> steps, Visit visit)
+void path(xmlNodePtr parent, const char* first, const char* second, Visit visit)
 {
-    std::vector<const char*> names(steps);
-    std::vector<xmlNodePtr> at{firstElement(parent->children)};
-    while (!at.empty()) {
-        xmlNodePtr node = at.back();
-        if (node == nullptr) {
-            at.pop_back();
-            if (!at.empty())
-                at.back() = nextElement(at.back());
+    for (xmlNodePtr outer = firstElement(parent->children); outer != nullptr; outer = nextElement(outer)) {
+        if (!isWord(outer, first))
             continue;
-        }
-        const size_t depth = at.size() - 1;
-        if (!isWord(node, names[depth])) {
-            at.back() = nextElement(node);
-        } else if (depth + 1 == names.size()) {
-            visit(node);
-            at.back() = nextElement(node);
-        } else {
-            at.push_back(firstElement(node->children));
-        }
+        for (xmlNodePtr inner = firstElement(outer->children); inner != nullptr; inner = nextElement(inner))
+            if (isWord(inner, second))
+                visit(inner);
     }
 }
 
@@ -97,23 +84,32 @@ struct Numbering {
 
 Numbering numberingOf(xmlNodePtr paragraph)
 {
+    // p/w:pPr/w:numPr/w:numId and .../w:ilvl, in document order, by hand: this runs for every
+    // paragraph, and most have no w:numPr.
     Numbering n;
     std::string value;
-    path(paragraph, {"pPr", "numPr", "numId"}, [&](xmlNodePtr numId) {
-        if (!wordValue(numId, value))
-            return;
-        if (!n.hasNumId)
-            n.numId = value, n.hasNumId = true;
-        n.numbered = n.numbered || value != "0";
-    });
-    bool first = true;
-    path(paragraph, {"pPr", "numPr", "ilvl"}, [&](xmlNodePtr ilvl) {
-        if (first && wordValue(ilvl, value)) {
-            first = false;
-            double level = xpathNumber(value);
-            n.level = std::isnan(level) ? 0 : level;
+    bool levelFound = false;
+    for (xmlNodePtr pPr = firstElement(paragraph->children); pPr != nullptr; pPr = nextElement(pPr)) {
+        if (!isWord(pPr, "pPr"))
+            continue;
+        for (xmlNodePtr numPr = firstElement(pPr->children); numPr != nullptr; numPr = nextElement(numPr)) {
+            if (!isWord(numPr, "numPr"))
+                continue;
+            for (xmlNodePtr e = firstElement(numPr->children); e != nullptr; e = nextElement(e)) {
+                if (isWord(e, "numId")) {
+                    if (!wordValue(e, value))
+                        continue;
+                    if (!n.hasNumId)
+                        n.numId = value, n.hasNumId = true;
+                    n.numbered = n.numbered || value != "0";
+                } else if (!levelFound && isWord(e, "ilvl") && wordValue(e, value)) {
+                    levelFound = true;
+                    double level = xpathNumber(value);
+                    n.level = std::isnan(level) ? 0 : level;
+                }
+            }
         }
-    });
+    }
     return n;
 }
 
@@ -128,7 +124,7 @@ std::vector<Cell> cellsOf(xmlNodePtr row)
 {
     std::string value, before;
     bool found = false;
-    path(row, {"trPr", "gridBefore"}, [&](xmlNodePtr gridBefore) {
+    path(row, "trPr", "gridBefore", [&](xmlNodePtr gridBefore) {
         if (!found)
             found = wordValue(gridBefore, before);
     });
@@ -140,7 +136,7 @@ std::vector<Cell> cellsOf(xmlNodePtr row)
             continue;
         cells.push_back({cell, column});
         bool spans = false;
-        path(cell, {"tcPr", "gridSpan"}, [&](xmlNodePtr span) {
+        path(cell, "tcPr", "gridSpan", [&](xmlNodePtr span) {
             spans = true;
             if (wordValue(span, value))
                 column += xpathNumber(value);
@@ -156,7 +152,7 @@ void mergeOf(xmlNodePtr cell, bool& restarts, bool& continues)
 {
     restarts = continues = false;
     std::string value;
-    path(cell, {"tcPr", "vMerge"}, [&](xmlNodePtr merge) {
+    path(cell, "tcPr", "vMerge", [&](xmlNodePtr merge) {
         bool restart = wordValue(merge, value) && value == "restart";
         restarts = restarts || restart;
         continues = continues || !restart;
@@ -183,14 +179,16 @@ public:
             xmlFreeIDTable(static_cast<xmlIDTablePtr>(m_document->ids));
             m_document->ids = nullptr;
         }
-        // Each element's children as rows of paragraphs, rows of bookmarks and table rows.
-        forEachElement(root, [&](xmlNodePtr element) { children(element); });
-        // Then: counts in document order, written on the lists' first items.
+        // One walk in document order. Each element's children are looked at as rows of
+        // paragraphs, rows of bookmarks and table rows when the element is reached, before
+        // any of them is: so a list's first item is known as such when its count is taken.
         std::unordered_map<std::string, std::map<double, long>> counts;
         std::vector<std::pair<const char*, xmlNodePtr>> references;  // note and comment references
         xmlNodePtr section = nullptr;  // the first section's properties
-        forEachElement(root, [&](xmlNodePtr element) {
-            if (element->type != XML_ELEMENT_NODE || element->ns == nullptr)
+        forEachElement(root, [&](xmlNodePtr element, long depth) {
+            m_found.elementNesting = std::max(m_found.elementNesting, depth);
+            children(element);
+            if (element->ns == nullptr)
                 return;
             if (isWord(element, "footnoteReference"))
                 references.emplace_back("fn", element);
@@ -239,19 +237,22 @@ private:
         return xmlNewNs(root, BAD_CAST kKavoNamespace, BAD_CAST prefix.c_str());
     }
 
+    // visit(element, depth) for `root` (depth 1) and every element under it, in document order.
     template <class Visit>
     static void forEachElement(xmlNodePtr root, Visit visit)
     {
         xmlNodePtr node = root;
+        long depth = 1;
         while (node != nullptr) {
-            visit(node);
+            visit(node, depth);
             if (xmlNodePtr child = firstElement(node->children)) {
                 node = child;
+                ++depth;
                 continue;
             }
-            while (node != nullptr && node != root && nextElement(node) == nullptr)
-                node = node->parent;
-            node = (node == nullptr || node == root) ? nullptr : nextElement(node);
+            while (node != root && nextElement(node) == nullptr)
+                node = node->parent, --depth;
+            node = node == root ? nullptr : nextElement(node);
         }
     }
 
@@ -410,25 +411,6 @@ private:
     Annotations m_found;
 };
 
-int nestingDepth(xmlNodePtr root)
-{
-    int depth = 0, deepest = 0;
-    xmlNodePtr node = root;
-    while (node != nullptr) {
-        ++depth;
-        deepest = std::max(deepest, depth);
-        if (xmlNodePtr child = firstElement(node->children)) {
-            node = child;
-            continue;
-        }
-        while (node != nullptr && node != root && nextElement(node) == nullptr)
-            node = node->parent, --depth;
-        node = (node == nullptr || node == root) ? nullptr : nextElement(node);
-        --depth;
-    }
-    return deepest;
-}
-
 }  // namespace
 
 Annotations annotateDocument(xmlDocPtr document)
@@ -444,10 +426,9 @@ void TransformLimits::applyTo(xsltTransformContextPtr context) const
     context->maxTemplateVars = templateVars;
 }
 
-TransformLimits transformLimits(xmlDocPtr document, const Annotations& found, const std::string& shownAs)
+TransformLimits transformLimits(const Annotations& found, const std::string& shownAs)
 {
-    xmlNodePtr root = xmlDocGetRootElement(document);
-    const long nesting = root ? nestingDepth(root) : 0;
+    const long nesting = found.elementNesting;
     // Measured: two nested templates for each level of elements, fourteen for each list in a
     // list, two for each halving of a group; twice that here, and as many variables as
     // templates again. libxslt's defaults (3000 templates, 15000 variables) are the floor.

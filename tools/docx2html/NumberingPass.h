@@ -71,6 +71,7 @@ namespace docx2html {
 
 // What the pass found that bounds the style sheet's recursion.
 struct Annotations {
+    long elementNesting = 0;  // elements inside elements, counting the document element
     long listNesting = 0;   // lists inside lists, counting the outermost: 1 for a flat list
     long largestGroup = 0;  // the most items of one list, lists of one item or bookmarks of one row
 };
@@ -94,9 +95,9 @@ struct TransformLimits {
     void applyTo(xsltTransformContextPtr context) const;
 };
 
-// The limits for `document` as annotated; throws Error naming `shownAs` (such as "in.docx:
+// The limits for a document as annotated; throws Error naming `shownAs` (such as "in.docx:
 // word/document.xml") when it would need more than TransformLimits::kMaxTemplates.
-TransformLimits transformLimits(xmlDocPtr document, const Annotations& found, const std::string& shownAs);
+TransformLimits transformLimits(const Annotations& found, const std::string& shownAs);
 
 }  // namespace docx2html
 
