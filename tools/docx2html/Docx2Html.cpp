@@ -437,14 +437,11 @@ private:
     {
         if (part.empty() || !package.has(part))
             return nullptr;
-        xmlDocPtr doc = streams.parsePart(part);
-        transitionalNamespaces(doc);
-        return doc;
+        return streams.parsePart(part);
     }
 
     void loaded(const std::string& part, xmlDocPtr doc)
     {
-        transitionalNamespaces(doc);
         if (part == m_numberingPart) {
             resolveNumberingLinks(doc, m_styles.get());
         } else if (part == m_relationshipsPart) {
@@ -591,7 +588,6 @@ void convert(const std::string& input, const std::string& output, const Limits& 
     DocPtr document(streams.parsePart(main));
     if (!document)
         throw Error(shown(input) + ": " + shown(main) + " is not well-formed XML: " + diagnostics.first());
-    transitionalNamespaces(document.get());  // Strict OOXML is read as Transitional
     xmlNodePtr root = xmlDocGetRootElement(document.get());
     if (root == nullptr || root->ns == nullptr || std::strcmp(reinterpret_cast<const char*>(root->ns->href), kWordNamespace) != 0 ||
         std::strcmp(reinterpret_cast<const char*>(root->name), "document") != 0)

@@ -171,6 +171,10 @@ const std::string& Package::read(const std::string& part, Kind kind)
     if (file == nullptr)
         throw UnpackError(shown(m_path) + ": cannot unpack " + shown(part) + ": " + zip_strerror(m_archive));
     std::string content;
+    // Room for what the archive declares, within the caps: a large part is then appended
+    // without being copied again and again as the string grows. The bytes are still counted.
+    if (st.valid & ZIP_STAT_SIZE)
+        content.reserve(static_cast<size_t>(std::min({st.size, cap, m_limits.maxTotalBytes - std::min(m_unpacked, m_limits.maxTotalBytes)})));
     std::vector<char> buffer(1 << 16);
     zip_int64_t n = 0;
     while ((n = zip_fread(file, buffer.data(), buffer.size())) > 0) {

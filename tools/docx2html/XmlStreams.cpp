@@ -12,6 +12,7 @@
 
 #include "kavo/CFileCounter.h"
 #include "kavo/kavo.h"
+#include "tools/docx2html/Normalise.h"
 
 namespace docx2html {
 
@@ -35,7 +36,10 @@ struct ParseState {
     bool filter = false;  // markup the style sheet never reads is left out (a package part)
     bool strip = false;   // text of white space alone is left out but in w:t
     int skipping = 0;     // how deep inside an element left out of the tree the parser is
+    bool strict = false;  // a namespace of Strict OOXML is declared in the tree
 };
+
+const char* const kStrictNamespaces = "http://purl.oclc.org/ooxml/";
 
 bool isWordName(const xmlChar* uri, const xmlChar* name, const char* wanted)
 {
@@ -294,6 +298,11 @@ struct XmlStreamsAccess {
                 std::memmove(values + 5 * kept, a, 5 * sizeof *values);
             ++kept;
         }
+        for (int i = 0; i < namespaces && !state.strict; ++i) {
+            const xmlChar* declared = spaces[2 * i + 1];
+            state.strict = declared != nullptr && std::strncmp(reinterpret_cast<const char*>(declared), kStrictNamespaces,
+                                                               std::strlen(kStrictNamespaces)) == 0;
+        }
         // Defaulted attributes come from a DTD, which package parts never load.
         xmlSAX2StartElementNs(context, name, prefix, uri, namespaces, spaces, kept, kept < attributes ? 0 : defaulted,
                               values);
@@ -416,6 +425,8 @@ xmlDocPtr XmlStreams::parse(const std::string& uri, xmlDictPtr dict, bool truste
         if (sawDoctype || !parser->wellFormed) {
             xmlFreeDoc(doc);
             doc = nullptr;
+        } else if (state.strict) {
+            transitionalNamespaces(doc);  // Strict OOXML is read as Transitional
         }
     }
     xmlFreeParserCtxt(parser);
