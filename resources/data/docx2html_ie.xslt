@@ -73,6 +73,10 @@
   by the same rules and to the same page, in time that grows faster than
   the document on long lists and long rows of bookmarks. Either way no
   template recurses deeper than the document's elements nest.
+  The host also works out, by this sheet's rules, what each paragraph's
+  style maps to and the CSS of paragraphs and runs and the tags of runs
+  (tools/docx2html/FormattingPass.h), where the document element carries
+  kavo:formatted; without them they are worked out here.
 
   Anything not handled is walked through, so its text still reaches the
   page: content controls, smart tags, inserted text.
@@ -331,15 +335,36 @@
   <!-- A paragraph: the element its style id maps to in wvhtml.xml. -->
   <xsl:template name="paragraph">
     <xsl:param name="mark" select="''"/>
-    <xsl:variable name="style-id" select="string(w:pPr/w:pStyle/@w:val)"/>
-    <!-- "element class" of the style's entry in wvhtml.xml -->
-    <xsl:variable name="map">
-      <xsl:for-each select="$config">
-        <xsl:for-each select="key('paragraph-style', $style-id)[1]">
-          <xsl:value-of select="concat(@element, ' ', @class)"/>
-        </xsl:for-each>
-      </xsl:for-each>
-    </xsl:variable>
+    <xsl:choose>
+      <xsl:when test="/*/@kavo:formatted">
+        <xsl:call-template name="paragraph-element">
+          <xsl:with-param name="map" select="string(@kavo:map)"/>
+          <xsl:with-param name="mark" select="$mark"/>
+        </xsl:call-template>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:variable name="style-id" select="string(w:pPr/w:pStyle/@w:val)"/>
+        <!-- "element class" of the style's entry in wvhtml.xml -->
+        <xsl:variable name="map">
+          <xsl:for-each select="$config">
+            <xsl:for-each select="key('paragraph-style', $style-id)[1]">
+              <xsl:value-of select="concat(@element, ' ', @class)"/>
+            </xsl:for-each>
+          </xsl:for-each>
+        </xsl:variable>
+        <xsl:call-template name="paragraph-element">
+          <xsl:with-param name="map" select="string($map)"/>
+          <xsl:with-param name="mark" select="$mark"/>
+        </xsl:call-template>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- The paragraph's element. map: its entry in wvhtml.xml, "element
+       class", or nothing. -->
+  <xsl:template name="paragraph-element">
+    <xsl:param name="map"/>
+    <xsl:param name="mark"/>
     <!-- The mapped element, else the default (1 div false() is infinity,
          past the end of any string). -->
     <xsl:variable name="mapped" select="substring-before($map, ' ')"/>
@@ -373,11 +398,6 @@
   <xsl:template name="paragraph-body">
     <xsl:param name="map"/>
     <xsl:param name="mark"/>
-    <xsl:variable name="css">
-      <xsl:if test="w:pPr/w:jc or w:pPr/w:ind or w:pPr/w:pageBreakBefore or w:r/w:br">
-        <xsl:call-template name="paragraph-css"/>
-      </xsl:if>
-    </xsl:variable>
     <xsl:variable name="content">
       <xsl:copy-of select="$mark"/>
       <xsl:apply-templates/>
@@ -387,11 +407,16 @@
         <xsl:value-of select="substring-after($map, ' ')"/>
       </xsl:attribute>
     </xsl:if>
-    <xsl:if test="$css != ''">
-      <xsl:attribute name="style">
-        <xsl:value-of select="normalize-space($css)"/>
-      </xsl:attribute>
-    </xsl:if>
+    <xsl:choose>
+      <xsl:when test="/*/@kavo:formatted">
+        <xsl:if test="@kavo:css">
+          <xsl:attribute name="style"><xsl:value-of select="@kavo:css"/></xsl:attribute>
+        </xsl:if>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:call-template name="paragraph-style"/>
+      </xsl:otherwise>
+    </xsl:choose>
     <xsl:if test="w:pPr/w:bidi[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]">
       <xsl:attribute name="dir">rtl</xsl:attribute>
     </xsl:if>
@@ -408,11 +433,29 @@
     </xsl:if>
   </xsl:template>
 
+  <!-- The style attribute of paragraph-css below, when it has one.
+       indent: with the paragraph's indentation (not for a list item). -->
+  <xsl:template name="paragraph-style">
+    <xsl:param name="indent" select="true()"/>
+    <xsl:if test="w:pPr/w:jc or ($indent and w:pPr/w:ind) or w:pPr/w:pageBreakBefore or w:r/w:br">
+      <xsl:variable name="css">
+        <xsl:call-template name="paragraph-css">
+          <xsl:with-param name="indent" select="$indent"/>
+        </xsl:call-template>
+      </xsl:variable>
+      <xsl:if test="$css != ''">
+        <xsl:attribute name="style">
+          <xsl:value-of select="normalize-space($css)"/>
+        </xsl:attribute>
+      </xsl:if>
+    </xsl:if>
+  </xsl:template>
+
   <!-- Alignment, indentation (twentieths of a point) and a page break
        before, as CSS 2 declarations. A page break in one of the
        paragraph's runs before any of its text is the paragraph's own.
        Nothing comes out without a w:jc, w:ind or w:pageBreakBefore or a
-       w:br in a run, and the callers skip the call then. -->
+       w:br in a run, and paragraph-style skips the call then. -->
   <xsl:template name="paragraph-css">
     <xsl:param name="indent" select="true()"/>
     <xsl:variable name="jc" select="string(w:pPr/w:jc/@w:val)"/>
@@ -720,18 +763,18 @@
   <!-- One item: the paragraph's text and the lists nested in it. -->
   <xsl:template name="list-item">
     <li>
-      <xsl:variable name="css">
-        <xsl:if test="w:pPr/w:jc or w:pPr/w:pageBreakBefore or w:r/w:br">
-          <xsl:call-template name="paragraph-css">
+      <xsl:choose>
+        <xsl:when test="/*/@kavo:formatted">
+          <xsl:if test="@kavo:item-css">
+            <xsl:attribute name="style"><xsl:value-of select="@kavo:item-css"/></xsl:attribute>
+          </xsl:if>
+        </xsl:when>
+        <xsl:otherwise>
+          <xsl:call-template name="paragraph-style">
             <xsl:with-param name="indent" select="false()"/>
           </xsl:call-template>
-        </xsl:if>
-      </xsl:variable>
-      <xsl:if test="$css != ''">
-        <xsl:attribute name="style">
-          <xsl:value-of select="normalize-space($css)"/>
-        </xsl:attribute>
-      </xsl:if>
+        </xsl:otherwise>
+      </xsl:choose>
       <xsl:if test="w:pPr/w:bidi[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]">
         <xsl:attribute name="dir">rtl</xsl:attribute>
       </xsl:if>
@@ -838,8 +881,24 @@
     </xsl:choose>
   </xsl:template>
 
-  <!-- A run's content inside the tags of its properties. Context: the run. -->
+  <!-- A run's content inside the tags of its properties, as the host
+       worked them out or worked out here. Context: the run. -->
   <xsl:template name="formatted-run">
+    <xsl:choose>
+      <xsl:when test="/*/@kavo:formatted">
+        <xsl:call-template name="tagged-run">
+          <xsl:with-param name="tags" select="string(@kavo:tags)"/>
+          <xsl:with-param name="css" select="string(@kavo:css)"/>
+        </xsl:call-template>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:call-template name="run-tags"/>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- The tags and CSS of the context run's properties. -->
+  <xsl:template name="run-tags">
     <xsl:variable name="p" select="w:rPr"/>
     <xsl:variable name="vert" select="string($p/w:vertAlign/@w:val)"/>
     <xsl:variable name="note" select="boolean(w:footnoteReference | w:endnoteReference)"/>
@@ -871,19 +930,30 @@
       <xsl:if test="$vert = 'subscript'"> sub</xsl:if>
       <xsl:if test="$css != ''"> span</xsl:if>
     </xsl:variable>
+    <xsl:call-template name="tagged-run">
+      <xsl:with-param name="tags" select="normalize-space($tags)"/>
+      <xsl:with-param name="css" select="normalize-space($css)"/>
+    </xsl:call-template>
+  </xsl:template>
+
+  <!-- The context run's content inside $tags ("b i span"), the span with
+       $css, all in a span of its own when the run is right to left. -->
+  <xsl:template name="tagged-run">
+    <xsl:param name="tags"/>
+    <xsl:param name="css"/>
     <xsl:choose>
-      <xsl:when test="$p/w:rtl[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]">
+      <xsl:when test="w:rPr/w:rtl[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]">
         <span dir="rtl">
           <xsl:call-template name="wrap">
-            <xsl:with-param name="tags" select="normalize-space($tags)"/>
-            <xsl:with-param name="css" select="normalize-space($css)"/>
+            <xsl:with-param name="tags" select="$tags"/>
+            <xsl:with-param name="css" select="$css"/>
           </xsl:call-template>
         </span>
       </xsl:when>
       <xsl:otherwise>
         <xsl:call-template name="wrap">
-          <xsl:with-param name="tags" select="normalize-space($tags)"/>
-          <xsl:with-param name="css" select="normalize-space($css)"/>
+          <xsl:with-param name="tags" select="$tags"/>
+          <xsl:with-param name="css" select="$css"/>
         </xsl:call-template>
       </xsl:otherwise>
     </xsl:choose>

@@ -29,6 +29,7 @@
 #include "TestFiles.h"
 #include "XmlChecks.h"
 #include "tools/docx2html/Docx2Html.h"
+#include "tools/docx2html/FormattingPass.h"
 #include "tools/docx2html/NumberingPass.h"
 
 namespace {
@@ -37,6 +38,7 @@ using namespace kavotest;
 
 const char* const kStylesheet = KAVO_DATA_DIR "/docx2html_ie.xslt";
 const std::string kFixtures = KAVO_FIXTURE_DIR "/docx";
+const char* const kSettings = KAVO_DATA_DIR "/wvhtml.xml";
 
 const char* const kWordNs = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 const char* const kContentTypes =
@@ -415,10 +417,14 @@ TEST(DocumentShapes, ListsNestedPastTheLimitFailWithOneLine)
     EXPECT_FALSE(std::filesystem::exists(dir.path("deep_files")));
 }
 
-// The annotations change how the style sheet finds lists, bookmarks and merges, never the
-// page: every committed fixture gives the same page with them as without.
+// The annotations change how the style sheet finds lists, bookmarks and merges and where it
+// takes a paragraph's or a run's formatting from, never the page: every committed fixture
+// gives the same page with them as without.
 TEST(DocumentShapes, AnnotationsGiveTheSamePageOnEveryFixture)
 {
+    DocPtr settingsDoc(xmlReadFile(kSettings, nullptr, XML_PARSE_NONET));
+    ASSERT_NE(settingsDoc, nullptr);
+    const docx2html::FormattingSettings settings = docx2html::readFormattingSettings(settingsDoc.get());
     int compared = 0;
     for (const auto& file : std::filesystem::recursive_directory_iterator(kFixtures)) {
         if (file.path().extension() != ".docx")
@@ -439,6 +445,7 @@ TEST(DocumentShapes, AnnotationsGiveTheSamePageOnEveryFixture)
             continue;
         DocPtr annotated(xmlCopyDoc(plain.get(), 1));
         docx2html::annotateDocument(annotated.get());
+        docx2html::annotateFormatting(annotated.get(), settings);
         const std::string page = transform(plain.get(), relationships, "fixture_files/");
         EXPECT_NE(page, "(failed)");
         EXPECT_EQ(transform(annotated.get(), relationships, "fixture_files/"), page);

@@ -31,6 +31,7 @@
 #include "kavo/kavo.h"
 #include "tools/docx2html/Batch.h"
 #include "tools/docx2html/Diagnostics.h"
+#include "tools/docx2html/FormattingPass.h"
 #include "tools/docx2html/Images.h"
 #include "tools/docx2html/Links.h"
 #include "tools/docx2html/Normalise.h"
@@ -428,9 +429,13 @@ public:
         resolveNumberingLinks(m_numbering.get(), m_styles.get());
         DocPtr settings(xmlReadFile("wvhtml.xml", nullptr, XML_PARSE_NONET));
         m_map = readStyleMap(settings.get());
+        m_formatting = readFormattingSettings(settings.get());
         normaliseDocument(main, m_styles.get(), m_numbering.get(), m_map, relationshipsLoaded ? &m_links : nullptr);
         streams.onLoad([this](const std::string& part, xmlDocPtr doc) { loaded(part, doc); });
     }
+
+    // What the formatting pass reads from wvhtml.xml.
+    const FormattingSettings& formatting() const { return m_formatting; }
 
 private:
     static xmlDocPtr parseIfPresent(XmlStreams& streams, Package& package, const std::string& part)
@@ -512,6 +517,7 @@ private:
     DocPtr m_styles, m_numbering;
     std::map<std::string, std::map<std::string, std::string>> m_sideLinks;  // part -> {its id: id in the main part's}
     StyleMap m_map;
+    FormattingSettings m_formatting;
     FieldLinks m_links;
     std::string m_relationshipsPart, m_numberingPart;
     std::vector<std::string> m_notes;
@@ -602,6 +608,7 @@ void convert(const std::string& input, const std::string& output, const Limits& 
                           package.has(mainRelationships));
     // Counted after the pass above, which puts the numbering of styles on the paragraphs.
     const Annotations annotations = annotateDocument(document.get());
+    annotateFormatting(document.get(), normalised.formatting());
     const TransformLimits transform = transformLimits(annotations, shown(input) + ": " + shown(main));
     t.parse = since(start);
     deadline.check(input);

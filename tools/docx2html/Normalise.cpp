@@ -29,6 +29,18 @@ bool isW(xmlNodePtr node, const char* name)
            node->ns != nullptr && std::strcmp(reinterpret_cast<const char*>(node->ns->href), kW) == 0;
 }
 
+// Property containers: they hold settings, never text, paragraphs, drawings or fields, so
+// the walks below need not look inside them (a good share of a document's elements).
+bool isProperties(xmlNodePtr node)
+{
+    const char* name = nameOf(node);
+    const size_t n = std::strlen(name);
+    return n >= 3 && name[n - 2] == 'P' && name[n - 1] == 'r' && node->ns != nullptr &&
+           std::strcmp(reinterpret_cast<const char*>(node->ns->href), kW) == 0 &&
+           (std::strcmp(name, "rPr") == 0 || std::strcmp(name, "pPr") == 0 || std::strcmp(name, "sectPr") == 0 ||
+            std::strcmp(name, "tblPr") == 0 || std::strcmp(name, "trPr") == 0 || std::strcmp(name, "tcPr") == 0);
+}
+
 bool inW(xmlNodePtr node)
 {
     return node->ns != nullptr && std::strcmp(reinterpret_cast<const char*>(node->ns->href), kW) == 0;
@@ -693,7 +705,8 @@ private:
                 n = next;
                 continue;
             }
-            structure(n);
+            if (!isProperties(n))
+                structure(n);
             n = next;
         }
     }
@@ -1169,7 +1182,7 @@ void joinDropCaps(xmlNodePtr node)
         if (n->type != XML_ELEMENT_NODE)
             continue;
         if (!isW(n, "p")) {
-            if (!isW(n, "r"))
+            if (!isW(n, "r") && !isProperties(n))
                 joinDropCaps(n);
             continue;
         }
