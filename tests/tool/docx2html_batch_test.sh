@@ -108,6 +108,23 @@ interrupted() {
     done
     check "... and every page it left is whole" test -z "$incomplete"
 }
+# A worker killed outright: the document it had in hand fails with a line and leaves
+# nothing behind, the one given to it next goes to another worker, every other page is there.
+out="$work/killed"
+"$kavo" docx2html -j 2 -o "$out" "$work/many" 2> "$work/err6" &
+pid=$!
+tries=0
+until [ "$(ls "$out" 2>/dev/null | grep -c 'html$')" -ge 4 ] || [ $tries -ge 600 ]; do
+    sleep 0.05; tries=$((tries + 1))
+done
+kill -KILL "$(pgrep -P "$pid" | head -n 1)"
+wait "$pid"
+check "a worker killed outright fails one document" test $? -eq 1
+check "... says which and why" test "$(grep -c 'the conversion stopped: the worker killed by signal 9' "$work/err6")" -eq 1
+check "... converts every other one" test "$(ls "$out" | grep -c 'html$')" -eq 599
+check "... and counts them" grep -qE '^kavo: 600/600 done, 1 failed' "$work/err6"
+check "... leaves nothing half-written" clean "$out"
+
 interrupted "SIGTERM to the command" "$work/term" TERM 143
 # Ctrl-C on a terminal signals the whole process group; a shell without job control starts
 # background commands with SIGINT ignored, which perl undoes before kavo starts.

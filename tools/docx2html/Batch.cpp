@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <new>
 #include <string>
@@ -24,6 +25,8 @@
 #if defined(__linux__)
 #include <sys/prctl.h>
 #endif
+
+#include "tools/docx2html/Output.h"
 
 namespace docx2html {
 
@@ -207,16 +210,14 @@ struct Report {
 };
 const size_t kMaxMessage = 4000;
 
+// Jobs given to a worker at a time: the one it converts and the next.
+const size_t kInFlight = 2;
+
 // The worker process: converts each job the parent sends until its task pipe closes.
-[[noreturn]] void work(int tasks, int reports, const std::vector<Job>& jobs, const MakeConvert& makeConvert)
+// setupFailure: why `convert` could not be made, which fails every job.
+[[noreturn]] void work(int tasks, int reports, const std::vector<Job>& jobs, const Convert& convert,
+                       const std::string& setupFailure)
 {
-    std::string setupFailure;
-    Convert convert;
-    try {
-        convert = makeConvert();
-    } catch (const std::exception& e) {
-        setupFailure = e.what();
-    }
     uint32_t index;
     while (readAll(tasks, &index, sizeof index) && index < jobs.size()) {
         const Job& job = jobs[index];
@@ -252,7 +253,7 @@ struct Worker {
     int tasks = -1;     // parent -> worker: job numbers
     int reports = -1;   // worker -> parent: Report records
     int errors = -1;    // the worker's standard error
-    long job = -1;      // the job it converts, or -1
+    std::deque<size_t> jobs;  // the jobs given to it and not yet reported, the one it converts first
     std::string inbox;  // report bytes not yet complete
     std::string text;   // standard error text not yet a whole line
 };
@@ -365,19 +366,31 @@ public:
     {
         Progress progress(m_jobs.size(), m_parallel);
         m_progress = &progress;
+        if (!m_pending.empty()) {
+            try {
+                m_convert = m_makeConvert();
+            } catch (const std::exception& e) {
+                m_setupFailure = e.what();
+            }
+        }
         for (const Job& job : m_jobs)
             if (!job.failure.empty())
                 fail(job.failure);
 
-        for (int i = 0; i < m_parallel && m_next < m_pending.size(); ++i)
+        for (int i = 0; i < m_parallel && left() > 0; ++i)
             if (!spawn())
                 break;
+        for (Worker& w : m_workers)
+            give(w);
         while (!m_workers.empty()) {
             if (g_signal && !m_stopping)
                 stop();
             wait();
         }
         // Jobs never started (a worker could not be made) count as failed.
+        for (size_t job : m_again)
+            if (!m_stopping)
+                fail(m_jobs[job].input + ": not converted: " + m_spawnError);
         for (size_t i = m_next; i < m_pending.size() && !m_stopping; ++i)
             fail(m_jobs[m_pending[i]].input + ": not converted: " + m_spawnError);
         progress.finish();
@@ -440,13 +453,13 @@ private:
             close(tasks[1]), close(reports[0]), close(errors[0]);
             dup2(errors[1], STDERR_FILENO);
             close(errors[1]);
-            work(tasks[0], reports[1], m_jobs, m_makeConvert);
+            work(tasks[0], reports[1], m_jobs, m_convert, m_setupFailure);
         }
         close(tasks[0]), close(reports[1]), close(errors[1]);
         Worker w;
         w.pid = pid, w.tasks = tasks[1], w.reports = reports[0], w.errors = errors[0];
         m_workers.push_back(std::move(w));
-        give(m_workers.back());
+        give(m_workers.back(), 1);
         return true;
     }
 
@@ -456,21 +469,31 @@ private:
         return false;
     }
 
-    // The next job to the worker, or the end of its tasks.
-    void give(Worker& w)
+    size_t left() const { return m_again.size() + (m_pending.size() - m_next); }
+
+    // Jobs to the worker until it has kInFlight of them, and the end of its tasks once none
+    // is left. The next one waits in its pipe while it converts: it never waits for us. Near
+    // the end, when there are fewer jobs left than workers, each gets one at a time, so that
+    // none waits behind another's while a worker is idle. A worker just started gets one:
+    // the others are started first.
+    void give(Worker& w, size_t most = kInFlight)
     {
-        w.job = -1;
-        if (m_stopping || m_next >= m_pending.size()) {
-            closeFd(w.tasks);
-            return;
+        const size_t depth = std::min(most, left() >= m_workers.size() * kInFlight ? kInFlight : 1);
+        while (!m_stopping && w.tasks >= 0 && w.jobs.size() < depth && left() > 0) {
+            const size_t job = m_again.empty() ? m_pending[m_next] : m_again.front();
+            uint32_t index = static_cast<uint32_t>(job);
+            if (!writeAll(w.tasks, &index, sizeof index)) {
+                closeFd(w.tasks);
+                return;
+            }
+            w.jobs.push_back(job);
+            if (m_again.empty())
+                ++m_next;
+            else
+                m_again.pop_front();
         }
-        uint32_t index = static_cast<uint32_t>(m_pending[m_next]);
-        if (writeAll(w.tasks, &index, sizeof index)) {
-            w.job = static_cast<long>(index);
-            ++m_next;
-        } else {
+        if (m_stopping || left() == 0)
             closeFd(w.tasks);
-        }
     }
 
     void stop()
@@ -507,7 +530,7 @@ private:
         m_workers.erase(std::remove_if(m_workers.begin(), m_workers.end(), [](const Worker& w) { return w.pid < 0; }),
                         m_workers.end());
         size_t missing = m_parallel - std::min<size_t>(m_parallel, m_workers.size());
-        for (size_t i = 0; i < missing && !m_stopping && m_next < m_pending.size(); ++i)
+        for (size_t i = 0; i < missing && !m_stopping && left() > 0; ++i)
             if (!spawn())
                 break;
         m_progress->tick();
@@ -542,6 +565,8 @@ private:
                 break;
             std::string message = w.inbox.substr(sizeof report, report.length);
             w.inbox.erase(0, sizeof report + report.length);
+            if (!w.jobs.empty() && w.jobs.front() == report.job)
+                w.jobs.pop_front();
             if (report.ok) {
                 ++m_converted;
                 m_sum.unzip += report.times[0], m_sum.parse += report.times[1];
@@ -567,16 +592,28 @@ private:
         int status = 0;
         while (waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
         }
-        if (w.job >= 0 && !m_stopping)
-            fail(m_jobs[w.job].input + ": the conversion stopped: the worker " + ended(status));
+        if (!w.jobs.empty()) {
+            // A worker killed outright could not take its temporary files away.
+            const Job& job = m_jobs[w.jobs.front()];
+            removeLeftovers(job.output, imageFolder(job.output));
+            if (!m_stopping)
+                fail(job.input + ": the conversion stopped: the worker " + ended(status));
+            w.jobs.pop_front();
+        }
+        // The jobs it had not begun go to another worker.
+        m_again.insert(m_again.end(), w.jobs.begin(), w.jobs.end());
+        w.jobs.clear();
         w.pid = -1;
     }
 
     const Options& m_options;
     std::vector<Job> m_jobs;
     const MakeConvert& m_makeConvert;
+    Convert m_convert;                // made once, before the workers, which inherit it
+    std::string m_setupFailure;       // why it could not be made
     std::vector<size_t> m_pending;    // the jobs to run, in order
     size_t m_next = 0;                // the first of m_pending not yet given out
+    std::deque<size_t> m_again;       // jobs a worker that ended had not begun, given out first
     int m_parallel = 1;               // workers at a time
     std::vector<Worker> m_workers;    // the live ones
     size_t m_converted = 0, m_failed = 0;

@@ -15,9 +15,10 @@ namespace docx2html {
 // leaves nothing behind on failure).
 using Convert = std::function<void(const std::string& input, const std::string& output, Timings* timings)>;
 
-// Called once in each worker process before its first document; what it returns converts
-// every document that worker is given. The place to compile the style sheet once per
-// process. An Error it throws fails each of the worker's documents with that line.
+// Called once, by the folder mode's own process before it starts its workers; what it
+// returns converts every document, in the workers, which inherit what it made: the place to
+// compile the style sheet once for all of them. An Error it throws fails each document with
+// that line.
 using MakeConvert = std::function<Convert()>;
 
 // Whether the arguments after "docx2html" ask for the folder mode: -j or -o, more than two

@@ -399,6 +399,19 @@ xsltStylesheetPtr styleSheet(const Diagnostics& diagnostics)
     return sheet.get();
 }
 
+}  // namespace
+
+void prepareStyleSheet()
+{
+    Package none;
+    XmlStreams streams(none);
+    Diagnostics diagnostics;
+    exsltRegisterAll();
+    styleSheet(diagnostics);
+}
+
+namespace {
+
 // What the main part leaves to styles.xml and numbering.xml, made explicit before the style
 // sheet runs (Normalise.h); the parts the sheet loads itself are rewritten as they load:
 // Strict namespaces renamed, list styles resolved, notes, comments, headers and footers
@@ -804,6 +817,7 @@ int command(int argc, char** argv)
     }
     if (!wrong && isFolderMode(static_cast<int>(rest.size()), rest.data())) {
         return convertMany(static_cast<int>(rest.size()), rest.data(), [limits] {
+            prepareStyleSheet();
             return Convert([limits](const std::string& input, const std::string& output, Timings* timings) {
                 convert(input, output, limits, timings);
             });

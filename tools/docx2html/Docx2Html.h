@@ -57,6 +57,11 @@ enum class Trees { Freed, LeftToExit };
 void convert(const std::string& input, const std::string& output, const Limits& limits = Limits(),
              Timings* timings = nullptr, Trees trees = Trees::Freed);
 
+// Compiles the embedded style sheet, which every conversion of the process uses from then
+// on; the folder mode does it before it starts its workers, which inherit it. Throws Error
+// when the sheet does not compile (the first conversion would otherwise).
+void prepareStyleSheet();
+
 // The command: args are what follows "docx2html" on the command line. Messages go to
 // standard error; the result is the process's exit code (0, 1 failed, 2 usage).
 int command(int argc, char** argv);

@@ -9,10 +9,15 @@ namespace docx2html {
 
 namespace {
 
+// libzip seeks before nearly every read, often to where the stream already is; a seek of a
+// disk file is a system call, so the source keeps its place itself and moves the stream only
+// when a read starts somewhere else.
 struct Stream {
-    FILE* file;         // from kaopen; closed on ZIP_SOURCE_FREE
-    zip_int64_t size;   // bytes in the archive, measured once at the start
-    zip_error_t error;  // what the last failing command reports
+    FILE* file;              // from kaopen; closed on ZIP_SOURCE_FREE
+    zip_int64_t size;        // bytes in the archive, measured once at the start
+    zip_error_t error;       // what the last failing command reports
+    zip_int64_t at = 0;      // the source's place, as libzip sees it
+    zip_int64_t streamAt = 0;  // the stream's place; -1 when unknown (after a failed read)
 };
 
 zip_int64_t fail(Stream* s, int zipError)
@@ -26,12 +31,25 @@ zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cm
     Stream* s = static_cast<Stream*>(state);
     switch (command) {
     case ZIP_SOURCE_OPEN:
-        return kaseek(s->file, 0, SEEK_SET) == 0 ? 0 : fail(s, ZIP_ER_SEEK);
+        s->at = 0;
+        return 0;
     case ZIP_SOURCE_READ: {
+        if (s->streamAt != s->at) {
+            if (kaseek(s->file, static_cast<long>(s->at), SEEK_SET) != 0) {
+                s->streamAt = -1;
+                return fail(s, ZIP_ER_SEEK);
+            }
+            s->streamAt = s->at;
+        }
+        errno = 0;
         size_t n = karead(data, 1, static_cast<size_t>(length), s->file);
         // A short read at the end leaves errno 0; anything else is a read error.
-        if (n == 0 && length > 0 && errno != 0)
+        if (n == 0 && length > 0 && errno != 0) {
+            s->streamAt = -1;
             return fail(s, ZIP_ER_READ);
+        }
+        s->at += static_cast<zip_int64_t>(n);
+        s->streamAt = s->at;
         return static_cast<zip_int64_t>(n);
     }
     case ZIP_SOURCE_CLOSE:
@@ -48,17 +66,16 @@ zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cm
     case ZIP_SOURCE_ERROR:
         return zip_error_to_data(&s->error, data, length);
     case ZIP_SOURCE_SEEK: {
-        zip_int64_t offset = zip_source_seek_compute_offset(static_cast<zip_uint64_t>(katell(s->file)),
+        zip_int64_t offset = zip_source_seek_compute_offset(static_cast<zip_uint64_t>(s->at),
                                                             static_cast<zip_uint64_t>(s->size), data, length,
                                                             &s->error);
         if (offset < 0)
             return -1;
-        return kaseek(s->file, static_cast<long>(offset), SEEK_SET) == 0 ? 0 : fail(s, ZIP_ER_SEEK);
+        s->at = offset;
+        return 0;
     }
-    case ZIP_SOURCE_TELL: {
-        long at = katell(s->file);
-        return at < 0 ? fail(s, ZIP_ER_TELL) : at;
-    }
+    case ZIP_SOURCE_TELL:
+        return s->at;
     case ZIP_SOURCE_FREE:
         kaclose(s->file);
         zip_error_fini(&s->error);
@@ -93,7 +110,7 @@ zip_source_t* kaZipSource(const char* path, zip_error_t* error)
         zip_error_set(error, ZIP_ER_SEEK, reason);
         return nullptr;
     }
-    Stream* s = new Stream{file, size, {}};
+    Stream* s = new Stream{file, size, {}};  // the stream is at 0
     zip_error_init(&s->error);
     zip_source_t* source = zip_source_function_create(callback, s, error);
     if (source == nullptr) {

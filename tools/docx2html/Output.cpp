@@ -117,6 +117,72 @@ bool isOwnImageName(const std::string& name)
     return isImageExtension(name.substr(i + 1));
 }
 
+namespace {
+
+// Whether `name` is `base` + `tag` + `length` characters of `allowed`.
+bool temporaryName(const std::string& name, const std::string& base, const char* tag, size_t length, const char* allowed)
+{
+    const std::string prefix = base + tag;
+    if (name.size() != prefix.size() + length || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    return name.find_first_not_of(allowed, prefix.size()) == std::string::npos;
+}
+
+// The folder of a path with its slash, "" for a bare name.
+std::string folderPart(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+std::string lastPart(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A folder of the converter's pictures and nothing else, removed; false when it holds more.
+bool removePictureFolder(const std::string& path)
+{
+    std::vector<std::string> names;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !listFolder(path, names))
+        return false;
+    for (const std::string& name : names)
+        if (!isOwnImageName(name))
+            return false;
+    for (const std::string& name : names)
+        unlink((path + "/" + name).c_str());
+    return rmdir(path.c_str()) == 0;
+}
+
+}  // namespace
+
+void removeLeftovers(const std::string& page, const std::string& folder)
+{
+    const char* const hex = "0123456789abcdef";
+    const char* const mkdtempChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const std::string where = folderPart(page), pageName = lastPart(page), folderName = lastPart(folder);
+    std::vector<std::string> names;
+    if (!listFolder(where.empty() ? "." : where, names))
+        return;
+    struct stat st;
+    for (const std::string& name : names) {
+        const std::string path = where + name;
+        if (temporaryName(name, pageName, ".tmp-", 12, hex)) {
+            if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                unlink(path.c_str());
+        } else if (temporaryName(name, folderName, ".tmp-", 6, mkdtempChars)) {
+            removePictureFolder(path);
+        } else if (temporaryName(name, folderName, ".old-", 12, hex)) {
+            if (lstat(folder.c_str(), &st) != 0)
+                std::rename(path.c_str(), folder.c_str());
+            else
+                removePictureFolder(path);
+        }
+    }
+}
+
 Output::Output(const std::string& input, const std::string& page, const std::string& folder)
     : m_page(page), m_folder(folder)
 {

@@ -12,6 +12,13 @@
 
 namespace docx2html {
 
+// What a conversion of `page` (pictures in `folder`) that was killed outright (SIGKILL, a
+// crash) leaves behind, taken away: its temporary page (page.tmp-XXXXXXXXXXXX), its
+// temporary picture folder (folder.tmp-XXXXXX) with the pictures in it, and an earlier
+// picture folder set aside while the new one moved in (folder.old-XXXXXXXXXXXX), which is
+// put back when no folder took its place. Only names of exactly those shapes are touched.
+void removeLeftovers(const std::string& page, const std::string& folder);
+
 class Output {
 public:
     // Checks the page's name against the input: an existing page that is not a regular file

@@ -102,6 +102,10 @@ std::string overlappingEntries(const std::string& path)
 
 }  // namespace
 
+namespace {
+const Limits kNoParts;  // the caps of a package that has no parts
+}  // namespace
+
 Package::Package(const std::string& path, const Limits& limits) : m_path(path), m_limits(limits)
 {
     zip_error_t error;
@@ -138,6 +142,8 @@ Package::Package(const std::string& path, const Limits& limits) : m_path(path), 
         m_index.emplace(name, static_cast<zip_uint64_t>(i));  // the first of duplicate names wins
     }
 }
+
+Package::Package() : m_limits(kNoParts) {}
 
 Package::~Package()
 {

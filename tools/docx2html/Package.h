@@ -29,6 +29,8 @@ public:
     // Error for a missing or unreadable file, a file that is not a zip archive and a damaged
     // or inconsistent one.
     Package(const std::string& path, const Limits& limits);
+    // A package without parts, for reading the library's embedded files alone.
+    Package();
     ~Package();
     Package(const Package&) = delete;
     Package& operator=(const Package&) = delete;
