@@ -358,6 +358,16 @@ std::vector<Shape> shapes()
                      {{"string(/html/body/p[1])", " a"},
                       {"count(/html/body/table//td)", "1"},
                       {"normalize-space(//td)", "b"}}});
+    // A document's own xml:id values are not the converter's ids, even where they are the
+    // names the converter gives its own (a list's items, the first section).
+    table.push_back({"xml:id values of the document's own",
+                     "<w:p xml:id=\"i1.1\"><w:r><w:t>stray</w:t></w:r></w:p>" + p("one", 1) + p("two", 1) +
+                         "<w:p xml:id=\"section\"><w:r><w:t>plain</w:t></w:r></w:p>" +
+                         "<w:p xml:id=\"notes\"><w:pPr><w:sectPr/></w:pPr></w:p>",
+                     {{"count(/html/body/ol/li)", "2"},
+                      {"string(/html/body/ol/li[1])", "one"},
+                      {"string(/html/body/ol/li[2])", "two"},
+                      {"count(/html/body/p)", "3"}}});
     // Math text keeps its white space as w:t does; the indentation around it goes.
     table.push_back({"white space in math text",
                      "<w:p>\n  <m:oMath xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\">\n"
