@@ -72,12 +72,6 @@ bool isFolder(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string nameOf(const std::string& path)
-{
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // "-j 4", "-j4", "-o DIR", "-oDIR", "--times", "--" and names; false for a usage error.
 bool parse(int argc, char** argv, Options& options)
 {
@@ -162,7 +156,7 @@ std::vector<Job> plan(const Options& options)
     while (out.size() > 1 && out.back() == '/')
         out.pop_back();
     for (const std::string& input : inputs) {
-        Job job{input, out.empty() ? defaultOutput(input) : out + "/" + nameOf(defaultOutput(input)), ""};
+        Job job{input, out.empty() ? defaultOutput(input) : out + "/" + baseName(defaultOutput(input)), ""};
         auto seen = taken.emplace(job.output, input);
         if (!seen.second)
             job.failure = input + ": not converted: " + seen.first->second + " is written to the same page " + job.output;

@@ -328,20 +328,6 @@ std::string percentDecoded(const std::string& target)
     return decoded;
 }
 
-// The folder of a part, with its slash: "word/document.xml" gives "word/".
-std::string folderOf(const std::string& part)
-{
-    size_t slash = part.find_last_of('/');
-    return slash == std::string::npos ? "" : part.substr(0, slash + 1);
-}
-
-// The last segment of a path.
-std::string baseName(const std::string& path)
-{
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The internal relationships of a relationships part: (Id, Type, part) for each.
 struct Relationship {
     std::string id, type, part;
@@ -557,6 +543,18 @@ std::string shown(const std::string& name, size_t width)
         s = s.substr(0, keep) + "..." + s.substr(s.size() - (width - 3 - keep));
     }
     return s;
+}
+
+std::string folderOf(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+std::string baseName(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string defaultOutput(const std::string& input)

@@ -38,6 +38,11 @@ struct Timings {
     double write = 0;      // pictures unpacked and written, the page, closing and renaming
 };
 
+// The folder of a path, with its slash ("word/document.xml" gives "word/", a bare name ""),
+// and its last segment ("document.xml").
+std::string folderOf(const std::string& path);
+std::string baseName(const std::string& path);
+
 // The page for `input` when no output is named: the same path with ".html" for its
 // extension ("a/report.docx" gives "a/report.html").
 std::string defaultOutput(const std::string& input);

@@ -128,19 +128,6 @@ bool temporaryName(const std::string& name, const std::string& base, const char*
     return name.find_first_not_of(allowed, prefix.size()) == std::string::npos;
 }
 
-// The folder of a path with its slash, "" for a bare name.
-std::string folderPart(const std::string& path)
-{
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
-std::string lastPart(const std::string& path)
-{
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // A folder of the converter's pictures and nothing else, removed; false when it holds more.
 bool removePictureFolder(const std::string& path)
 {
@@ -162,7 +149,7 @@ void removeLeftovers(const std::string& page, const std::string& folder)
 {
     const char* const hex = "0123456789abcdef";
     const char* const mkdtempChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    const std::string where = folderPart(page), pageName = lastPart(page), folderName = lastPart(folder);
+    const std::string where = folderOf(page), pageName = baseName(page), folderName = baseName(folder);
     std::vector<std::string> names;
     if (!listFolder(where.empty() ? "." : where, names))
         return;
