@@ -187,11 +187,12 @@ struct SheetFree {
 using SheetPtr = std::unique_ptr<xsltStylesheet, SheetFree>;
 
 // The trees of a process's last conversion, which its exit takes back: held here, they stay
-// reachable to the leak checkers.
+// reachable to the leak checkers. The list itself is never destroyed, as a static object
+// would be before LeakSanitizer looks at what the exit leaves.
 void leftToExit(xsltTransformContextPtr context, xmlDocPtr doc)
 {
-    static std::vector<std::pair<xsltTransformContextPtr, xmlDocPtr>> held;
-    held.emplace_back(context, doc);
+    static auto* held = new std::vector<std::pair<xsltTransformContextPtr, xmlDocPtr>>;
+    held->emplace_back(context, doc);
 }
 
 struct CloseStream {
