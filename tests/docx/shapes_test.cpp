@@ -434,7 +434,7 @@ TEST(DocumentShapes, AnnotationsGiveTheSamePageOnEveryFixture)
 {
     DocPtr settingsDoc(xmlReadFile(kSettings, nullptr, XML_PARSE_NONET));
     ASSERT_NE(settingsDoc, nullptr);
-    const docx2html::FormattingSettings settings = docx2html::readFormattingSettings(settingsDoc.get());
+    const docx2html::StyleMap settings = docx2html::readStyleMap(settingsDoc.get());
     int compared = 0;
     for (const auto& file : std::filesystem::recursive_directory_iterator(kFixtures)) {
         if (file.path().extension() != ".docx")

@@ -38,6 +38,7 @@
 #include "tools/docx2html/NumberingPass.h"
 #include "tools/docx2html/Output.h"
 #include "tools/docx2html/Package.h"
+#include "tools/docx2html/WordXml.h"
 #include "tools/docx2html/XmlStreams.h"
 
 namespace docx2html {
@@ -62,7 +63,6 @@ const char* const kRelationshipsNamespace = "http://schemas.openxmlformats.org/p
 const char* const kImageType = "/relationships/image";
 const char* const kOfficeDocumentType = "/relationships/officeDocument";
 const char* const kCorePropertiesType = "/relationships/metadata/core-properties";
-const char* const kWordNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 const char* const kMathNamespace = "http://schemas.openxmlformats.org/officeDocument/2006/math";
 
 // What the transform's buffers start with (InitialBufferSize): a paragraph's style or an
@@ -429,13 +429,12 @@ public:
         resolveNumberingLinks(m_numbering.get(), m_styles.get());
         DocPtr settings(xmlReadFile("wvhtml.xml", nullptr, XML_PARSE_NONET));
         m_map = readStyleMap(settings.get());
-        m_formatting = readFormattingSettings(settings.get());
         normaliseDocument(main, m_styles.get(), m_numbering.get(), m_map, relationshipsLoaded ? &m_links : nullptr);
         streams.onLoad([this](const std::string& part, xmlDocPtr doc) { loaded(part, doc); });
     }
 
-    // What the formatting pass reads from wvhtml.xml.
-    const FormattingSettings& formatting() const { return m_formatting; }
+    // The style maps and highlights of wvhtml.xml.
+    const StyleMap& styleMap() const { return m_map; }
 
 private:
     static xmlDocPtr parseIfPresent(XmlStreams& streams, Package& package, const std::string& part)
@@ -517,7 +516,6 @@ private:
     DocPtr m_styles, m_numbering;
     std::map<std::string, std::map<std::string, std::string>> m_sideLinks;  // part -> {its id: id in the main part's}
     StyleMap m_map;
-    FormattingSettings m_formatting;
     FieldLinks m_links;
     std::string m_relationshipsPart, m_numberingPart;
     std::vector<std::string> m_notes;
@@ -620,7 +618,7 @@ void convert(const std::string& input, const std::string& output, const Limits& 
                           package.has(mainRelationships));
     // Counted after the pass above, which puts the numbering of styles on the paragraphs.
     const Annotations annotations = annotateDocument(document.get());
-    annotateFormatting(document.get(), normalised.formatting());
+    annotateFormatting(document.get(), normalised.styleMap());
     const TransformLimits transform = transformLimits(annotations, shown(input) + ": " + shown(main));
     t.parse = since(start);
     deadline.check(input);

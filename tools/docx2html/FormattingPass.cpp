@@ -6,43 +6,13 @@
 
 #include <libxml/xmlstring.h>
 #include <libxml/xpath.h>
-#include <libxml/xpathInternals.h>
 
+#include "tools/docx2html/WordXml.h"
 #include "tools/docx2html/XmlStreams.h"
 
 namespace docx2html {
 
 namespace {
-
-const char* const kWord = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
-
-bool isWord(const xmlNode* node, const char* name)
-{
-    return node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0 &&
-           node->ns != nullptr && std::strcmp(reinterpret_cast<const char*>(node->ns->href), kWord) == 0;
-}
-
-// The string value of an attribute: its one text node as the parser leaves it, without a copy.
-std::string valueOf(xmlAttrPtr attribute)
-{
-    xmlNodePtr text = attribute->children;
-    if (text != nullptr && text->next == nullptr && text->type == XML_TEXT_NODE)
-        return text->content ? reinterpret_cast<const char*>(text->content) : "";
-    xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(attribute));
-    std::string s = value ? reinterpret_cast<const char*>(value) : "";
-    xmlFree(value);
-    return s;
-}
-
-// @w:NAME (the namespace exactly, as the sheet's paths ask for it): false when absent.
-bool wordAttribute(xmlNodePtr element, const char* name, std::string& value)
-{
-    xmlAttrPtr attribute = xmlHasNsProp(element, BAD_CAST name, BAD_CAST kWord);
-    if (attribute == nullptr || attribute->type != XML_ATTRIBUTE_NODE)
-        return false;
-    value = valueOf(attribute);
-    return true;
-}
 
 // A toggle the sheet reads as on: w:X[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')].
 bool on(xmlNodePtr toggle)
@@ -51,13 +21,8 @@ bool on(xmlNodePtr toggle)
     return !wordAttribute(toggle, "val", v) || (v != "0" && v != "false" && v != "off");
 }
 
-// XPath's number() of a string, round() and string() of a number, string-length() and
-// normalize-space(): the sheet's own arithmetic and formatting.
-double number(const std::string& s)
-{
-    return xmlXPathStringEvalNumber(BAD_CAST s.c_str());
-}
-
+// XPath's round() and string() of a number, string-length() and normalize-space(): the
+// sheet's own arithmetic and formatting.
 double xpathRound(double f)
 {
     if (std::isnan(f) || std::isinf(f))
@@ -130,7 +95,7 @@ xmlNodePtr firstText(xmlNodePtr node)
 
 class Pass {
 public:
-    Pass(xmlDocPtr document, const FormattingSettings& settings) : m_document(document), m_settings(settings) {}
+    Pass(xmlDocPtr document, const StyleMap& map) : m_document(document), m_map(map) {}
 
     void run()
     {
@@ -195,9 +160,9 @@ private:
                 }
             });
         });
-        auto entry = m_settings.paragraphs.find(styleId);
-        if (entry != m_settings.paragraphs.end())
-            set(p, "map", entry->second);
+        auto entry = m_map.paragraphStyles.find(styleId);
+        if (entry != m_map.paragraphStyles.end())
+            set(p, "map", entry->second + " " + m_map.paragraphClasses.at(styleId));
 
         std::string align;
         if (jc == "center")
@@ -209,10 +174,10 @@ private:
 
         std::string indent;
         if (!indents.empty()) {
-            indent += lengthCss("margin-left", number(firstOf(indents, "left", "start")));
-            indent += lengthCss("margin-right", number(firstOf(indents, "right", "end")));
-            indent += lengthCss("text-indent", number(firstOf(indents, "firstLine", nullptr)));
-            indent += lengthCss("text-indent", -number(firstOf(indents, "hanging", nullptr)));
+            indent += lengthCss("margin-left", xpathNumber(firstOf(indents, "left", "start")));
+            indent += lengthCss("margin-right", xpathNumber(firstOf(indents, "right", "end")));
+            indent += lengthCss("text-indent", xpathNumber(firstOf(indents, "firstLine", nullptr)));
+            indent += lengthCss("text-indent", -xpathNumber(firstOf(indents, "hanging", nullptr)));
         }
 
         // A page break in one of its runs before any of its text is the paragraph's own.
@@ -240,12 +205,14 @@ private:
     // document order; empty when none has one.
     static std::string firstOf(const std::vector<xmlNodePtr>& indents, const char* a, const char* b)
     {
+        std::string value;
         for (xmlNodePtr ind : indents)
             for (xmlAttrPtr attribute = ind->properties; attribute != nullptr; attribute = attribute->next) {
                 const char* name = reinterpret_cast<const char*>(attribute->name);
-                if (attribute->ns != nullptr && std::strcmp(reinterpret_cast<const char*>(attribute->ns->href), kWord) == 0 &&
-                    (std::strcmp(name, a) == 0 || (b != nullptr && std::strcmp(name, b) == 0)))
-                    return valueOf(attribute);
+                if ((std::strcmp(name, a) == 0 || (b != nullptr && std::strcmp(name, b) == 0)) && attribute->ns != nullptr &&
+                    std::strcmp(reinterpret_cast<const char*>(attribute->ns->href), kWordNamespace) == 0 &&
+                    wordAttribute(ind, name, value))
+                    return value;
             }
         return "";
     }
@@ -273,7 +240,7 @@ private:
                 return;
             properties = true;
             children(c, [&](xmlNodePtr e) {
-                if (e->ns == nullptr || std::strcmp(reinterpret_cast<const char*>(e->ns->href), kWord) != 0)
+                if (e->ns == nullptr || std::strcmp(reinterpret_cast<const char*>(e->ns->href), kWordNamespace) != 0)
                     return;
                 const char* name = reinterpret_cast<const char*>(e->name);
                 for (const char* css : {"color", "highlight", "shd", "sz", "caps", "smallCaps"})
@@ -314,12 +281,12 @@ private:
         if (shown) {
             if (length(color) == 6)
                 css += "color: #" + color + "; ";
-            auto marker = m_settings.highlights.find(highlight);
-            if (marker != m_settings.highlights.end() && !marker->second.empty())
+            auto marker = m_map.highlights.find(highlight);
+            if (marker != m_map.highlights.end() && !marker->second.empty())
                 css += "background-color: " + marker->second + "; ";
             else if (length(fill) == 6)
                 css += "background-color: #" + fill + "; ";
-            const double points = number(size);
+            const double points = xpathNumber(size);
             if (!std::isnan(points))
                 css += "font-size: " + text(points / 2) + "pt; ";
             if (caps)
@@ -330,8 +297,8 @@ private:
 
         std::string tags;
         if (style) {
-            auto element = m_settings.runs.find(styleId);
-            if (element != m_settings.runs.end() && !element->second.empty())
+            auto element = m_map.runStyles.find(styleId);
+            if (element != m_map.runStyles.end() && !element->second.empty())
                 tags += " " + element->second;
         }
         if (bold)
@@ -353,46 +320,15 @@ private:
     }
 
     xmlDocPtr m_document;
-    const FormattingSettings& m_settings;
+    const StyleMap& m_map;
     xmlNsPtr m_ns = nullptr;
 };
 
 }  // namespace
 
-FormattingSettings readFormattingSettings(xmlDocPtr settings)
+void annotateFormatting(xmlDocPtr document, const StyleMap& map)
 {
-    FormattingSettings found;
-    xmlNodePtr root = settings ? xmlDocGetRootElement(settings) : nullptr;
-    if (root == nullptr || root->ns != nullptr || std::strcmp(reinterpret_cast<const char*>(root->name), "wvhtml") != 0)
-        return found;
-    auto attribute = [](xmlNodePtr node, const char* name) {
-        xmlChar* value = xmlGetNoNsProp(node, BAD_CAST name);
-        std::string s = value ? reinterpret_cast<const char*>(value) : "";
-        xmlFree(value);
-        return s;
-    };
-    for (xmlNodePtr list = root->children; list != nullptr; list = list->next) {
-        if (list->type != XML_ELEMENT_NODE || list->ns != nullptr)
-            continue;
-        const std::string kind = reinterpret_cast<const char*>(list->name);
-        const char* entry = kind == "highlights" ? "highlight" : "style";
-        for (xmlNodePtr e = list->children; e != nullptr; e = e->next) {
-            if (e->type != XML_ELEMENT_NODE || e->ns != nullptr || std::strcmp(reinterpret_cast<const char*>(e->name), entry) != 0)
-                continue;
-            if (kind == "styles" && xmlHasNsProp(e, BAD_CAST "id", nullptr))
-                found.paragraphs.emplace(attribute(e, "id"), attribute(e, "element") + " " + attribute(e, "class"));
-            else if (kind == "run-styles" && xmlHasNsProp(e, BAD_CAST "id", nullptr))
-                found.runs.emplace(attribute(e, "id"), attribute(e, "element"));
-            else if (kind == "highlights" && xmlHasNsProp(e, BAD_CAST "name", nullptr))
-                found.highlights.emplace(attribute(e, "name"), attribute(e, "color"));
-        }
-    }
-    return found;
-}
-
-void annotateFormatting(xmlDocPtr document, const FormattingSettings& settings)
-{
-    Pass(document, settings).run();
+    Pass(document, map).run();
 }
 
 }  // namespace docx2html

@@ -27,26 +27,15 @@
 #ifndef KAVO_DOCX2HTML_FORMATTINGPASS_H
 #define KAVO_DOCX2HTML_FORMATTINGPASS_H
 
-#include <map>
-#include <string>
-
 #include <libxml/tree.h>
+
+#include "tools/docx2html/Normalise.h"
 
 namespace docx2html {
 
-// What the pass reads from wvhtml.xml, each table keeping the first entry of a name as the
-// sheet's keys do.
-struct FormattingSettings {
-    std::map<std::string, std::string> paragraphs;  // style id -> "element class"
-    std::map<std::string, std::string> runs;        // style id -> element
-    std::map<std::string, std::string> highlights;  // highlight name -> CSS colour
-};
-
-// Reads them from the parsed wvhtml.xml (null: none).
-FormattingSettings readFormattingSettings(xmlDocPtr settings);
-
-// Writes the attributes above into `document`, a parsed WordprocessingML main part.
-void annotateFormatting(xmlDocPtr document, const FormattingSettings& settings);
+// Writes the attributes above into `document`, a parsed WordprocessingML main part, with
+// the style maps and highlights of wvhtml.xml in `map` (readStyleMap).
+void annotateFormatting(xmlDocPtr document, const StyleMap& map);
 
 }  // namespace docx2html
 

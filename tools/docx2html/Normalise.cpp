@@ -1147,23 +1147,31 @@ private:
 StyleMap readStyleMap(xmlDocPtr settings)
 {
     StyleMap map;
+    auto attribute = [](xmlNodePtr node, const char* name) {
+        xmlChar* value = xmlGetProp(node, BAD_CAST name);
+        std::string s = value ? reinterpret_cast<const char*>(value) : "";
+        xmlFree(value);
+        return s;
+    };
     xmlNodePtr root = settings ? xmlDocGetRootElement(settings) : nullptr;
     for (xmlNodePtr list = root ? root->children : nullptr; list != nullptr; list = list->next) {
         if (list->type != XML_ELEMENT_NODE)
             continue;
-        bool paragraphs = std::strcmp(nameOf(list), "styles") == 0;
-        if (!paragraphs && std::strcmp(nameOf(list), "run-styles") != 0)
-            continue;
-        auto& table = paragraphs ? map.paragraphStyles : map.runStyles;
+        const bool paragraphs = std::strcmp(nameOf(list), "styles") == 0;
+        const bool runs = std::strcmp(nameOf(list), "run-styles") == 0;
+        const bool highlights = std::strcmp(nameOf(list), "highlights") == 0;
         for (xmlNodePtr s = list->children; s != nullptr; s = s->next) {
-            if (s->type != XML_ELEMENT_NODE || std::strcmp(nameOf(s), "style") != 0)
+            if (s->type != XML_ELEMENT_NODE || std::strcmp(nameOf(s), highlights ? "highlight" : "style") != 0)
                 continue;
-            xmlChar* id = xmlGetProp(s, BAD_CAST "id");
-            xmlChar* element = xmlGetProp(s, BAD_CAST "element");
-            if (id)
-                table.emplace(reinterpret_cast<char*>(id), element ? reinterpret_cast<char*>(element) : "");
-            xmlFree(id);
-            xmlFree(element);
+            if (highlights && xmlHasProp(s, BAD_CAST "name")) {
+                map.highlights.emplace(attribute(s, "name"), attribute(s, "color"));
+            } else if ((paragraphs || runs) && xmlHasProp(s, BAD_CAST "id")) {
+                const std::string id = attribute(s, "id");
+                if (paragraphs && map.paragraphStyles.emplace(id, attribute(s, "element")).second)
+                    map.paragraphClasses.emplace(id, attribute(s, "class"));
+                else if (runs)
+                    map.runStyles.emplace(id, attribute(s, "element"));
+            }
         }
     }
     return map;

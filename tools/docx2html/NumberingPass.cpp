@@ -15,21 +15,12 @@
 #include <libxslt/transform.h>
 
 #include "tools/docx2html/Docx2Html.h"
+#include "tools/docx2html/WordXml.h"
 #include "tools/docx2html/XmlStreams.h"
 
 namespace docx2html {
 
 namespace {
-
-const xmlChar* const kWord = BAD_CAST "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
-
-// The local name first: most tests fail there, and a short name is cheaper to compare than
-// the namespace's long URI (this runs a few times for every element of the document).
-bool isWord(const xmlNode* node, const char* name)
-{
-    return node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0 &&
-           node->ns != nullptr && std::strcmp(reinterpret_cast<const char*>(node->ns->href), reinterpret_cast<const char*>(kWord)) == 0;
-}
 
 xmlNodePtr firstElement(xmlNodePtr node)
 {
@@ -46,18 +37,7 @@ xmlNodePtr nextElement(xmlNodePtr node)
 // The w:val attribute's value, or false when there is none.
 bool wordValue(xmlNodePtr node, std::string& value)
 {
-    xmlChar* text = xmlGetNsProp(node, BAD_CAST "val", kWord);
-    if (text == nullptr)
-        return false;
-    value = reinterpret_cast<const char*>(text);
-    xmlFree(text);
-    return true;
-}
-
-// XPath's number() of a string, so that the numbers here are the style sheet's.
-double xpathNumber(const std::string& text)
-{
-    return xmlXPathStringEvalNumber(BAD_CAST text.c_str());
+    return wordAttribute(node, "val", value);
 }
 
 // Calls visit(element) for every element parent/w:FIRST/w:SECOND, in document order:
@@ -295,7 +275,7 @@ private:
         setId(list, "name", "notes");
         for (const auto& [kind, reference] : references) {
             xmlNodePtr mark = xmlNewChild(list, m_ns, BAD_CAST kind, nullptr);
-            xmlAttrPtr id = mark ? xmlHasNsProp(reference, BAD_CAST "id", kWord) : nullptr;
+            xmlAttrPtr id = mark ? xmlHasNsProp(reference, BAD_CAST "id", BAD_CAST kWordNamespace) : nullptr;
             if (id != nullptr) {
                 xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(id));
                 xmlNewNsProp(mark, id->ns, BAD_CAST "id", value);

@@ -13,6 +13,7 @@
 #include "kavo/CFileCounter.h"
 #include "kavo/kavo.h"
 #include "tools/docx2html/Normalise.h"
+#include "tools/docx2html/WordXml.h"
 
 namespace docx2html {
 
@@ -23,7 +24,6 @@ namespace {
 XmlStreams* g_streams = nullptr;  // the live object, for libxml2's plain C callbacks
 long g_totalRefusals = 0;
 
-const char* const kWordNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 const char* const kMathNamespace = "http://schemas.openxmlformats.org/officeDocument/2006/math";
 
 // The namespaces of the two elements whose text keeps its white space (local name "t").

@@ -18,6 +18,7 @@ if(KAVO_LIBZIP_FOUND AND LibXml2_FOUND AND LibXslt_FOUND)
     ${CMAKE_CURRENT_LIST_DIR}/NumberingPass.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Output.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Package.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WordXml.cpp
     ${CMAKE_CURRENT_LIST_DIR}/XmlStreams.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Docx2Html.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Batch.cpp)
