@@ -117,7 +117,19 @@ tries=0
 until [ "$(ls "$out" 2>/dev/null | grep -c 'html$')" -ge 4 ] || [ $tries -ge 600 ]; do
     sleep 0.05; tries=$((tries + 1))
 done
-kill -KILL "$(pgrep -P "$pid" | head -n 1)"
+# Killed while it writes a page, never between documents or after its page is in place: the
+# worker is stopped, and killed only when it holds a temporary page open.
+worker=$(pgrep -P "$pid" | head -n 1)
+tries=0
+while [ $tries -lt 2000 ]; do
+    kill -STOP "$worker"
+    if ls -l "/proc/$worker/fd" 2>/dev/null | grep -q '\.html\.tmp-'; then
+        kill -KILL "$worker"
+        break
+    fi
+    kill -CONT "$worker"
+    sleep 0.01; tries=$((tries + 1))
+done
 wait "$pid"
 check "a worker killed outright fails one document" test $? -eq 1
 check "... says which and why" test "$(grep -c 'the conversion stopped: the worker killed by signal 9' "$work/err6")" -eq 1

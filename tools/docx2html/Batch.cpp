@@ -121,7 +121,21 @@ struct Job {
     std::string input;
     std::string output;
     std::string failure;  // set before the run when the job cannot start
+    // The page as it was when the job was given out: a worker killed after it moved its
+    // page into place, before it could report, still converted the document.
+    dev_t device = 0;
+    ino_t inode = 0;
 };
+
+// The page's identity, (0, 0) when there is none.
+void pageIdentity(const std::string& page, dev_t& device, ino_t& inode)
+{
+    struct stat st;
+    if (lstat(page.c_str(), &st) == 0)
+        device = st.st_dev, inode = st.st_ino;
+    else
+        device = 0, inode = 0;
+}
 
 // The documents the names stand for, each with its page.
 std::vector<Job> plan(const Options& options)
@@ -476,6 +490,8 @@ private:
         while (!m_stopping && w.tasks >= 0 && w.jobs.size() < depth && left() > 0) {
             const size_t job = m_again.empty() ? m_pending[m_next] : m_again.front();
             uint32_t index = static_cast<uint32_t>(job);
+            // Before the worker can see the job.
+            pageIdentity(m_jobs[job].output, m_jobs[job].device, m_jobs[job].inode);
             if (!writeAll(w.tasks, &index, sizeof index)) {
                 closeFd(w.tasks);
                 return;
@@ -587,11 +603,20 @@ private:
         while (waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
         }
         if (!w.jobs.empty()) {
-            // A worker killed outright could not take its temporary files away.
             const Job& job = m_jobs[w.jobs.front()];
-            removeLeftovers(job.output, imageFolder(job.output));
-            if (!m_stopping)
-                fail(job.input + ": the conversion stopped: the worker " + ended(status));
+            dev_t device;
+            ino_t inode;
+            pageIdentity(job.output, device, inode);
+            if (device != job.device || inode != job.inode) {
+                // Its page was moved into place, whole, and only the report is missing.
+                ++m_converted;
+                m_progress->update(m_converted + m_failed, m_failed);
+            } else {
+                // A worker killed outright could not take its temporary files away.
+                removeLeftovers(job.output, imageFolder(job.output));
+                if (!m_stopping)
+                    fail(job.input + ": the conversion stopped: the worker " + ended(status));
+            }
             w.jobs.pop_front();
         }
         // The jobs it had not begun go to another worker.
