@@ -62,21 +62,18 @@
   without it notes are numbered by counting, which is slower on long
   documents but gives the same page.
 
-  Annotations: where lists start and end, how Word counts their items,
-  which paragraph a row of bookmarks belongs to and how many rows a
-  vertical merge spans are things XSLT 1.0 can only find by walking or
-  searching siblings again for every node. The kavo host works them out in
-  one pass before the transform and writes them as attributes in the
-  namespace urn:kavo:docx2html (tools/docx2html/NumberingPass.h says which);
-  where the document element carries kavo:annotated they are read from
-  there. Without them (this sheet run on its own) they are worked out here,
-  by the same rules and to the same page, in time that grows faster than
-  the document on long lists and long rows of bookmarks. Either way no
-  template recurses deeper than the document's elements nest.
-  The host also works out, by this sheet's rules, what each paragraph's
-  style maps to and the CSS of paragraphs and runs and the tags of runs
-  (tools/docx2html/FormattingPass.h), where the document element carries
-  kavo:formatted; without them they are worked out here.
+  What Word means is the host's to work out: the kavo host rewrites every
+  part this sheet reads before the transform, so that styles, fields and
+  symbols are explicit WordprocessingML, and annotates each part that holds
+  text with what XSLT 1.0 could only find by walking or searching siblings
+  again for every node: where lists start and end, how Word counts their
+  items, which paragraph a row of bookmarks belongs to, how many rows a
+  vertical merge spans, where the note references and the first section
+  are. The annotations are attributes in the namespace urn:kavo:docx2html
+  (docx2html/word/Lists.h says which), and no template here recurses deeper
+  than the document's elements nest. How that explicit WordprocessingML
+  becomes HTML is this sheet's alone, with wvhtml.xml: it needs the host's
+  passes and is not meant to run without them.
 
   Anything not handled is walked through, so its text still reaches the
   page: content controls, smart tags, inserted text.
@@ -153,9 +150,9 @@
        before it. The host's list of note references, id('notes'), and the
        first section's properties, id('section'), spare the sheet walks of
        the whole document. -->
-  <xsl:variable name="host-notes" select="id('notes')[/*/@kavo:annotated]"/>
-  <xsl:variable name="footnote-references" select="$host-notes/kavo:fn | /*[not(@kavo:annotated)]//w:footnoteReference"/>
-  <xsl:variable name="endnote-references" select="$host-notes/kavo:en | /*[not(@kavo:annotated)]//w:endnoteReference"/>
+  <xsl:variable name="host-notes" select="id('notes')"/>
+  <xsl:variable name="footnote-references" select="$host-notes/kavo:fn"/>
+  <xsl:variable name="endnote-references" select="$host-notes/kavo:en"/>
 
   <!-- Each note's number, by kind and id ("fn21"): the place of its first
        reference in the main part. Counting the references before each one
@@ -186,13 +183,12 @@
   <xsl:variable name="endnotes" select="document($rels[substring-after(@Type, '/relationships/') = 'endnotes'][not(@TargetMode = 'External')][1]/@Target, $main)/w:endnotes"/>
   <xsl:variable name="comments" select="document($rels[substring-after(@Type, '/relationships/') = 'comments'][not(@TargetMode = 'External')][1]/@Target, $main)/w:comments"/>
   <!-- Comments are numbered in the order of their references. -->
-  <xsl:variable name="comment-references" select="$host-notes/kavo:cm | /*[not(@kavo:annotated)]//w:commentReference"/>
+  <xsl:variable name="comment-references" select="$host-notes/kavo:cm"/>
 
   <!-- The first section's properties: those of the first paragraph that
        ends a section, or the body's own when there is one section. Its
        default header and footer open and close the page. -->
-  <xsl:variable name="first-section" select="(id('section')[/*/@kavo:annotated]
-      | /w:document[not(@kavo:annotated)]/w:body//w:pPr/w:sectPr | /w:document[not(@kavo:annotated)]/w:body/w:sectPr)[1]"/>
+  <xsl:variable name="first-section" select="id('section')"/>
   <!-- A first section with a title page of its own (w:titlePg) opens with its first-page
        header and footer, none when it has no such reference; other sections with their
        default ones. The page shows what the document's first page shows. -->
@@ -308,21 +304,9 @@
     <xsl:param name="mark" select="''"/>
     <xsl:choose>
       <xsl:when test="w:pPr/w:numPr/w:numId/@w:val != '0'">
-        <xsl:choose>
-          <xsl:when test="/*/@kavo:annotated">
-            <xsl:if test="@kavo:items and not(@kavo:in)">
-              <xsl:call-template name="list"/>
-            </xsl:if>
-          </xsl:when>
-          <xsl:otherwise>
-            <xsl:variable name="place">
-              <xsl:call-template name="list-place"/>
-            </xsl:variable>
-            <xsl:if test="$place = 'top'">
-              <xsl:call-template name="list"/>
-            </xsl:if>
-          </xsl:otherwise>
-        </xsl:choose>
+        <xsl:if test="@kavo:items and not(@kavo:in)">
+          <xsl:call-template name="list"/>
+        </xsl:if>
       </xsl:when>
       <xsl:otherwise>
         <xsl:call-template name="paragraph">
@@ -335,29 +319,19 @@
   <!-- A paragraph: the element its style id maps to in wvhtml.xml. -->
   <xsl:template name="paragraph">
     <xsl:param name="mark" select="''"/>
-    <xsl:choose>
-      <xsl:when test="/*/@kavo:formatted">
-        <xsl:call-template name="paragraph-element">
-          <xsl:with-param name="map" select="string(@kavo:map)"/>
-          <xsl:with-param name="mark" select="$mark"/>
-        </xsl:call-template>
-      </xsl:when>
-      <xsl:otherwise>
-        <xsl:variable name="style-id" select="string(w:pPr/w:pStyle/@w:val)"/>
-        <!-- "element class" of the style's entry in wvhtml.xml -->
-        <xsl:variable name="map">
-          <xsl:for-each select="$config">
-            <xsl:for-each select="key('paragraph-style', $style-id)[1]">
-              <xsl:value-of select="concat(@element, ' ', @class)"/>
-            </xsl:for-each>
-          </xsl:for-each>
-        </xsl:variable>
-        <xsl:call-template name="paragraph-element">
-          <xsl:with-param name="map" select="string($map)"/>
-          <xsl:with-param name="mark" select="$mark"/>
-        </xsl:call-template>
-      </xsl:otherwise>
-    </xsl:choose>
+    <xsl:variable name="style-id" select="string(w:pPr/w:pStyle/@w:val)"/>
+    <!-- "element class" of the style's entry in wvhtml.xml -->
+    <xsl:variable name="map">
+      <xsl:for-each select="$config">
+        <xsl:for-each select="key('paragraph-style', $style-id)[1]">
+          <xsl:value-of select="concat(@element, ' ', @class)"/>
+        </xsl:for-each>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:call-template name="paragraph-element">
+      <xsl:with-param name="map" select="string($map)"/>
+      <xsl:with-param name="mark" select="$mark"/>
+    </xsl:call-template>
   </xsl:template>
 
   <!-- The paragraph's element. map: its entry in wvhtml.xml, "element
@@ -407,20 +381,11 @@
         <xsl:value-of select="substring-after($map, ' ')"/>
       </xsl:attribute>
     </xsl:if>
-    <xsl:choose>
-      <xsl:when test="/*/@kavo:formatted">
-        <xsl:if test="@kavo:css">
-          <xsl:attribute name="style"><xsl:value-of select="@kavo:css"/></xsl:attribute>
-        </xsl:if>
-      </xsl:when>
-      <xsl:otherwise>
-        <xsl:call-template name="paragraph-style"/>
-      </xsl:otherwise>
-    </xsl:choose>
+    <xsl:call-template name="paragraph-style"/>
     <xsl:if test="w:pPr/w:bidi[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]">
       <xsl:attribute name="dir">rtl</xsl:attribute>
     </xsl:if>
-    <xsl:if test="@kavo:bookmarks or not(/*/@kavo:annotated)">
+    <xsl:if test="@kavo:bookmarks">
       <xsl:call-template name="leading-anchors"/>
     </xsl:if>
     <xsl:copy-of select="$content"/>
@@ -504,33 +469,11 @@
        follows them; they are written inside it, as <a name>. Context: the
        paragraph. -->
   <xsl:template name="leading-anchors">
-    <xsl:choose>
-      <xsl:when test="/*/@kavo:annotated">
-        <xsl:if test="@kavo:bookmarks">
-          <xsl:call-template name="each">
-            <xsl:with-param name="prefix" select="'b'"/>
-            <xsl:with-param name="owner" select="string(@kavo:id)"/>
-            <xsl:with-param name="to" select="number(@kavo:bookmarks)"/>
-          </xsl:call-template>
-        </xsl:if>
-      </xsl:when>
-      <xsl:otherwise>
-        <xsl:variable name="before" select="preceding-sibling::*[1]"/>
-        <xsl:variable name="two" select="preceding-sibling::*[2]"/>
-        <xsl:choose>
-          <xsl:when test="not($before[self::w:bookmarkStart or self::w:bookmarkEnd])"/>
-          <xsl:when test="not($two[self::w:bookmarkStart or self::w:bookmarkEnd])">
-            <xsl:apply-templates select="$before[self::w:bookmarkStart]" mode="anchor"/>
-          </xsl:when>
-          <xsl:otherwise>
-            <!-- A longer row: back to the element before it, in one search. -->
-            <xsl:variable name="other" select="preceding-sibling::*[not(self::w:bookmarkStart or self::w:bookmarkEnd)][1]"/>
-            <xsl:variable name="row" select="count(preceding-sibling::*) - count($other) - count($other/preceding-sibling::*)"/>
-            <xsl:apply-templates select="preceding-sibling::*[position() &lt;= $row][self::w:bookmarkStart]" mode="anchor"/>
-          </xsl:otherwise>
-        </xsl:choose>
-      </xsl:otherwise>
-    </xsl:choose>
+    <xsl:call-template name="each">
+      <xsl:with-param name="prefix" select="'b'"/>
+      <xsl:with-param name="owner" select="string(@kavo:id)"/>
+      <xsl:with-param name="to" select="number(@kavo:bookmarks)"/>
+    </xsl:call-template>
   </xsl:template>
 
   <!-- Outside a paragraph, a bookmark is written where it stands unless a
@@ -540,19 +483,9 @@
       <xsl:when test="parent::w:p or parent::w:hyperlink">
         <xsl:apply-templates select="." mode="anchor"/>
       </xsl:when>
-      <xsl:when test="/*/@kavo:annotated">
-        <xsl:if test="not(@kavo:before)">
-          <xsl:apply-templates select="." mode="anchor"/>
-        </xsl:if>
+      <xsl:when test="not(@kavo:before)">
+        <xsl:apply-templates select="." mode="anchor"/>
       </xsl:when>
-      <xsl:otherwise>
-        <xsl:variable name="next" select="following-sibling::*[1]"/>
-        <xsl:if test="not($next[self::w:p]
-                          or ($next[self::w:bookmarkStart or self::w:bookmarkEnd]
-                              and following-sibling::*[not(self::w:bookmarkStart or self::w:bookmarkEnd)][1][self::w:p]))">
-          <xsl:apply-templates select="." mode="anchor"/>
-        </xsl:if>
-      </xsl:otherwise>
     </xsl:choose>
   </xsl:template>
 
@@ -579,31 +512,6 @@
        item. A list's items are numbered on from the items of its numbering
        and level before it, back to the last paragraph of its numbering at a
        level above, which starts the count again; a restart shows as 1. -->
-
-  <!-- Without the host's annotations: "item" for a paragraph that continues
-       a list, "nested" or "top" for one that starts one. Context: a numbered
-       paragraph. -->
-  <xsl:template name="list-place">
-    <xsl:variable name="num-id" select="string(w:pPr/w:numPr/w:numId/@w:val)"/>
-    <xsl:variable name="level" select="sum((w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)])"/>
-    <xsl:variable name="before" select="preceding-sibling::*[1]/self::w:p[w:pPr/w:numPr/w:numId/@w:val != '0']"/>
-    <xsl:variable name="before-level" select="sum(($before/w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)])"/>
-    <xsl:choose>
-      <xsl:when test="not($before)">top</xsl:when>
-      <xsl:when test="$before-level &lt; $level">nested</xsl:when>
-      <xsl:when test="$before-level = $level and string($before/w:pPr/w:numPr/w:numId/@w:val) = $num-id">item</xsl:when>
-      <xsl:when test="$before-level &gt; $level
-          and preceding-sibling::*[not(self::w:p/w:pPr/w:numPr/w:numId/@w:val != '0')
-                                   or sum((w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)]) &lt;= $level][1]
-              [self::w:p/w:pPr/w:numPr/w:numId/@w:val != '0'
-               and sum((w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)]) = $level
-               and string(w:pPr/w:numPr/w:numId/@w:val) = $num-id]">item</xsl:when>
-      <xsl:when test="preceding-sibling::*[not(self::w:p/w:pPr/w:numPr/w:numId/@w:val != '0')
-                                           or sum((w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)]) &lt; $level][1]
-                      [self::w:p/w:pPr/w:numPr/w:numId/@w:val != '0']">nested</xsl:when>
-      <xsl:otherwise>top</xsl:otherwise>
-    </xsl:choose>
-  </xsl:template>
 
   <!-- The list that begins at the context paragraph, with its items. -->
   <xsl:template name="list">
@@ -648,20 +556,7 @@
         <xsl:when test="$format = 'upperRoman'"><xsl:attribute name="type">I</xsl:attribute></xsl:when>
       </xsl:choose>
       <xsl:if test="$element = 'ol'">
-        <xsl:variable name="counted">
-          <xsl:choose>
-            <xsl:when test="/*/@kavo:annotated">
-              <xsl:value-of select="number(concat('0', @kavo:count))"/>
-            </xsl:when>
-            <xsl:otherwise>
-              <xsl:call-template name="list-count">
-                <xsl:with-param name="num-id" select="$num-id"/>
-                <xsl:with-param name="level" select="$level"/>
-              </xsl:call-template>
-            </xsl:otherwise>
-          </xsl:choose>
-        </xsl:variable>
-        <xsl:variable name="start" select="number(concat(substring('1', 1, number(string($initial) = '')), $initial)) + number($counted)"/>
+        <xsl:variable name="start" select="number(concat(substring('1', 1, number(string($initial) = '')), $initial)) + number(concat('0', @kavo:count))"/>
         <xsl:if test="string($start) != 'NaN' and $start != 1">
           <xsl:attribute name="start">
             <xsl:value-of select="$start"/>
@@ -669,40 +564,18 @@
         </xsl:if>
       </xsl:if>
       <xsl:value-of select="$nl"/>
-      <xsl:choose>
-        <xsl:when test="/*/@kavo:annotated">
-          <xsl:call-template name="list-item"/>
-          <xsl:call-template name="each">
-            <xsl:with-param name="prefix" select="'i'"/>
-            <xsl:with-param name="owner" select="string(@kavo:id)"/>
-            <xsl:with-param name="from" select="1"/>
-            <xsl:with-param name="to" select="number(@kavo:items)"/>
-          </xsl:call-template>
-        </xsl:when>
-        <xsl:otherwise>
-          <!-- The first sibling after the list: not numbered, at a level
-               above, or of another numbering at this level. -->
-          <xsl:variable name="end" select="following-sibling::*[not(self::w:p/w:pPr/w:numPr/w:numId/@w:val != '0')
-              or sum((w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)]) &lt; $level
-              or (sum((w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)]) = $level
-                  and string(w:pPr/w:numPr/w:numId/@w:val) != $num-id)][1]"/>
-          <xsl:variable name="span">
-            <xsl:call-template name="span">
-              <xsl:with-param name="end" select="$end"/>
-            </xsl:call-template>
-          </xsl:variable>
-          <xsl:for-each select=". | following-sibling::*[position() &lt; number($span)]
-              [self::w:p[string(w:pPr/w:numPr/w:numId/@w:val) = $num-id
-                         and sum((w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)]) = $level]]">
-            <xsl:call-template name="list-item"/>
-          </xsl:for-each>
-        </xsl:otherwise>
-      </xsl:choose>
+      <xsl:call-template name="list-item"/>
+      <xsl:call-template name="each">
+        <xsl:with-param name="prefix" select="'i'"/>
+        <xsl:with-param name="owner" select="string(@kavo:id)"/>
+        <xsl:with-param name="from" select="1"/>
+        <xsl:with-param name="to" select="number(@kavo:items)"/>
+      </xsl:call-template>
     </xsl:element>
     <xsl:value-of select="$nl"/>
   </xsl:template>
 
-  <!-- With the host's annotations: the members from $from to $to - 1 of the
+  <!-- The members from $from to $to - 1 of the
        group of $owner, the ids $prefix$owner.$from and on: items of a list
        ("i"), lists nested in an item ("l") or bookmarks before a paragraph
        ("b"), each written as such, found by halves so that the calls nest
@@ -746,105 +619,29 @@
     </xsl:choose>
   </xsl:template>
 
-  <!-- How many siblings on from the context node $end is; one more than
-       there are siblings after it when $end is empty. -->
-  <xsl:template name="span">
-    <xsl:param name="end"/>
-    <xsl:choose>
-      <xsl:when test="$end">
-        <xsl:value-of select="count($end/preceding-sibling::*) - count(preceding-sibling::*)"/>
-      </xsl:when>
-      <xsl:otherwise>
-        <xsl:value-of select="count(following-sibling::*) + 1"/>
-      </xsl:otherwise>
-    </xsl:choose>
-  </xsl:template>
-
   <!-- One item: the paragraph's text and the lists nested in it. -->
   <xsl:template name="list-item">
     <li>
-      <xsl:choose>
-        <xsl:when test="/*/@kavo:formatted">
-          <xsl:if test="@kavo:item-css">
-            <xsl:attribute name="style"><xsl:value-of select="@kavo:item-css"/></xsl:attribute>
-          </xsl:if>
-        </xsl:when>
-        <xsl:otherwise>
-          <xsl:call-template name="paragraph-style">
-            <xsl:with-param name="indent" select="false()"/>
-          </xsl:call-template>
-        </xsl:otherwise>
-      </xsl:choose>
+      <xsl:call-template name="paragraph-style">
+        <xsl:with-param name="indent" select="false()"/>
+      </xsl:call-template>
       <xsl:if test="w:pPr/w:bidi[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]">
         <xsl:attribute name="dir">rtl</xsl:attribute>
       </xsl:if>
-      <xsl:if test="@kavo:bookmarks or not(/*/@kavo:annotated)">
+      <xsl:if test="@kavo:bookmarks">
         <xsl:call-template name="leading-anchors"/>
       </xsl:if>
       <xsl:apply-templates/>
-      <xsl:choose>
-        <xsl:when test="/*/@kavo:annotated">
-          <xsl:if test="@kavo:lists">
-            <xsl:value-of select="$nl"/>
-            <xsl:call-template name="each">
-              <xsl:with-param name="prefix" select="'l'"/>
-              <xsl:with-param name="owner" select="string(@kavo:id)"/>
-              <xsl:with-param name="to" select="number(@kavo:lists)"/>
-            </xsl:call-template>
-          </xsl:if>
-        </xsl:when>
-        <xsl:otherwise>
-          <xsl:variable name="level" select="sum((w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)])"/>
-          <xsl:variable name="next" select="following-sibling::*[1]/self::w:p[w:pPr/w:numPr/w:numId/@w:val != '0']"/>
-          <xsl:if test="$next and sum(($next/w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)]) &gt; $level">
-            <xsl:value-of select="$nl"/>
-            <!-- The lists that start between here and the next paragraph at
-                 this level or above, and whose nearest paragraph before at a
-                 level above theirs is this one. -->
-            <xsl:variable name="item" select="."/>
-            <xsl:variable name="end" select="following-sibling::*[not(self::w:p/w:pPr/w:numPr/w:numId/@w:val != '0')
-                or sum((w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)]) &lt;= $level][1]"/>
-            <xsl:variable name="span">
-              <xsl:call-template name="span">
-                <xsl:with-param name="end" select="$end"/>
-              </xsl:call-template>
-            </xsl:variable>
-            <xsl:for-each select="following-sibling::*[position() &lt; number($span)]">
-              <xsl:variable name="place">
-                <xsl:call-template name="list-place"/>
-              </xsl:variable>
-              <xsl:variable name="own" select="sum((w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)])"/>
-              <xsl:if test="$place = 'nested'
-                  and count(preceding-sibling::*[not(self::w:p/w:pPr/w:numPr/w:numId/@w:val != '0')
-                      or sum((w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)]) &lt; $own][1] | $item) = 1">
-                <xsl:call-template name="list"/>
-              </xsl:if>
-            </xsl:for-each>
-          </xsl:if>
-        </xsl:otherwise>
-      </xsl:choose>
+      <xsl:if test="@kavo:lists">
+        <xsl:value-of select="$nl"/>
+        <xsl:call-template name="each">
+          <xsl:with-param name="prefix" select="'l'"/>
+          <xsl:with-param name="owner" select="string(@kavo:id)"/>
+          <xsl:with-param name="to" select="number(@kavo:lists)"/>
+        </xsl:call-template>
+      </xsl:if>
     </li>
     <xsl:value-of select="$nl"/>
-  </xsl:template>
-
-  <!-- Without the host's annotations: how many items before the list at the
-       context paragraph count towards its number. -->
-  <xsl:template name="list-count">
-    <xsl:param name="num-id"/>
-    <xsl:param name="level"/>
-    <xsl:variable name="before" select="preceding::w:p[string(w:pPr/w:numPr/w:numId/@w:val) = $num-id
-        and sum((w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)]) = $level]"/>
-    <xsl:variable name="restart" select="preceding::w:p[string(w:pPr/w:numPr/w:numId/@w:val) = $num-id
-        and sum((w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)]) &lt; $level][1]"/>
-    <xsl:choose>
-      <xsl:when test="$restart">
-        <xsl:value-of select="count($before) - count($restart/preceding::w:p[string(w:pPr/w:numPr/w:numId/@w:val) = $num-id
-            and sum((w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)]) = $level])"/>
-      </xsl:when>
-      <xsl:otherwise>
-        <xsl:value-of select="count($before)"/>
-      </xsl:otherwise>
-    </xsl:choose>
   </xsl:template>
 
   <!-- ================================================================ -->
@@ -881,24 +678,9 @@
     </xsl:choose>
   </xsl:template>
 
-  <!-- A run's content inside the tags of its properties, as the host
-       worked them out or worked out here. Context: the run. -->
+  <!-- A run's content inside the tags and the CSS of its properties.
+       Context: the run. -->
   <xsl:template name="formatted-run">
-    <xsl:choose>
-      <xsl:when test="/*/@kavo:formatted">
-        <xsl:call-template name="tagged-run">
-          <xsl:with-param name="tags" select="string(@kavo:tags)"/>
-          <xsl:with-param name="css" select="string(@kavo:css)"/>
-        </xsl:call-template>
-      </xsl:when>
-      <xsl:otherwise>
-        <xsl:call-template name="run-tags"/>
-      </xsl:otherwise>
-    </xsl:choose>
-  </xsl:template>
-
-  <!-- The tags and CSS of the context run's properties. -->
-  <xsl:template name="run-tags">
     <xsl:variable name="p" select="w:rPr"/>
     <xsl:variable name="vert" select="string($p/w:vertAlign/@w:val)"/>
     <xsl:variable name="note" select="boolean(w:footnoteReference | w:endnoteReference)"/>
@@ -1198,36 +980,9 @@
     </xsl:if>
     <xsl:choose>
       <xsl:when test="not($merge)"/>
-      <xsl:when test="/*/@kavo:annotated">
-        <xsl:if test="@kavo:rowspan">
-          <xsl:attribute name="rowspan"><xsl:value-of select="@kavo:rowspan"/></xsl:attribute>
-        </xsl:if>
+      <xsl:when test="@kavo:rowspan">
+        <xsl:attribute name="rowspan"><xsl:value-of select="@kavo:rowspan"/></xsl:attribute>
       </xsl:when>
-      <xsl:otherwise>
-        <xsl:variable name="column">
-          <xsl:call-template name="grid-column"/>
-        </xsl:variable>
-        <xsl:variable name="c" select="number($column)"/>
-        <!-- The first row below whose cell in this grid column does not
-             continue the merge; the rows before it are spanned, and all
-             the rows below when there is none. -->
-        <xsl:variable name="stop" select="../following-sibling::w:tr[not(w:tc[number(concat('0', ../w:trPr/w:gridBefore/@w:val))
-                        + count(preceding-sibling::w:tc[not(w:tcPr/w:gridSpan)])
-                        + sum(preceding-sibling::w:tc/w:tcPr/w:gridSpan/@w:val) = $c][1]/w:tcPr/w:vMerge[not(@w:val = 'restart')])][1]"/>
-        <xsl:variable name="rows">
-          <xsl:choose>
-            <xsl:when test="$stop">
-              <xsl:value-of select="count($stop/preceding-sibling::w:tr) - count(../preceding-sibling::w:tr) - 1"/>
-            </xsl:when>
-            <xsl:otherwise>
-              <xsl:value-of select="count(../following-sibling::w:tr)"/>
-            </xsl:otherwise>
-          </xsl:choose>
-        </xsl:variable>
-        <xsl:if test="$rows &gt; 0">
-          <xsl:attribute name="rowspan"><xsl:value-of select="$rows + 1"/></xsl:attribute>
-        </xsl:if>
-      </xsl:otherwise>
     </xsl:choose>
     <xsl:variable name="fill" select="string(w:tcPr/w:shd/@w:fill)"/>
     <xsl:if test="string-length($fill) = 6">
@@ -1238,13 +993,6 @@
       <xsl:when test="w:tcPr/w:vAlign/@w:val = 'bottom'"><xsl:attribute name="valign">bottom</xsl:attribute></xsl:when>
     </xsl:choose>
     <xsl:apply-templates/>
-  </xsl:template>
-
-  <!-- The grid column a cell starts in, counting from 0. -->
-  <xsl:template name="grid-column">
-    <xsl:value-of select="number(concat('0', ../w:trPr/w:gridBefore/@w:val))
-                          + count(preceding-sibling::w:tc[not(w:tcPr/w:gridSpan)])
-                          + sum(preceding-sibling::w:tc/w:tcPr/w:gridSpan/@w:val)"/>
   </xsl:template>
 
   <!-- ================================================================ -->

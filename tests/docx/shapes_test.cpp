@@ -3,19 +3,12 @@
 // package is generated here, a little past the size where a style sheet that walks its
 // siblings by recursion gives up, and converted by the tool; the page must show the shape.
 //
-// The tool annotates the main part before the transform (NumberingPass.h) and leaves out
-// markup nothing reads; the style sheet run on its own works the same things out itself.
-// Both must give the same page: for the generated shapes the tool's page is compared with
-// the style sheet's own over the part as written, and for every committed fixture the style
-// sheet's page over the part as parsed with and without the annotations.
+// Every part the page shows text from (the body, notes, comments, headers, footers) goes
+// through the same passes and the same templates: the same content draws alike in each.
 #include <gtest/gtest.h>
 
 #include <libxml/HTMLparser.h>
-#include <libxslt/transform.h>
-#include <libxslt/xslt.h>
-#include <libxslt/xsltInternals.h>
-#include <libxslt/xsltutils.h>
-#include <libexslt/exslt.h>
+#include <libxml/HTMLtree.h>
 #include <zip.h>
 
 #include <filesystem>
@@ -29,16 +22,11 @@
 #include "TestFiles.h"
 #include "XmlChecks.h"
 #include "tools/docx2html/Docx2Html.h"
-#include "tools/docx2html/FormattingPass.h"
-#include "tools/docx2html/NumberingPass.h"
 
 namespace {
 
 using namespace kavotest;
 
-const char* const kStylesheet = KAVO_DATA_DIR "/docx2html_ie.xslt";
-const std::string kFixtures = KAVO_FIXTURE_DIR "/docx";
-const char* const kSettings = KAVO_DATA_DIR "/wvhtml.xml";
 
 const char* const kWordNs = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 const char* const kContentTypes =
@@ -150,81 +138,10 @@ bool writeZip(const std::string& path, const std::vector<Entry>& entries)
     return zip_close(zip) == 0;
 }
 
-// The entries of a package, or none when it does not open (the damaged fixtures).
-std::vector<Entry> readZip(const std::string& path)
-{
-    std::vector<Entry> entries;
-    int error = 0;
-    zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
-    if (zip == nullptr)
-        return entries;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
-        zip_stat_t st;
-        zip_file_t* file = zip_stat_index(zip, i, 0, &st) == 0 ? zip_fopen_index(zip, i, 0) : nullptr;
-        if (file == nullptr) {
-            entries.clear();
-            break;
-        }
-        std::string bytes(st.size, '\0');
-        zip_int64_t n = zip_fread(file, bytes.data(), bytes.size());
-        zip_fclose(file);
-        if (n != static_cast<zip_int64_t>(bytes.size())) {
-            entries.clear();
-            break;
-        }
-        entries.push_back({st.name, bytes});
-    }
-    zip_close(zip);
-    return entries;
-}
-
-// Writes the entries under folder (names that would leave it are skipped).
-void unpack(const std::vector<Entry>& entries, const std::string& folder)
-{
-    for (const Entry& e : entries) {
-        if (e.name.empty() || e.name[0] == '/' || e.name.find("..") != std::string::npos || e.name.back() == '/')
-            continue;
-        std::filesystem::path path = std::filesystem::path(folder) / e.name;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << e.bytes;
-    }
-}
-
-struct SheetFree {
-    void operator()(xsltStylesheetPtr sheet) const { xsltFreeStylesheet(sheet); }
-};
 struct DocFree {
     void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
 };
-using SheetPtr = std::unique_ptr<xsltStylesheet, SheetFree>;
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
-
-// The style sheet on its own over a parsed main part whose parts lie on the disk beside it,
-// with the parameters the tool gives it; the page, or "(failed)".
-std::string transform(xmlDocPtr main, const std::string& relationships, const std::string& images)
-{
-    static SheetPtr sheet;
-    if (!sheet) {
-        exsltRegisterAll();
-        sheet.reset(xsltParseStylesheetFile(BAD_CAST kStylesheet));
-    }
-    if (!sheet)
-        return "(no style sheet)";
-    const std::string quotedRelationships = "'" + relationships + "'";
-    const std::string quotedImages = "'" + images + "'";
-    const char* params[] = {"relationships", quotedRelationships.c_str(), "images", quotedImages.c_str(), nullptr};
-    xsltTransformContextPtr context = xsltNewTransformContext(sheet.get(), main);
-    DocPtr page(xsltApplyStylesheetUser(sheet.get(), main, params, nullptr, nullptr, context));
-    bool ok = page && context->state == XSLT_STATE_OK;
-    xsltFreeTransformContext(context);
-    xmlChar* text = nullptr;
-    int length = 0;
-    if (!ok || xsltSaveResultToString(&text, &length, page.get(), sheet.get()) != 0)
-        return "(failed)";
-    std::string html(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
-    xmlFree(text);
-    return html;
-}
 
 struct Shape {
     const char* name;
@@ -349,8 +266,8 @@ std::vector<Shape> shapes()
                       {"string(//p/b/img/@alt)", "a dot"}}});
 
     // Markup written by hand: indented, with comments between elements. The tool takes the
-    // white space out as it parses, the style sheet alone by its xsl:strip-space; a w:t of
-    // white space alone keeps it, and the runs of blanks around a comment go too.
+    // white space out as it parses, as the style sheet's xsl:strip-space asks; a w:t of white
+    // space alone keeps it, and the runs of blanks around a comment go too.
     table.push_back({"indented markup with comments",
                      "\n  <!-- one -->\n  <w:p>\n    <w:r>\n      <w:t> </w:t>\n    </w:r>\n    <!-- two -->\n"
                      "    <w:r><w:t>a</w:t></w:r>\n  </w:p>\n  <w:p/>\n  <!-- three -->\n  <w:tbl>\n    <w:tr>\n"
@@ -377,7 +294,7 @@ std::vector<Shape> shapes()
     return table;
 }
 
-TEST(DocumentShapes, ConvertAndGiveTheStyleSheetsOwnPage)
+TEST(DocumentShapes, ConvertAndShowTheirShape)
 {
     for (const Shape& shape : shapes()) {
         SCOPED_TRACE(shape.name);
@@ -396,14 +313,6 @@ TEST(DocumentShapes, ConvertAndGiveTheStyleSheetsOwnPage)
         DocPtr page(htmlReadMemory(html.data(), static_cast<int>(html.size()), "page.html", "UTF-8",
                                    HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
         expectAll(page.get(), shape.page);
-
-        // The style sheet alone, over the part as written, with its parts beside it.
-        const std::string folder = dir.path("unpacked");
-        unpack(package, folder);
-        const std::string main = folder + "/word/document.xml";
-        DocPtr document(xmlReadFile(main.c_str(), nullptr, XML_PARSE_NONET));
-        ASSERT_NE(document, nullptr);
-        EXPECT_EQ(transform(document.get(), folder + "/word/_rels/document.xml.rels", "shape_files/"), html);
     }
 }
 
@@ -427,41 +336,134 @@ TEST(DocumentShapes, ListsNestedPastTheLimitFailWithOneLine)
     EXPECT_FALSE(std::filesystem::exists(dir.path("deep_files")));
 }
 
-// The annotations change how the style sheet finds lists, bookmarks and merges and where it
-// takes a paragraph's or a run's formatting from, never the page: every committed fixture
-// gives the same page with them as without.
-TEST(DocumentShapes, AnnotationsGiveTheSamePageOnEveryFixture)
+
+// The parts beside the body, each holding `content` after a paragraph "lead": a footnote, an
+// endnote, a comment, the header and the footer, referred to from the body's last paragraph
+// and its section; styles.xml gives a paragraph style and a character style.
+std::vector<Entry> packageWithEveryPart(const std::string& content)
 {
-    DocPtr settingsDoc(xmlReadFile(kSettings, nullptr, XML_PARSE_NONET));
-    ASSERT_NE(settingsDoc, nullptr);
-    const docx2html::StyleMap settings = docx2html::readStyleMap(settingsDoc.get());
-    int compared = 0;
-    for (const auto& file : std::filesystem::recursive_directory_iterator(kFixtures)) {
-        if (file.path().extension() != ".docx")
-            continue;
-        const std::vector<Entry> package = readZip(file.path().string());
-        bool hasMain = false;
-        for (const Entry& e : package)
-            hasMain = hasMain || e.name == "word/document.xml";
-        if (!hasMain)
-            continue;
-        SCOPED_TRACE(file.path().string());
-        TempDir dir;
-        unpack(package, dir.path());
-        const std::string main = dir.path("word/document.xml");
-        const std::string relationships = dir.path("word/_rels/document.xml.rels");
-        DocPtr plain(xmlReadFile(main.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-        if (!plain)
-            continue;
-        DocPtr annotated(xmlCopyDoc(plain.get(), 1));
-        docx2html::annotateDocument(annotated.get());
-        docx2html::annotateFormatting(annotated.get(), settings);
-        const std::string page = transform(plain.get(), relationships, "fixture_files/");
-        EXPECT_NE(page, "(failed)");
-        EXPECT_EQ(transform(annotated.get(), relationships, "fixture_files/"), page);
-        ++compared;
+    const std::string ns = std::string("xmlns:w=\"") + kWordNs +
+                           "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const std::string lead = p("lead");
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    const std::string body =
+        lead + content +
+        "<w:p><w:r><w:footnoteReference w:id=\"1\"/></w:r><w:r><w:endnoteReference w:id=\"1\"/></w:r>"
+        "<w:r><w:commentReference w:id=\"0\"/></w:r></w:p>"
+        "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/>"
+        "<w:footerReference w:type=\"default\" r:id=\"rIdF\"/></w:sectPr>";
+    const std::string styles =
+        head + "<w:styles " + ns + ">" +
+        "<w:style w:type=\"paragraph\" w:styleId=\"Warn\"><w:name w:val=\"Warn\"/><w:pPr><w:jc w:val=\"center\"/>"
+        "</w:pPr><w:rPr><w:i/></w:rPr></w:style>"
+        "<w:style w:type=\"character\" w:styleId=\"Loud\"><w:name w:val=\"Loud\"/><w:rPr><w:b/><w:caps/></w:rPr>"
+        "</w:style></w:styles>";
+    auto rels = [&](const std::string& entries) {
+        return head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + entries +
+               "</Relationships>";
+    };
+    auto relationship = [&](const std::string& id, const std::string& type, const std::string& target) {
+        return "<Relationship Id=\"" + id + "\" Type=\"" + rel + type + "\" Target=\"" + target + "\"/>";
+    };
+    return {{"[Content_Types].xml", kContentTypes},
+            {"_rels/.rels", kPackageRels},
+            {"word/document.xml", head + "<w:document " + ns + "><w:body>" + body + "</w:body></w:document>"},
+            {"word/_rels/document.xml.rels",
+             rels(relationship("rId1", "numbering", "numbering.xml") + relationship("rId3", "styles", "styles.xml") +
+                  relationship("rId4", "footnotes", "footnotes.xml") + relationship("rId5", "endnotes", "endnotes.xml") +
+                  relationship("rId6", "comments", "comments.xml") + relationship("rIdH", "header", "header1.xml") +
+                  relationship("rIdF", "footer", "footer1.xml"))},
+            {"word/numbering.xml", numberingXml()},
+            {"word/styles.xml", styles},
+            {"word/footnotes.xml", head + "<w:footnotes " + ns + "><w:footnote w:id=\"1\">" + lead + content +
+                                       "</w:footnote></w:footnotes>"},
+            {"word/endnotes.xml", head + "<w:endnotes " + ns + "><w:endnote w:id=\"1\">" + lead + content +
+                                      "</w:endnote></w:endnotes>"},
+            {"word/comments.xml", head + "<w:comments " + ns + "><w:comment w:id=\"0\">" + lead + content +
+                                      "</w:comment></w:comments>"},
+            {"word/header1.xml", head + "<w:hdr " + ns + ">" + lead + content + "</w:hdr>"},
+            {"word/footer1.xml", head + "<w:ftr " + ns + ">" + lead + content + "</w:ftr>"}};
+}
+
+// The markup of the nodes an XPath expression selects on an HTML page, one after the other.
+std::string markupOf(xmlDocPtr page, const std::string& expression)
+{
+    std::string markup;
+    xmlXPathContextPtr context = xmlXPathNewContext(page);
+    xmlXPathObjectPtr found = xmlXPathEvalExpression(BAD_CAST expression.c_str(), context);
+    xmlBufferPtr buffer = xmlBufferCreate();
+    for (int i = 0; found && found->nodesetval && i < found->nodesetval->nodeNr; ++i) {
+        xmlBufferEmpty(buffer);
+        htmlNodeDump(buffer, page, found->nodesetval->nodeTab[i]);
+        markup += reinterpret_cast<const char*>(xmlBufferContent(buffer));
+        markup += '\n';
     }
-    EXPECT_GT(compared, 5) << "fixtures under " << kFixtures;
+    xmlBufferFree(buffer);
+    xmlXPathFreeObject(found);
+    xmlXPathFreeContext(context);
+    return markup;
+}
+
+// What the passes make of a document (lists and their numbers, formatting from styles,
+// fields, symbols, bookmarks, merges) and what the style sheet then writes (the style map,
+// paragraph and run CSS, tags) hold for every part the page shows, not for the body alone.
+TEST(DocumentShapes, EveryPartKindDrawsAlike)
+{
+    const std::string styled = "<w:p><w:pPr><w:pStyle w:val=\"Warn\"/><w:ind w:left=\"720\"/></w:pPr>"
+                               "<w:r><w:rPr><w:rStyle w:val=\"Loud\"/><w:color w:val=\"FF0000\"/><w:sz w:val=\"28\"/>"
+                               "</w:rPr><w:t>styled</w:t></w:r><w:r><w:t xml:space=\"preserve\"> plain</w:t></w:r></w:p>";
+    const std::string field =
+        "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> HYPERLINK \"https://example.org/\" "
+        "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>a link</w:t></w:r>"
+        "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:r><w:sym w:font=\"Symbol\" w:char=\"F061\"/></w:r></w:p>";
+    const std::string bookmarks = "<w:bookmarkStart w:id=\"7\" w:name=\"here\"/><w:bookmarkEnd w:id=\"7\"/>" +
+                                  p("after a bookmark");
+    const std::string merged = "<w:tbl>" + tr(tc("a") + tc("merged", "restart")) + tr(tc("b") + tc("", "continue")) +
+                               tr(tc("c") + tc("own")) + "</w:tbl>";
+    const struct {
+        const char* name;
+        std::string content;
+    } table[] = {
+        {"a list nested in a list, counted on", p("one", 1) + p("inner", 1, 1) + p("two", 1) + p("aside") + p("three", 1)},
+        {"a bulleted list and a numbered one back to back", p("dot", 2) + p("dot", 2) + p("first", 1)},
+        {"formatting from styles beside direct formatting", styled},
+        {"a HYPERLINK field and a symbol", field},
+        {"a bookmark before a paragraph", bookmarks},
+        {"a vertical merge", merged},
+    };
+    // The body's content is what comes between its lead paragraph and the paragraph of
+    // references; each other part's after its lead paragraph (a note's lead has the mark).
+    const struct {
+        const char* part;
+        std::string xpath;
+    } parts[] = {
+        {"footnote", "//div[@class = 'footnotes']/div[@class = 'note']/*[position() > 1]"},
+        {"endnote", "//div[@class = 'endnotes']/div[@class = 'note']/*[position() > 1]"},
+        {"comment", "//div[@class = 'comments']/div[@class = 'note']/*[position() > 1]"},
+        {"header", "//div[@class = 'header']/*[position() > 1]"},
+        {"footer", "//div[@class = 'footer']/*[position() > 1]"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string input = dir.path("parts.docx");
+        ASSERT_TRUE(writeZip(input, packageWithEveryPart(row.content)));
+        std::string html;
+        try {
+            docx2html::convert(input, dir.path("parts.html"));
+            html = readFile(dir.path("parts.html"));
+        } catch (const docx2html::Error& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        DocPtr page(htmlReadMemory(html.data(), static_cast<int>(html.size()), "page.html", "UTF-8",
+                                   HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
+        const std::string body = markupOf(page.get(), "/html/body/*[not(self::div)][position() > 1 and position() < last()]");
+        EXPECT_NE(body, "");
+        for (const auto& part : parts)
+            EXPECT_EQ(markupOf(page.get(), part.xpath), body) << "in the " << part.part << "\n" << html;
+    }
 }
 
 }  // namespace

@@ -31,7 +31,6 @@
 #include "kavo/kavo.h"
 #include "tools/docx2html/Batch.h"
 #include "tools/docx2html/Diagnostics.h"
-#include "tools/docx2html/FormattingPass.h"
 #include "tools/docx2html/Images.h"
 #include "tools/docx2html/Links.h"
 #include "tools/docx2html/Normalise.h"
@@ -399,42 +398,88 @@ void prepareStyleSheet()
 
 namespace {
 
-// What the main part leaves to styles.xml and numbering.xml, made explicit before the style
-// sheet runs (Normalise.h); the parts the sheet loads itself are rewritten as they load:
-// Strict namespaces renamed, list styles resolved, notes, comments, headers and footers
-// normalised like the main part, and the links of HYPERLINK fields added to the main part's
-// relationships.
-class Normalised {
+// Every part the style sheet reads, parsed once and prepared before the transform, then
+// served to it by the loader (XmlStreams::prepare): what the main part leaves to styles.xml
+// and numbering.xml made explicit (Normalise.h) in the main part and in every note, comment,
+// header and footer part, each of those annotated (NumberingPass.h); numbering.xml with its
+// list styles resolved; the main part's relationships with the links of HYPERLINK fields and
+// the pictures' file names; wvhtml.xml and the core properties as they are.
+class PreparedParts {
 public:
-    Normalised(XmlStreams& streams, Package& package, xmlDocPtr main, const std::vector<Relationship>& relationships,
-               const std::string& mainFolder, const std::string& mainRelationships, bool relationshipsLoaded)
-        : m_relationshipsPart(mainRelationships)
+    PreparedParts(XmlStreams& streams, Package& package, xmlDocPtr main, const std::string& mainPart,
+                  const std::string& corePart)
+        : m_streams(streams), m_mainRelationships(folderOf(mainPart) + "_rels/" + baseName(mainPart) + ".rels")
     {
-        std::string stylesPart = mainFolder + "styles.xml", numberingPart;
-        for (const Relationship& r : relationships) {
+        const std::string mainFolder = folderOf(mainPart);
+        const bool relationshipsLoaded = package.has(m_mainRelationships);
+        if (relationshipsLoaded) {
+            m_relationshipsDoc.reset(streams.parsePart(m_mainRelationships));
+            m_relationships = internalRelationships(m_relationshipsDoc.get(), mainFolder);
+        }
+        std::string stylesPart = mainFolder + "styles.xml";
+        for (const Relationship& r : m_relationships) {
             if (endsWith(r.type, "/relationships/styles"))
                 stylesPart = r.part;
-            else if (endsWith(r.type, "/relationships/numbering") && numberingPart.empty())
-                numberingPart = r.part;
+            else if (endsWith(r.type, "/relationships/numbering") && m_numberingPart.empty())
+                m_numberingPart = r.part;
             else if (endsWith(r.type, "/relationships/footnotes") || endsWith(r.type, "/relationships/endnotes") ||
                      endsWith(r.type, "/relationships/comments") || endsWith(r.type, "/relationships/header") ||
                      endsWith(r.type, "/relationships/footer"))
                 m_notes.push_back(r.part);  // parts of text the sheet shows beside the body
         }
-        m_numberingPart = numberingPart;
         for (const std::string& part : m_notes)
             sideLinks(streams, package, part);
         m_styles.reset(parseIfPresent(streams, package, stylesPart));
-        m_numbering.reset(parseIfPresent(streams, package, numberingPart));
+        m_numbering.reset(parseIfPresent(streams, package, m_numberingPart));
         resolveNumberingLinks(m_numbering.get(), m_styles.get());
-        DocPtr settings(xmlReadFile("wvhtml.xml", nullptr, XML_PARSE_NONET));
-        m_map = readStyleMap(settings.get());
+        xmlDocPtr settings = streams.parseEmbedded("wvhtml.xml");
+        m_map = readStyleMap(settings);
+        streams.prepare("wvhtml.xml", settings);
         normaliseDocument(main, m_styles.get(), m_numbering.get(), m_map, relationshipsLoaded ? &m_links : nullptr);
+        // Counted after the pass above, which puts the numbering of styles on the paragraphs.
+        m_annotations.push_back({mainPart, annotateDocument(main, Part::Main)});
+        if (!m_numberingPart.empty())
+            streams.prepare(XmlStreams::uri(m_numberingPart), m_numbering.release());
+        for (const std::string& part : m_notes) {
+            if (part == m_numberingPart || part == m_mainRelationships || m_prepared.count(part))
+                continue;
+            if (xmlDocPtr doc = parseIfPresent(streams, package, part)) {
+                prepareSide(part, doc);
+                streams.prepare(XmlStreams::uri(part), doc);
+            }
+        }
+        if (package.has(corePart) && corePart != m_mainRelationships && !m_prepared.count(corePart))
+            streams.prepare(XmlStreams::uri(corePart), parseIfPresent(streams, package, corePart));
+        // What the loader meets that was not prepared here gets the same treatment.
         streams.onLoad([this](const std::string& part, xmlDocPtr doc) { loaded(part, doc); });
     }
 
-    // The style maps and highlights of wvhtml.xml.
-    const StyleMap& styleMap() const { return m_map; }
+    // The main part's internal relationships, and their part's name.
+    const std::vector<Relationship>& relationships() const { return m_relationships; }
+    const std::string& relationshipsPart() const { return m_mainRelationships; }
+
+    // The main part's relationships, for the sheet, once the pictures are written: each
+    // picture's relationship names its file (`files[id]`, empty for one that is not written).
+    void prepareRelationships(const std::map<std::string, std::string>& files)
+    {
+        if (!m_relationshipsDoc)
+            return;
+        pictureFiles(m_relationshipsDoc.get(), files);
+        addFieldLinks(m_relationshipsDoc.get());
+        m_streams.prepare(XmlStreams::uri(m_mainRelationships), m_relationshipsDoc.release());
+    }
+
+    // What the parts' shapes ask of the transform's recursion.
+    TransformLimits transformLimits(const std::string& input) const
+    {
+        TransformLimits limits;
+        for (const auto& [part, found] : m_annotations) {
+            const TransformLimits needed = docx2html::transformLimits(found, shown(input) + ": " + shown(part));
+            limits.templateDepth = std::max(limits.templateDepth, needed.templateDepth);
+            limits.templateVars = std::max(limits.templateVars, needed.templateVars);
+        }
+        return limits;
+    }
 
 private:
     static xmlDocPtr parseIfPresent(XmlStreams& streams, Package& package, const std::string& part)
@@ -444,26 +489,57 @@ private:
         return streams.parsePart(part);
     }
 
+    // A note, comment, header or footer part: normalised like the main part, its links
+    // renamed to the main part's relationships, annotated.
+    void prepareSide(const std::string& part, xmlDocPtr doc)
+    {
+        m_prepared.insert(part);
+        normaliseDocument(doc, m_styles.get(), m_numbering.get(), m_map, nullptr);
+        sideReferences(xmlDocGetRootElement(doc), m_sideLinks[part]);
+        m_annotations.push_back({part, annotateDocument(doc, Part::Side)});
+    }
+
     void loaded(const std::string& part, xmlDocPtr doc)
     {
         if (part == m_numberingPart) {
             resolveNumberingLinks(doc, m_styles.get());
-        } else if (part == m_relationshipsPart) {
-            xmlNodePtr root = xmlDocGetRootElement(doc);
-            for (const auto& link : m_links) {
-                xmlNodePtr r = xmlNewChild(root, root->ns, BAD_CAST "Relationship", nullptr);
-                xmlNewProp(r, BAD_CAST "Id", BAD_CAST link.first.c_str());
-                xmlNewProp(r, BAD_CAST "Type", BAD_CAST "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink");
-                xmlNewProp(r, BAD_CAST "Target", BAD_CAST link.second.c_str());
-                xmlNewProp(r, BAD_CAST "TargetMode", BAD_CAST "External");
-            }
-        } else {
-            for (const std::string& notes : m_notes) {
-                if (part == notes) {
-                    normaliseDocument(doc, m_styles.get(), m_numbering.get(), m_map, nullptr);
-                    sideReferences(xmlDocGetRootElement(doc), m_sideLinks[part]);
-                }
-            }
+        } else if (part == m_mainRelationships) {
+            addFieldLinks(doc);
+        } else if (std::find(m_notes.begin(), m_notes.end(), part) != m_notes.end()) {
+            // Drawn without the annotations' limits: the transform's are set already.
+            normaliseDocument(doc, m_styles.get(), m_numbering.get(), m_map, nullptr);
+            sideReferences(xmlDocGetRootElement(doc), m_sideLinks[part]);
+            annotateDocument(doc, Part::Side);
+        }
+    }
+
+    // Each picture's file name on its relationship, in kavo's own namespace.
+    static void pictureFiles(xmlDocPtr doc, const std::map<std::string, std::string>& files)
+    {
+        xmlNodePtr root = xmlDocGetRootElement(doc);
+        if (root == nullptr || files.empty())
+            return;
+        xmlNsPtr ns = xmlNewNs(root, BAD_CAST kKavoNamespace, BAD_CAST "kavo");
+        for (xmlNodePtr node = root->children; node != nullptr; node = node->next) {
+            if (node->type != XML_ELEMENT_NODE)
+                continue;
+            auto entry = files.find(attribute(node, "Id"));
+            if (entry != files.end())
+                xmlNewNsProp(node, ns, BAD_CAST "file", BAD_CAST entry->second.c_str());
+        }
+    }
+
+    void addFieldLinks(xmlDocPtr doc) const
+    {
+        xmlNodePtr root = xmlDocGetRootElement(doc);
+        if (root == nullptr)
+            return;
+        for (const auto& link : m_links) {
+            xmlNodePtr r = xmlNewChild(root, root->ns, BAD_CAST "Relationship", nullptr);
+            xmlNewProp(r, BAD_CAST "Id", BAD_CAST link.first.c_str());
+            xmlNewProp(r, BAD_CAST "Type", BAD_CAST "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink");
+            xmlNewProp(r, BAD_CAST "Target", BAD_CAST link.second.c_str());
+            xmlNewProp(r, BAD_CAST "TargetMode", BAD_CAST "External");
         }
     }
 
@@ -513,12 +589,17 @@ private:
         }
     }
 
-    DocPtr m_styles, m_numbering;
+    XmlStreams& m_streams;
+    const std::string m_mainRelationships;
+    DocPtr m_relationshipsDoc, m_styles, m_numbering;
+    std::vector<Relationship> m_relationships;
     std::map<std::string, std::map<std::string, std::string>> m_sideLinks;  // part -> {its id: id in the main part's}
     StyleMap m_map;
     FieldLinks m_links;
-    std::string m_relationshipsPart, m_numberingPart;
+    std::string m_numberingPart;
     std::vector<std::string> m_notes;
+    std::set<std::string> m_prepared;  // side parts prepared
+    std::vector<std::pair<std::string, Annotations>> m_annotations;  // part -> what its annotation found
 };
 
 }  // namespace
@@ -608,18 +689,9 @@ void convert(const std::string& input, const std::string& output, const Limits& 
     if (root == nullptr || root->ns == nullptr || std::strcmp(reinterpret_cast<const char*>(root->ns->href), kWordNamespace) != 0 ||
         std::strcmp(reinterpret_cast<const char*>(root->name), "document") != 0)
         throw Error(shown(input) + ": " + shown(main) + " is not a WordprocessingML document");
-    const std::string mainRelationships = folderOf(main) + "_rels/" + baseName(main) + ".rels";
-    std::vector<Relationship> relationships;
-    if (package.has(mainRelationships)) {
-        DocPtr parsed(streams.parsePart(mainRelationships));
-        relationships = internalRelationships(parsed.get(), folderOf(main));
-    }
-    Normalised normalised(streams, package, document.get(), relationships, folderOf(main), mainRelationships,
-                          package.has(mainRelationships));
-    // Counted after the pass above, which puts the numbering of styles on the paragraphs.
-    const Annotations annotations = annotateDocument(document.get());
-    annotateFormatting(document.get(), normalised.styleMap());
-    const TransformLimits transform = transformLimits(annotations, shown(input) + ": " + shown(main));
+    PreparedParts prepared(streams, package, document.get(), main, parts.core);
+    const TransformLimits transform = prepared.transformLimits(input);
+    const std::string& mainRelationships = prepared.relationshipsPart();
     t.parse = since(start);
     deadline.check(input);
 
@@ -630,13 +702,13 @@ void convert(const std::string& input, const std::string& output, const Limits& 
     start = Clock::now();
     // Closed here on every way out; the page itself goes with `files` unless committed.
     std::unique_ptr<FILE, CloseStream> out(files.openPage());
-    std::map<std::string, std::map<std::string, std::string>> imageFiles;  // Id -> {file: name}
-    std::map<std::string, std::string> written;                            // part -> name
-    std::set<std::string> spoilt;                                          // parts that failed to unpack
-    for (const Relationship& r : relationships) {
+    std::map<std::string, std::string> imageFiles;  // Id -> file name
+    std::map<std::string, std::string> written;     // part -> name
+    std::set<std::string> spoilt;                   // parts that failed to unpack
+    for (const Relationship& r : prepared.relationships()) {
         if (!endsWith(r.type, kImageType))
             continue;
-        std::string& name = imageFiles[r.id]["file"];
+        std::string& name = imageFiles[r.id];
         auto done = written.find(r.part);
         if (done != written.end()) {
             name = done->second;
@@ -666,7 +738,7 @@ void convert(const std::string& input, const std::string& output, const Limits& 
         package.release(r.part);
         deadline.check(input);
     }
-    streams.annotate(mainRelationships, imageFiles);
+    prepared.prepareRelationships(imageFiles);
     t.write = since(start);
 
     start = Clock::now();

@@ -1159,19 +1159,10 @@ StyleMap readStyleMap(xmlDocPtr settings)
             continue;
         const bool paragraphs = std::strcmp(nameOf(list), "styles") == 0;
         const bool runs = std::strcmp(nameOf(list), "run-styles") == 0;
-        const bool highlights = std::strcmp(nameOf(list), "highlights") == 0;
-        for (xmlNodePtr s = list->children; s != nullptr; s = s->next) {
-            if (s->type != XML_ELEMENT_NODE || std::strcmp(nameOf(s), highlights ? "highlight" : "style") != 0)
+        for (xmlNodePtr s = list->children; s != nullptr && (paragraphs || runs); s = s->next) {
+            if (s->type != XML_ELEMENT_NODE || std::strcmp(nameOf(s), "style") != 0 || !xmlHasProp(s, BAD_CAST "id"))
                 continue;
-            if (highlights && xmlHasProp(s, BAD_CAST "name")) {
-                map.highlights.emplace(attribute(s, "name"), attribute(s, "color"));
-            } else if ((paragraphs || runs) && xmlHasProp(s, BAD_CAST "id")) {
-                const std::string id = attribute(s, "id");
-                if (paragraphs && map.paragraphStyles.emplace(id, attribute(s, "element")).second)
-                    map.paragraphClasses.emplace(id, attribute(s, "class"));
-                else if (runs)
-                    map.runStyles.emplace(id, attribute(s, "element"));
-            }
+            (paragraphs ? map.paragraphStyles : map.runStyles).emplace(attribute(s, "id"), attribute(s, "element"));
         }
     }
     return map;

@@ -40,13 +40,11 @@
 namespace docx2html {
 
 // The style ids wvhtml.xml maps, with the element each becomes: those render through the
-// map, not through their formatting. Each table keeps the first entry of a name, as the
+// map, not through their formatting. Each table keeps the first entry of an id, as the
 // style sheet's keys do.
 struct StyleMap {
-    std::map<std::string, std::string> paragraphStyles;   // id -> element ("h1", "blockquote")
-    std::map<std::string, std::string> paragraphClasses;  // id -> class, of the same entries
-    std::map<std::string, std::string> runStyles;         // id -> element ("code")
-    std::map<std::string, std::string> highlights;        // highlight name -> CSS colour
+    std::map<std::string, std::string> paragraphStyles;  // id -> element ("h1", "blockquote")
+    std::map<std::string, std::string> runStyles;        // id -> element ("code")
 };
 
 // Reads the map from the parsed wvhtml.xml (null: an empty map).

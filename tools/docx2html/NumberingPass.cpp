@@ -141,7 +141,7 @@ void mergeOf(xmlNodePtr cell, bool& restarts, bool& continues)
 
 class Annotator {
 public:
-    explicit Annotator(xmlDocPtr document) : m_document(document) {}
+    Annotator(xmlDocPtr document, bool main) : m_document(document), m_main(main) {}
 
     const Annotations& found() const { return m_found; }
 
@@ -198,10 +198,11 @@ public:
             set(item, "lists", std::to_string(lists));
             m_found.largestGroup = std::max(m_found.largestGroup, lists);
         }
+        if (!m_main)
+            return;
         if (section != nullptr)
             setId(section, "name", "section");
         notes(root, references);
-        xmlSetNsProp(root, m_ns, BAD_CAST "annotated", BAD_CAST "1");
     }
 
 private:
@@ -389,13 +390,14 @@ private:
     std::unordered_map<xmlNodePtr, long> m_items;     // a list's first item: the list's items
     std::unordered_map<xmlNodePtr, long> m_lists;     // an item: the lists nested in it
     Annotations m_found;
+    const bool m_main;
 };
 
 }  // namespace
 
-Annotations annotateDocument(xmlDocPtr document)
+Annotations annotateDocument(xmlDocPtr document, Part part)
 {
-    Annotator annotator(document);
+    Annotator annotator(document, part == Part::Main);
     annotator.run();
     return annotator.found();
 }

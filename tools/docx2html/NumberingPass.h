@@ -6,13 +6,11 @@
 // to, or how many rows a vertical merge spans: it can only walk the siblings one recursive
 // call at a time (as deep as the row is long) or search them all again for every node. This
 // pass works all of them out in two walks over the tree and writes them as attributes in
-// kKavoNamespace (XmlStreams.h), which docx2html_ie.xslt reads where the document element carries
-// its `annotated` attribute. Without the pass (the style sheet run on its own) the style
-// sheet works the same things out itself, giving the same page more slowly.
+// kKavoNamespace (XmlStreams.h), which docx2html_ie.xslt reads: every part the sheet draws
+// text from (the main part, notes, comments, headers, footers) goes through it.
 //
 // What the pass writes (prefix "kavo" where no other prefix is bound to the namespace):
 //
-//   w:document    annotated="1"
 //   w:p           id="N"         a number of its own, on paragraphs the others refer to and
 //                                on the first item of every list
 //   w:p numbered  at="iN.K"      on the other items of a list: N the id of its first item,
@@ -33,10 +31,10 @@
 //                                from 0; absent when no paragraph follows
 //   w:tc          rowspan="N"    on the first cell of a vertical merge that spans N > 1 rows
 //   w:sectPr      name="section" on the first section's properties (a paragraph's, or the
-//                                body's own when there is one section)
+//                                body's own when there is one section); main part only
 //   kavo:notes    name="notes"   a last child of the document element: a kavo:fn, kavo:en or
 //                                kavo:cm with the reference's w:id for each footnote, endnote
-//                                and comment reference, in document order
+//                                and comment reference, in document order; main part only
 //
 // The values of at, in, before and name are registered as the document's ids (the only
 // ones: a document's own xml:id attributes are dropped from the table), and the style sheet
@@ -76,8 +74,10 @@ struct Annotations {
     long largestGroup = 0;  // the most items of one list, lists of one item or bookmarks of one row
 };
 
-// Writes the annotations above into `document`, a parsed WordprocessingML main part.
-Annotations annotateDocument(xmlDocPtr document);
+// Writes the annotations above into `document`, a parsed WordprocessingML part: the main
+// part, or one the page shows beside it (a note, comment, header or footer part).
+enum class Part { Main, Side };
+Annotations annotateDocument(xmlDocPtr document, Part part);
 
 // The recursion a transform of one document is allowed. With the annotations the style
 // sheet's templates nest as deep as the document's elements do, a dozen or so for each

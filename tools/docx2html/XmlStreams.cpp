@@ -230,10 +230,16 @@ struct XmlStreamsAccess {
             refuse();
             return nullptr;
         }
+        auto prepared = type == XSLT_LOAD_DOCUMENT ? self().m_prepared.find(name) : self().m_prepared.end();
+        if (prepared != self().m_prepared.end()) {
+            // From here the transform's: libxslt frees what it loads.
+            xmlDocPtr doc = prepared->second;
+            self().m_prepared.erase(prepared);
+            return doc;
+        }
         // The style sheet itself keeps its white space (xsl:text); wvhtml.xml is stripped.
         xmlDocPtr doc = self().parse(name, dict, !isPart, self().m_stripBlanks && type == XSLT_LOAD_DOCUMENT);
         if (doc != nullptr && isPart) {
-            addAnnotations(doc, part);
             try {
                 if (self().m_onLoad)
                     self().m_onLoad(part, doc);
@@ -242,25 +248,6 @@ struct XmlStreamsAccess {
             }
         }
         return doc;
-    }
-
-    static void addAnnotations(xmlDocPtr doc, const std::string& part)
-    {
-        auto found = self().m_annotations.find(part);
-        xmlNodePtr root = xmlDocGetRootElement(doc);
-        if (found == self().m_annotations.end() || root == nullptr)
-            return;
-        xmlNsPtr ns = xmlNewNs(root, BAD_CAST kKavoNamespace, BAD_CAST "kavo");
-        for (xmlNodePtr node = root->children; node != nullptr; node = node->next) {
-            if (node->type != XML_ELEMENT_NODE)
-                continue;
-            xmlChar* id = xmlGetProp(node, BAD_CAST "Id");
-            auto entry = id ? found->second.find(reinterpret_cast<char*>(id)) : found->second.end();
-            if (entry != found->second.end())
-                for (const auto& attribute : entry->second)
-                    xmlNewNsProp(node, ns, BAD_CAST attribute.first.c_str(), BAD_CAST attribute.second.c_str());
-            xmlFree(id);
-        }
     }
 
     // A DOCTYPE in a package part: the parse stops here, before any declaration in it counts.
@@ -355,6 +342,8 @@ XmlStreams::XmlStreams(Package& package)
 
 XmlStreams::~XmlStreams()
 {
+    for (auto& [name, doc] : m_prepared)
+        xmlFreeDoc(doc);
     xsltSetLoaderFunc(nullptr);
     xmlSetExternalEntityLoader(m_previousEntityLoader);
     xmlCleanupInputCallbacks();
@@ -444,6 +433,21 @@ xmlDocPtr XmlStreams::parsePart(const std::string& part)
     if (doc == nullptr && !m_failure.empty())
         throw Error(m_package.path().empty() ? m_failure : shown(m_package.path()) + ": " + m_failure);
     return doc;
+}
+
+xmlDocPtr XmlStreams::parseEmbedded(const std::string& name)
+{
+    return embeddedName(name) ? parse(name, nullptr, true, m_stripBlanks) : nullptr;
+}
+
+void XmlStreams::prepare(const std::string& uri, xmlDocPtr doc)
+{
+    if (doc == nullptr)
+        return;
+    xmlDocPtr& slot = m_prepared[uri];
+    if (slot != nullptr && slot != doc)
+        xmlFreeDoc(slot);
+    slot = doc;
 }
 
 namespace {

@@ -54,24 +54,27 @@ public:
     static std::string partOf(const std::string& uri);
 
     // Parses a package part as the style sheet's own loads are parsed; the part's bytes are
-    // freed once parsed. Throws Error (a cap, a DOCTYPE, XML that is not well-formed).
+    // freed once parsed. Throws Error (a cap, a DOCTYPE); null for XML that is not well-formed.
     xmlDocPtr parsePart(const std::string& part);
+
+    // Parses one of the two embedded files ("wvhtml.xml") as the style sheet's loads do.
+    xmlDocPtr parseEmbedded(const std::string& name);
+
+    // `doc`, parsed above and prepared by the host, is what libxslt gets the first time it
+    // loads `uri` (uri(part), or an embedded file's name); this object owns it until then and
+    // frees it if it is never loaded. Every part the style sheet reads is prepared so before
+    // the transform; the loader parses only what was not.
+    void prepare(const std::string& uri, xmlDocPtr doc);
 
     // Whether parsing takes out every text node of white space alone but those in w:t and
     // m:t, as the style sheet's xsl:strip-space and xsl:preserve-space ask; the host turns it
     // on only for a sheet whose rules are exactly those, and then libxslt need not strip them.
     void stripBlanks(bool on) { m_stripBlanks = on; }
 
-    // Attributes the loader adds to the relationships of the main part when libxslt loads
-    // them: `attributes[id][name] = value`, in kavo's own namespace.
-    void annotate(const std::string& part, std::map<std::string, std::map<std::string, std::string>> attributes)
-    {
-        m_annotations[part] = std::move(attributes);
-    }
-
-    // Called with every package part libxslt loads for the style sheet, once parsed (and
-    // annotated), to rewrite it before the sheet reads it; running out of memory there fails
-    // the conversion.
+    // Called with a package part that libxslt loads and that was not prepared (one that
+    // did not parse before, or one the host did not expect the sheet to read), once parsed,
+    // to prepare it as the host prepares the others; running out of memory there fails the
+    // conversion.
     using LoadHook = std::function<void(const std::string& part, xmlDocPtr doc)>;
     void onLoad(LoadHook hook) { m_onLoad = std::move(hook); }
 
@@ -101,7 +104,7 @@ private:
     Package& m_package;
     std::string m_hookName;               // what KavoFileNameUtf8 points at
     std::unique_ptr<CMemoryFile> m_main;  // the hook handle; the library never destroys it
-    std::map<std::string, std::map<std::string, std::map<std::string, std::string>>> m_annotations;
+    std::map<std::string, xmlDocPtr> m_prepared;  // by the name libxslt loads them under
     LoadHook m_onLoad;
     int m_refusals = 0;
     bool m_stripBlanks = false;

@@ -10,7 +10,6 @@ find_package(LibXslt QUIET)
 if(KAVO_LIBZIP_FOUND AND LibXml2_FOUND AND LibXslt_FOUND)
   add_library(kavo_docx2html STATIC
     ${CMAKE_CURRENT_LIST_DIR}/CMemoryFile.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/FormattingPass.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Images.cpp
     ${CMAKE_CURRENT_LIST_DIR}/KaZipSource.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Links.cpp
