@@ -2,8 +2,8 @@
 # clang-14 for i686-pc-windows-msvc, lld-link, wine's UCRT and Windows headers and its import
 # libraries for ucrtbase.dll, vcruntime140.dll, kernel32.dll and ntdll.dll (libwine-dev:i386),
 # libc++-14's headers in their vcruntime mode. What Microsoft's static runtime and its
-# vcruntime headers would give is stood in for by cmake/msvc/ (see its README). The tests run
-# under wine through cmake/wine-run.sh.
+# vcruntime headers would give is stood in for by msvc-runtime/ at the top of the tree (see
+# msvc-runtime/README.md). The tests run under wine through cmake/wine-run.sh.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 
@@ -20,7 +20,7 @@ set(CMAKE_MT "" CACHE FILEPATH "")
 set(KAVO_WINE_INCLUDE /usr/include/wine/wine CACHE PATH "wine's C runtime and Windows headers")
 set(KAVO_WINE_LIBS /usr/lib/i386-linux-gnu/wine/i386-windows CACHE PATH "wine's 32-bit import libraries")
 set(KAVO_LIBCXX_INCLUDE /usr/lib/llvm-14/include/c++/v1 CACHE PATH "libc++'s headers")
-set(KAVO_MSVC_STANDIN ${CMAKE_CURRENT_LIST_DIR}/../msvc)
+set(KAVO_MSVC_STANDIN ${CMAKE_CURRENT_LIST_DIR}/../../msvc-runtime)
 
 # Only our headers: libc++, the stand-ins, wine's UCRT and Windows headers, clang's own. The
 # C runtime's headers declare what ucrtbase.dll exports (_MSVCR_VER 140 is their default).
@@ -51,7 +51,7 @@ set(CMAKE_HAVE_PTHREADS_CREATE FALSE CACHE INTERNAL "")
 set(CMAKE_HAVE_PTHREAD_CREATE FALSE CACHE INTERNAL "")
 set(THREADS_HAVE_PTHREAD_ARG FALSE CACHE INTERNAL "")
 
-# The stand-in's start-up code, built first and linked into every module (cmake/msvc/).
+# The stand-in's start-up code, built first and linked into every module (msvc-runtime/).
 set(CMAKE_PROJECT_kavo_INCLUDE ${KAVO_MSVC_STANDIN}/msvc.cmake)
 set(KAVO_WINDOWS_DEF ${CMAKE_CURRENT_LIST_DIR}/../kavo.msvc.def)
 

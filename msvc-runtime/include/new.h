@@ -1,6 +1,6 @@
 // Stands in for Microsoft's <new.h> and <vcruntime_new.h>, which Debian does not ship: what
 // libc++ in its vcruntime mode expects the runtime to declare about allocation. The
-// replaceable operators are defined in cmake/msvc/runtime/new_delete.cpp.
+// replaceable operators are defined in msvc-runtime/runtime/new_delete.cpp.
 #pragma once
 
 #include <stddef.h>

@@ -16,7 +16,7 @@ struct __std_type_info_data {
 };
 
 struct __type_info_node;
-extern __type_info_node __type_info_root_node;  // cmake/msvc/runtime/type_info.cpp
+extern __type_info_node __type_info_root_node;  // msvc-runtime/runtime/type_info.cpp
 
 extern "C" __declspec(dllimport) int __cdecl __std_type_info_compare(const __std_type_info_data* a,
                                                                      const __std_type_info_data* b);
@@ -39,7 +39,7 @@ public:
     virtual ~type_info() noexcept;
 
 private:
-    // Never called: defined in cmake/msvc/runtime/type_info.cpp, where making it makes the
+    // Never called: defined in msvc-runtime/runtime/type_info.cpp, where making it makes the
     // compiler emit the vftable.
     type_info() noexcept;
 
