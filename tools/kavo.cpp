@@ -14,7 +14,7 @@
 #include "kavo/kavo.h"
 #include "kavo_embedded_files.h"
 #ifdef KAVO_HAVE_DOCX2HTML
-#include "tools/docx2html/Docx2Html.h"
+#include "tools/docx2html/Command.h"
 #endif
 
 namespace {

@@ -24,8 +24,8 @@
 #include "XmlChecks.h"
 #include "kavo/CFileCounter.h"
 #include "kavo/kavo.h"
-#include "tools/docx2html/CMemoryFile.h"
-#include "tools/docx2html/Docx2Html.h"
+#include "docx2html/package/CMemoryFile.h"
+#include "docx2html/Docx2Html.h"
 
 namespace {
 

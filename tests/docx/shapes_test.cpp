@@ -21,7 +21,7 @@
 
 #include "TestFiles.h"
 #include "XmlChecks.h"
-#include "tools/docx2html/Docx2Html.h"
+#include "docx2html/Docx2Html.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/docx2html/Diagnostics.h"
+#include "docx2html/html/Diagnostics.h"
 
 namespace kavotest {
 

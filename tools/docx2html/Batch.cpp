@@ -26,7 +26,7 @@
 #include <sys/prctl.h>
 #endif
 
-#include "tools/docx2html/Output.h"
+#include "docx2html/html/Output.h"
 
 namespace docx2html {
 
@@ -44,13 +44,6 @@ extern "C" void onStopSignal(int signal)
 }
 
 using Clock = std::chrono::steady_clock;
-
-struct Options {
-    bool times = false;
-    int jobs = 0;            // 0: the number of cores
-    std::string outFolder;   // empty: each page beside its input
-    std::vector<std::string> names;
-};
 
 bool startsWith(const std::string& s, const char* prefix)
 {
@@ -70,40 +63,6 @@ bool isFolder(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// "-j 4", "-j4", "-o DIR", "-oDIR", "--times", "--" and names; false for a usage error.
-bool parse(int argc, char** argv, Options& options)
-{
-    bool names = false;
-    for (int i = 0; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (names || arg.size() < 2 || arg[0] != '-') {
-            options.names.push_back(arg);
-        } else if (arg == "--") {
-            names = true;
-        } else if (arg == "--times") {
-            options.times = true;
-        } else if (startsWith(arg, "-j") || startsWith(arg, "-o")) {
-            std::string value = arg.size() > 2 ? arg.substr(2) : (i + 1 < argc ? argv[++i] : "");
-            if (value.empty())
-                return false;
-            if (arg[1] == 'o') {
-                options.outFolder = value;
-                continue;
-            }
-            char* end = nullptr;
-            errno = 0;
-            long jobs = std::strtol(value.c_str(), &end, 10);
-            if (errno != 0 || *end != '\0' || jobs < 1 || jobs > 4096)
-                return false;
-            options.jobs = static_cast<int>(jobs);
-        } else {
-            options.names.push_back(arg);
-        }
-    }
-    return !options.names.empty() &&
-           std::none_of(options.names.begin(), options.names.end(), [](const std::string& n) { return n.empty(); });
 }
 
 int cores()
@@ -138,7 +97,7 @@ void pageIdentity(const std::string& page, dev_t& device, ino_t& inode)
 }
 
 // The documents the names stand for, each with its page.
-std::vector<Job> plan(const Options& options)
+std::vector<Job> plan(const Arguments& options)
 {
     std::vector<std::string> inputs, empty;
     for (const std::string& name : options.names) {
@@ -361,7 +320,7 @@ std::string ended(int status)
 
 class Run {
 public:
-    Run(const Options& options, std::vector<Job> jobs, const MakeConvert& makeConvert)
+    Run(const Arguments& options, std::vector<Job> jobs, const MakeConvert& makeConvert)
         : m_options(options), m_jobs(std::move(jobs)), m_makeConvert(makeConvert)
     {
         for (size_t i = 0; i < m_jobs.size(); ++i)
@@ -625,7 +584,7 @@ private:
         w.pid = -1;
     }
 
-    const Options& m_options;
+    const Arguments& m_options;
     std::vector<Job> m_jobs;
     const MakeConvert& m_makeConvert;
     Convert m_convert;                // made once, before the workers, which inherit it
@@ -644,26 +603,15 @@ private:
 
 }  // namespace
 
-bool isFolderMode(int argc, char** argv)
+bool isFolderMode(const Arguments& arguments)
 {
-    std::vector<std::string> names;
-    for (int i = 0; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (startsWith(arg, "-j") || startsWith(arg, "-o"))
-            return true;
-        if (arg != "--times")
-            names.push_back(arg);
-    }
-    return names.size() > 2 || (names.size() == 2 && isDocxName(names[1])) || (!names.empty() && isFolder(names[0]));
+    const std::vector<std::string>& names = arguments.names;
+    return arguments.folderOptions || names.size() > 2 || (names.size() == 2 && isDocxName(names[1])) ||
+           (!names.empty() && isFolder(names[0]));
 }
 
-int convertMany(int argc, char** argv, const MakeConvert& makeConvert)
+int convertMany(const Arguments& options, const MakeConvert& makeConvert)
 {
-    Options options;
-    if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage:%s", kUsage + std::strlen("      "));
-        return 2;
-    }
     if (!options.outFolder.empty() && !isFolder(options.outFolder) && mkdir(options.outFolder.c_str(), 0777) != 0) {
         std::fprintf(stderr, "kavo: cannot write %s: %s\n", options.outFolder.c_str(), std::strerror(errno));
         return 1;

@@ -7,7 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "tools/docx2html/Docx2Html.h"
+#include "docx2html/Docx2Html.h"
+#include "tools/docx2html/Command.h"
 
 namespace docx2html {
 
@@ -21,10 +22,10 @@ using Convert = std::function<void(const std::string& input, const std::string& 
 // that line.
 using MakeConvert = std::function<Convert()>;
 
-// Whether the arguments after "docx2html" ask for the folder mode: -j or -o, more than two
-// names, a second name ending in ".docx", or a first name that is a folder. Otherwise the
-// single form IN.docx [OUT.html] applies.
-bool isFolderMode(int argc, char** argv);
+// Whether the arguments ask for the folder mode: -j or -o, more than two names, a second
+// name ending in ".docx", or a first name that is a folder. Otherwise the single form
+// IN.docx [OUT.html] applies.
+bool isFolderMode(const Arguments& arguments);
 
 // The folder mode: kavo docx2html [--times] [-j N] [-o OUTDIR] IN.docx|FOLDER...
 // Each IN.docx, and each *.docx directly inside a FOLDER (sorted; Word's "~$" lock files
@@ -32,12 +33,11 @@ bool isFolderMode(int argc, char** argv);
 // OUTDIR is made, one level). N conversions run at a time (default: the cores this process
 // may use). Standard error shows a progress bar on a terminal, else a plain line at most
 // once a second and a last line; each failure gets its own "kavo: " line. Pages are written
-// in a hidden folder beside their place and moved there when complete, so an interrupted
+// under temporary names beside their place and moved there when complete, so an interrupted
 // run (SIGINT, SIGTERM, SIGHUP) leaves no half-written page and no temporary file. Returns
-// 0 when every document converted, 1 when any failed, 2 for wrong arguments (with the
-// usage); on a signal the workers are stopped, waited for and cleaned up, then the process
+// 0 when every document converted, 1 when any failed; on a signal the workers are stopped, waited for and cleaned up, then the process
 // ends by that signal.
-int convertMany(int argc, char** argv, const MakeConvert& makeConvert);
+int convertMany(const Arguments& arguments, const MakeConvert& makeConvert);
 
 }  // namespace docx2html
 

@@ -18,8 +18,8 @@
 #include <zip.h>
 
 #include "../FuzzTarget.h"
-#include "tools/docx2html/Docx2Html.h"
-#include "tools/docx2html/XmlStreams.h"
+#include "docx2html/Docx2Html.h"
+#include "docx2html/package/XmlStreams.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/docx2html/Package.h"
+#include "docx2html/package/Package.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kavo/kavo.h"
-#include "tools/docx2html/KaZipSource.h"
+#include "docx2html/package/KaZipSource.h"
 
 namespace docx2html {
 

@@ -1,4 +1,4 @@
-#include "tools/docx2html/Output.h"
+#include "docx2html/html/Output.h"
 
 #include <cerrno>
 #include <csignal>
@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include "kavo/kavo.h"
-#include "tools/docx2html/Docx2Html.h"
-#include "tools/docx2html/Images.h"
+#include "docx2html/Common.h"
+#include "docx2html/package/Images.h"
 
 namespace docx2html {
 

@@ -1,4 +1,4 @@
-#include "tools/docx2html/WordXml.h"
+#include "docx2html/word/WordXml.h"
 
 #include <cstring>
 
@@ -6,8 +6,6 @@
 #include <libxml/xpathInternals.h>
 
 namespace docx2html {
-
-const char* const kWordNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 
 bool isWord(const xmlNode* node, const char* name)
 {

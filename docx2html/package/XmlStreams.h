@@ -31,8 +31,8 @@
 #include <libxml/parser.h>
 #include <libxml/xmlIO.h>
 
-#include "tools/docx2html/CMemoryFile.h"
-#include "tools/docx2html/Package.h"
+#include "docx2html/package/CMemoryFile.h"
+#include "docx2html/package/Package.h"
 
 namespace docx2html {
 
@@ -129,9 +129,6 @@ public:
 private:
     int m_saved;
 };
-
-// kavo's namespace for what the host adds to the parts the style sheet reads.
-extern const char* const kKavoNamespace;
 
 // An output buffer that writes with kawrite to a stream from kaopen, at most `cap` bytes; past
 // them the buffer fails and *overflowed is set. The stream stays the caller's: closing the

@@ -1,8 +1,8 @@
-#include "tools/docx2html/Links.h"
+#include "docx2html/html/Links.h"
 
 #include <cstring>
 
-#include "tools/docx2html/Output.h"
+#include "docx2html/html/Output.h"
 
 namespace docx2html {
 

@@ -1,4 +1,4 @@
-#include "tools/docx2html/XmlStreams.h"
+#include "docx2html/package/XmlStreams.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,19 +12,14 @@
 
 #include "kavo/CFileCounter.h"
 #include "kavo/kavo.h"
-#include "tools/docx2html/Normalise.h"
-#include "tools/docx2html/WordXml.h"
+#include "docx2html/package/Namespaces.h"
 
 namespace docx2html {
-
-const char* const kKavoNamespace = "urn:kavo:docx2html";
 
 namespace {
 
 XmlStreams* g_streams = nullptr;  // the live object, for libxml2's plain C callbacks
 long g_totalRefusals = 0;
-
-const char* const kMathNamespace = "http://schemas.openxmlformats.org/officeDocument/2006/math";
 
 // The namespaces of the two elements whose text keeps its white space (local name "t").
 const char* const kTextNamespaces[] = {kWordNamespace, kMathNamespace, "http://purl.oclc.org/ooxml/wordprocessingml/main",

@@ -1,4 +1,4 @@
-#include "tools/docx2html/Docx2Html.h"
+#include "docx2html/Docx2Html.h"
 
 #include <cerrno>
 #include <chrono>
@@ -29,27 +29,18 @@
 #include <zip.h>
 
 #include "kavo/kavo.h"
-#include "tools/docx2html/Batch.h"
-#include "tools/docx2html/Diagnostics.h"
-#include "tools/docx2html/Images.h"
-#include "tools/docx2html/Links.h"
-#include "tools/docx2html/Normalise.h"
-#include "tools/docx2html/NumberingPass.h"
-#include "tools/docx2html/Output.h"
-#include "tools/docx2html/Package.h"
-#include "tools/docx2html/WordXml.h"
-#include "tools/docx2html/XmlStreams.h"
+#include "docx2html/html/Diagnostics.h"
+#include "docx2html/package/Images.h"
+#include "docx2html/html/Links.h"
+#include "docx2html/word/Normalise.h"
+#include "docx2html/word/NumberingPass.h"
+#include "docx2html/html/Output.h"
+#include "docx2html/package/Package.h"
+#include "docx2html/package/Namespaces.h"
+#include "docx2html/word/WordXml.h"
+#include "docx2html/package/XmlStreams.h"
 
 namespace docx2html {
-
-const char* const kUsage =
-    "       kavo docx2html [--times] [LIMITS] IN.docx [OUT.html]\n"
-    "                             convert a DOCX document to an HTML page\n"
-    "       kavo docx2html [--times] [LIMITS] [-j N] [-o OUTDIR] IN.docx|FOLDER...\n"
-    "                             convert many, N at a time, into OUTDIR or beside each\n"
-    "                             LIMITS: --max-part-size N (256M), --max-image-size N (64M),\n"
-    "                             --max-total-size N (1G), --max-page-size N (1G),\n"
-    "                             --timeout SECONDS (300)\n";
 
 namespace {
 
@@ -58,11 +49,9 @@ const char* const kMainPart = "word/document.xml";  // where Word puts it, and t
 const char* const kPackageRelationships = "_rels/.rels";
 const char* const kCoreProperties = "docProps/core.xml";
 const char* const kContentTypes = "[Content_Types].xml";
-const char* const kRelationshipsNamespace = "http://schemas.openxmlformats.org/package/2006/relationships";
 const char* const kImageType = "/relationships/image";
 const char* const kOfficeDocumentType = "/relationships/officeDocument";
 const char* const kCorePropertiesType = "/relationships/metadata/core-properties";
-const char* const kMathNamespace = "http://schemas.openxmlformats.org/officeDocument/2006/math";
 
 // What the transform's buffers start with (InitialBufferSize): a paragraph's style or an
 // element's text fits.
@@ -571,12 +560,11 @@ private:
 
     static void sideReferences(xmlNodePtr node, const std::map<std::string, std::string>& renamed)
     {
-        static const char* const kR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
         for (; node != nullptr; node = node->next) {
             if (node->type != XML_ELEMENT_NODE)
                 continue;
             for (xmlAttrPtr a = node->properties; a != nullptr; a = a->next) {
-                if (a->ns == nullptr || std::strcmp(reinterpret_cast<const char*>(a->ns->href), kR) != 0)
+                if (a->ns == nullptr || std::strcmp(reinterpret_cast<const char*>(a->ns->href), kReferencesNamespace) != 0)
                     continue;
                 xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(a));
                 auto found = renamed.find(value ? reinterpret_cast<const char*>(value) : "");
@@ -603,57 +591,6 @@ private:
 };
 
 }  // namespace
-
-std::string shown(const std::string& name, size_t width)
-{
-    std::string s;
-    for (unsigned char c : name) {
-        if (c == '\\') {
-            s += "\\\\";
-        } else if (c >= 0x20 && c < 0x7f) {
-            s += static_cast<char>(c);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            s += hex;
-        }
-    }
-    if (width >= 8 && s.size() > width) {
-        size_t keep = (width - 3) / 2;
-        s = s.substr(0, keep) + "..." + s.substr(s.size() - (width - 3 - keep));
-    }
-    return s;
-}
-
-std::string folderOf(const std::string& path)
-{
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
-std::string baseName(const std::string& path)
-{
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string defaultOutput(const std::string& input)
-{
-    size_t slash = input.find_last_of('/');
-    size_t dot = input.find_last_of('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1))
-        return input.substr(0, dot) + ".html";
-    return input + ".html";
-}
-
-std::string imageFolder(const std::string& output)
-{
-    size_t slash = output.find_last_of('/');
-    size_t dot = output.find_last_of('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1))
-        return output.substr(0, dot) + "_files";
-    return output + "_files";
-}
 
 void convert(const std::string& input, const std::string& output, const Limits& limits, Timings* timings, Trees trees)
 {
@@ -805,113 +742,6 @@ void convert(const std::string& input, const std::string& output, const Limits& 
     if (trees == Trees::LeftToExit)
         leftToExit(nullptr, page.release());
     t.write += since(start);
-}
-
-namespace {
-
-// "64M", "1G", "4096", "512k": bytes.
-bool parseSize(const char* text, std::uint64_t& bytes)
-{
-    char* end = nullptr;
-    errno = 0;
-    unsigned long long n = std::strtoull(text, &end, 10);
-    if (errno != 0 || end == text || *text == '-')
-        return false;
-    int shift = 0;
-    if (*end == 'k' || *end == 'K')
-        shift = 10, ++end;
-    else if (*end == 'm' || *end == 'M')
-        shift = 20, ++end;
-    else if (*end == 'g' || *end == 'G')
-        shift = 30, ++end;
-    if (*end != '\0' || (shift && n > (~0ull >> shift)))
-        return false;
-    bytes = n << shift;
-    return true;
-}
-
-bool parseSeconds(const char* text, double& seconds)
-{
-    char* end = nullptr;
-    seconds = std::strtod(text, &end);
-    return end != text && *end == '\0' && seconds > 0 && seconds < 1e7;
-}
-
-}  // namespace
-
-int command(int argc, char** argv)
-{
-    bool times = false, wrong = false;
-    Limits limits;
-    std::vector<char*> rest;  // the arguments without the limits, for the folder mode
-    std::vector<std::string> names;
-    const struct {
-        const char* option;
-        std::uint64_t Limits::*field;
-    } sizes[] = {{"--max-part-size", &Limits::maxPartBytes},
-                 {"--max-image-size", &Limits::maxImageBytes},
-                 {"--max-total-size", &Limits::maxTotalBytes},
-                 {"--max-page-size", &Limits::maxPageBytes}};
-    for (int i = 0; i < argc && !wrong; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--times") {
-            times = true;
-            rest.push_back(argv[i]);
-            continue;
-        }
-        if (arg.compare(0, 2, "--") != 0 || arg == "--") {
-            rest.push_back(argv[i]);
-            if (arg == "--" && i + 1 < argc)
-                rest.push_back(argv[++i]);
-            names.push_back(rest.back());
-            continue;
-        }
-        // --option VALUE or --option=VALUE
-        size_t equals = arg.find('=');
-        std::string option = arg.substr(0, equals);
-        const char* value = equals != std::string::npos ? argv[i] + equals + 1 : i + 1 < argc ? argv[++i] : nullptr;
-        wrong = value == nullptr;
-        bool known = false;
-        for (const auto& size : sizes) {
-            if (option == size.option) {
-                known = true;
-                wrong = wrong || !parseSize(value, limits.*size.field) || limits.*size.field == 0;
-            }
-        }
-        if (option == "--timeout") {
-            known = true;
-            wrong = wrong || !parseSeconds(value, limits.maxSeconds);
-        }
-        wrong = wrong || !known;
-    }
-    if (!wrong && isFolderMode(static_cast<int>(rest.size()), rest.data())) {
-        return convertMany(static_cast<int>(rest.size()), rest.data(), [limits] {
-            prepareStyleSheet();
-            return Convert([limits](const std::string& input, const std::string& output, Timings* timings) {
-                convert(input, output, limits, timings);
-            });
-        });
-    }
-    if (wrong || names.empty() || names.size() > 2 || names[0].empty() || (names.size() == 2 && names[1].empty())) {
-        std::fprintf(stderr, "usage:%s", kUsage + std::strlen("      "));
-        return 2;
-    }
-    const std::string output = names.size() == 2 ? names[1] : defaultOutput(names[0]);
-    Timings timings;
-    try {
-        convert(names[0], output, limits, &timings, Trees::LeftToExit);
-    } catch (const Error& e) {
-        std::fprintf(stderr, "kavo: %s\n", e.what());
-        return 1;
-    } catch (const std::bad_alloc&) {
-        // A package whose parts unpack to more than memory holds.
-        std::fprintf(stderr, "kavo: %s: out of memory\n", shown(names[0]).c_str());
-        return 1;
-    }
-    if (times)
-        std::fprintf(stderr, "unzip %.3f ms, parse %.3f ms, transform %.3f ms, write %.3f ms\n", timings.unzip,
-                     timings.parse, timings.transform, timings.write);
-    return 0;
 }
 
 }  // namespace docx2html

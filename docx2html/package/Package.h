@@ -10,7 +10,7 @@
 
 #include <zip.h>
 
-#include "tools/docx2html/Docx2Html.h"
+#include "docx2html/Common.h"
 
 namespace docx2html {
 

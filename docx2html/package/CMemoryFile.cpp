@@ -1,4 +1,4 @@
-#include "tools/docx2html/CMemoryFile.h"
+#include "docx2html/package/CMemoryFile.h"
 
 #include <cerrno>
 #include <cstdio>

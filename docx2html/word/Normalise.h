@@ -64,10 +64,6 @@ void normaliseDocument(xmlDocPtr part, xmlDocPtr styles, xmlDocPtr numbering, co
 // list style (w:numStyleLink) gets the levels of the numbering that style names.
 void resolveNumberingLinks(xmlDocPtr numbering, xmlDocPtr styles);
 
-// Strict OOXML names its namespaces under http://purl.oclc.org/ooxml/; they are renamed to
-// their Transitional twins, which is what the rest of the converter reads. True when any was.
-// XmlStreams::parse does it for every part it reads that declares such a namespace.
-bool transitionalNamespaces(xmlDocPtr doc);
 
 }  // namespace docx2html
 

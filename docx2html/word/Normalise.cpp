@@ -1,4 +1,4 @@
-#include "tools/docx2html/Normalise.h"
+#include "docx2html/word/Normalise.h"
 
 #include <array>
 #include <cctype>
@@ -6,13 +6,13 @@
 #include <cstring>
 #include <set>
 
+#include "docx2html/package/Namespaces.h"
+#include "docx2html/word/WordXml.h"
+
 namespace docx2html {
 
 namespace {
 
-const char* const kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
-const char* const kR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-const char* const kKavo = "urn:kavo:docx2html";
 
 // How many styles a basedOn chain may pass through before it is taken for a loop.
 const int kMaxChain = 32;
@@ -24,9 +24,7 @@ const char* nameOf(xmlNodePtr node)
 
 bool isW(xmlNodePtr node, const char* name)
 {
-    // The local name first: it differs far more often, and sooner, than the namespace's URI.
-    return node != nullptr && node->type == XML_ELEMENT_NODE && std::strcmp(nameOf(node), name) == 0 &&
-           node->ns != nullptr && std::strcmp(reinterpret_cast<const char*>(node->ns->href), kW) == 0;
+    return node != nullptr && isWord(node, name);
 }
 
 // Property containers: they hold settings, never text, paragraphs, drawings or fields, so
@@ -36,14 +34,14 @@ bool isProperties(xmlNodePtr node)
     const char* name = nameOf(node);
     const size_t n = std::strlen(name);
     return n >= 3 && name[n - 2] == 'P' && name[n - 1] == 'r' && node->ns != nullptr &&
-           std::strcmp(reinterpret_cast<const char*>(node->ns->href), kW) == 0 &&
+           std::strcmp(reinterpret_cast<const char*>(node->ns->href), kWordNamespace) == 0 &&
            (std::strcmp(name, "rPr") == 0 || std::strcmp(name, "pPr") == 0 || std::strcmp(name, "sectPr") == 0 ||
             std::strcmp(name, "tblPr") == 0 || std::strcmp(name, "trPr") == 0 || std::strcmp(name, "tcPr") == 0);
 }
 
 bool inW(xmlNodePtr node)
 {
-    return node->ns != nullptr && std::strcmp(reinterpret_cast<const char*>(node->ns->href), kW) == 0;
+    return node->ns != nullptr && std::strcmp(reinterpret_cast<const char*>(node->ns->href), kWordNamespace) == 0;
 }
 
 xmlNodePtr child(xmlNodePtr parent, const char* name)
@@ -59,7 +57,7 @@ bool wAttribute(xmlNodePtr node, const char* name, std::string& value)
 {
     if (node == nullptr)
         return false;
-    xmlChar* v = xmlGetNsProp(node, BAD_CAST name, BAD_CAST kW);
+    xmlChar* v = xmlGetNsProp(node, BAD_CAST name, BAD_CAST kWordNamespace);
     if (v == nullptr)
         v = xmlGetNoNsProp(node, BAD_CAST name);
     if (v == nullptr)
@@ -628,7 +626,7 @@ public:
         : m_doc(part), m_styles(styles), m_numbering(numbering), m_map(map), m_links(links)
     {
         xmlNodePtr root = xmlDocGetRootElement(part);
-        m_w = root ? xmlSearchNsByHref(part, root, BAD_CAST kW) : nullptr;
+        m_w = root ? xmlSearchNsByHref(part, root, BAD_CAST kWordNamespace) : nullptr;
     }
 
     void run()
@@ -746,9 +744,9 @@ private:
             code += 0xF000;
         std::string c;
         appendUtf8(c, code);
-        xmlNsPtr kavo = xmlSearchNsByHref(m_doc, xmlDocGetRootElement(m_doc), BAD_CAST kKavo);
+        xmlNsPtr kavo = xmlSearchNsByHref(m_doc, xmlDocGetRootElement(m_doc), BAD_CAST kKavoNamespace);
         if (kavo == nullptr)
-            kavo = xmlNewNs(xmlDocGetRootElement(m_doc), BAD_CAST kKavo, BAD_CAST "kavo");
+            kavo = xmlNewNs(xmlDocGetRootElement(m_doc), BAD_CAST kKavoNamespace, BAD_CAST "kavo");
         xmlSetNsProp(sym, kavo, BAD_CAST "char", BAD_CAST c.c_str());
         xmlSetNsProp(sym, kavo, BAD_CAST "font", BAD_CAST safeFontName(font).c_str());
     }
@@ -914,9 +912,9 @@ private:
             if (!target.empty()) {
                 std::string id = "kavoField" + std::to_string(m_links->size() + 1);
                 m_links->emplace_back(id, target);
-                xmlNsPtr r = xmlSearchNsByHref(m_doc, xmlDocGetRootElement(m_doc), BAD_CAST kR);
+                xmlNsPtr r = xmlSearchNsByHref(m_doc, xmlDocGetRootElement(m_doc), BAD_CAST kReferencesNamespace);
                 if (r == nullptr)
-                    r = xmlNewNs(xmlDocGetRootElement(m_doc), BAD_CAST kR, BAD_CAST "r");
+                    r = xmlNewNs(xmlDocGetRootElement(m_doc), BAD_CAST kReferencesNamespace, BAD_CAST "r");
                 xmlSetNsProp(wrapper, r, BAD_CAST "id", BAD_CAST id.c_str());
             }
             if (!anchor.empty())
@@ -1276,49 +1274,6 @@ void resolveNumberingLinks(xmlDocPtr numbering, xmlDocPtr styles)
             if (isW(l, "lvl") && ++copied)
                 xmlAddChild(a.second, xmlDocCopyNode(l, numbering, 1));
     }
-}
-
-bool transitionalNamespaces(xmlDocPtr doc)
-{
-    static const char* const kStrict = "http://purl.oclc.org/ooxml/";
-    static const struct {
-        const char* strict;
-        const char* transitional;
-    } kRenamed[] = {
-        {"officeDocument/extendedProperties", "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties"},
-        {"officeDocument/customProperties", "http://schemas.openxmlformats.org/officeDocument/2006/custom-properties"},
-    };
-    bool renamed = false;
-    std::vector<xmlNodePtr> stack;
-    if (xmlNodePtr root = doc ? xmlDocGetRootElement(doc) : nullptr)
-        stack.push_back(root);
-    while (!stack.empty()) {
-        xmlNodePtr node = stack.back();
-        stack.pop_back();
-        for (xmlNsPtr ns = node->nsDef; ns != nullptr; ns = ns->next) {
-            const char* href = reinterpret_cast<const char*>(ns->href);
-            if (href == nullptr || std::strncmp(href, kStrict, std::strlen(kStrict)) != 0)
-                continue;
-            // http://purl.oclc.org/ooxml/AREA/NAME is http://schemas.openxmlformats.org/AREA/2006/NAME
-            std::string rest = href + std::strlen(kStrict);
-            std::string transitional;
-            for (const auto& r : kRenamed)
-                if (rest == r.strict)
-                    transitional = r.transitional;
-            size_t slash = rest.find('/');
-            if (transitional.empty() && slash != std::string::npos)
-                transitional = "http://schemas.openxmlformats.org/" + rest.substr(0, slash) + "/2006" + rest.substr(slash);
-            if (transitional.empty())
-                continue;
-            xmlFree(const_cast<xmlChar*>(ns->href));
-            ns->href = xmlStrdup(BAD_CAST transitional.c_str());
-            renamed = true;
-        }
-        for (xmlNodePtr c = node->children; c != nullptr; c = c->next)
-            if (c->type == XML_ELEMENT_NODE)
-                stack.push_back(c);
-    }
-    return renamed;
 }
 
 }  // namespace docx2html

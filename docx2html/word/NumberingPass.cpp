@@ -1,4 +1,4 @@
-#include "tools/docx2html/NumberingPass.h"
+#include "docx2html/word/NumberingPass.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,9 +14,9 @@
 #include <libxml/xpathInternals.h>
 #include <libxslt/transform.h>
 
-#include "tools/docx2html/Docx2Html.h"
-#include "tools/docx2html/WordXml.h"
-#include "tools/docx2html/XmlStreams.h"
+#include "docx2html/Common.h"
+#include "docx2html/word/WordXml.h"
+#include "docx2html/package/Namespaces.h"
 
 namespace docx2html {
 

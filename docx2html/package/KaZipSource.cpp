@@ -1,4 +1,4 @@
-#include "tools/docx2html/KaZipSource.h"
+#include "docx2html/package/KaZipSource.h"
 
 #include <cerrno>
 #include <cstdio>

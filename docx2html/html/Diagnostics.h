@@ -11,7 +11,7 @@
 #include <libxml/xmlerror.h>
 #include <libxslt/xsltutils.h>
 
-#include "tools/docx2html/Docx2Html.h"
+#include "docx2html/Common.h"
 
 namespace docx2html {
 

@@ -1,4 +1,4 @@
-#include "tools/docx2html/Images.h"
+#include "docx2html/package/Images.h"
 
 namespace docx2html {
 

@@ -8,9 +8,9 @@
 
 #include <libxml/tree.h>
 
-namespace docx2html {
+#include "docx2html/package/Namespaces.h"
 
-extern const char* const kWordNamespace;
+namespace docx2html {
 
 // Whether `node` is the element w:NAME. The local name is compared first: most tests fail
 // there, and a short name is cheaper to compare than the namespace's long URI.

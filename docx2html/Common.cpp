@@ -1,0 +1,58 @@
+#include "docx2html/Common.h"
+
+#include <cstdio>
+
+namespace docx2html {
+
+std::string shown(const std::string& name, size_t width)
+{
+    std::string s;
+    for (unsigned char c : name) {
+        if (c == '\\') {
+            s += "\\\\";
+        } else if (c >= 0x20 && c < 0x7f) {
+            s += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            s += hex;
+        }
+    }
+    if (width >= 8 && s.size() > width) {
+        size_t keep = (width - 3) / 2;
+        s = s.substr(0, keep) + "..." + s.substr(s.size() - (width - 3 - keep));
+    }
+    return s;
+}
+
+std::string folderOf(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+std::string baseName(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string defaultOutput(const std::string& input)
+{
+    size_t slash = input.find_last_of('/');
+    size_t dot = input.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1))
+        return input.substr(0, dot) + ".html";
+    return input + ".html";
+}
+
+std::string imageFolder(const std::string& output)
+{
+    size_t slash = output.find_last_of('/');
+    size_t dot = output.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1))
+        return output.substr(0, dot) + "_files";
+    return output + "_files";
+}
+
+}  // namespace docx2html

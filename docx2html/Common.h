@@ -1,0 +1,47 @@
+// What every layer of the converter shares: the one line a failed conversion shows, the
+// limits a conversion runs under, and the names it gives files and shows in messages.
+#ifndef KAVO_DOCX2HTML_COMMON_H
+#define KAVO_DOCX2HTML_COMMON_H
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace docx2html {
+
+// A conversion that failed, with the one line a user is shown (without the "kavo: ").
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What one conversion may take. A document that needs more fails with one line naming the
+// limit and the option that raises it; nothing is written.
+struct Limits {
+    std::uint64_t maxPartBytes = 256ull << 20;    // one XML part, unpacked (--max-part-size)
+    std::uint64_t maxImageBytes = 64ull << 20;    // one picture, unpacked (--max-image-size)
+    std::uint64_t maxTotalBytes = 1024ull << 20;  // all parts unpacked together (--max-total-size)
+    std::uint64_t maxPageBytes = 1024ull << 20;   // the HTML page written (--max-page-size)
+    double maxSeconds = 300;                      // the whole conversion (--timeout)
+};
+
+// A name taken from a document or the command line as a message may show it: bytes that are
+// not printable ASCII (controls, escapes, and also UTF-8) as \xNN, backslashes doubled, and
+// cut in the middle to at most `width` characters.
+std::string shown(const std::string& name, size_t width = 120);
+
+// The folder of a path, with its slash ("word/document.xml" gives "word/", a bare name ""),
+// and its last segment ("document.xml").
+std::string folderOf(const std::string& path);
+std::string baseName(const std::string& path);
+
+// The page for `input` when no output is named: the same path with ".html" for its
+// extension ("a/report.docx" gives "a/report.html").
+std::string defaultOutput(const std::string& input);
+
+// The folder the images of `output` go to, beside it: "a/report_files".
+std::string imageFolder(const std::string& output);
+
+}  // namespace docx2html
+
+#endif

@@ -1,0 +1,40 @@
+// kavo docx2html's converter: a DOCX package to one HTML page with the library's embedded
+// style sheet (docx2html_ie.xslt) and settings (wvhtml.xml), every file touched through the
+// library. docs/architecture.md draws its layers and the way a document takes through them.
+#ifndef KAVO_DOCX2HTML_DOCX2HTML_H
+#define KAVO_DOCX2HTML_DOCX2HTML_H
+
+#include <string>
+
+#include "docx2html/Common.h"
+
+namespace docx2html {
+
+// Where the time of one conversion went, in milliseconds.
+struct Timings {
+    double unzip = 0;      // opening the archive and checking its directory
+    double parse = 0;      // the style sheet and every part it reads, unpacked, parsed and prepared
+    double transform = 0;  // the style sheet run over the prepared parts
+    double write = 0;      // pictures unpacked and written, the page, closing and renaming
+};
+
+// Converts `input` into `output`, images into imageFolder(output). On failure throws Error
+// and leaves nothing behind: no page, no half-written page, no images, no new folder; an
+// earlier page of that name is kept as it was.
+//
+// `trees` says what becomes of the parsed document and the page once the page is written:
+// freed, for a process that goes on (the folder mode's workers), or left to the process's
+// exit, which takes all its memory back at once, for one that ends with this conversion:
+// freeing a large document node by node takes a good share of its conversion's time.
+enum class Trees { Freed, LeftToExit };
+void convert(const std::string& input, const std::string& output, const Limits& limits = Limits(),
+             Timings* timings = nullptr, Trees trees = Trees::Freed);
+
+// Compiles the embedded style sheet, which every conversion of the process uses from then
+// on; the folder mode does it before it starts its workers, which inherit it. Throws Error
+// when the sheet does not compile (the first conversion would otherwise).
+void prepareStyleSheet();
+
+}  // namespace docx2html
+
+#endif

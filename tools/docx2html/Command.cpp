@@ -1,0 +1,165 @@
+#include "tools/docx2html/Command.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "docx2html/Docx2Html.h"
+#include "tools/docx2html/Batch.h"
+
+namespace docx2html {
+
+const char* const kUsage =
+    "       kavo docx2html [--times] [LIMITS] IN.docx [OUT.html]\n"
+    "                             convert a DOCX document to an HTML page\n"
+    "       kavo docx2html [--times] [LIMITS] [-j N] [-o OUTDIR] IN.docx|FOLDER...\n"
+    "                             convert many, N at a time, into OUTDIR or beside each\n"
+    "                             LIMITS: --max-part-size N (256M), --max-image-size N (64M),\n"
+    "                             --max-total-size N (1G), --max-page-size N (1G),\n"
+    "                             --timeout SECONDS (300)\n";
+
+namespace {
+
+// "64M", "1G", "4096", "512k": bytes.
+bool parseSize(const char* text, std::uint64_t& bytes)
+{
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long n = std::strtoull(text, &end, 10);
+    if (errno != 0 || end == text || *text == '-')
+        return false;
+    int shift = 0;
+    if (*end == 'k' || *end == 'K')
+        shift = 10, ++end;
+    else if (*end == 'm' || *end == 'M')
+        shift = 20, ++end;
+    else if (*end == 'g' || *end == 'G')
+        shift = 30, ++end;
+    if (*end != '\0' || (shift && n > (~0ull >> shift)))
+        return false;
+    bytes = n << shift;
+    return true;
+}
+
+bool parseSeconds(const char* text, double& seconds)
+{
+    char* end = nullptr;
+    seconds = std::strtod(text, &end);
+    return end != text && *end == '\0' && seconds > 0 && seconds < 1e7;
+}
+
+bool startsWith(const std::string& s, const char* prefix)
+{
+    return s.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+int usageError()
+{
+    std::fprintf(stderr, "usage:%s", kUsage + std::strlen("      "));
+    return 2;
+}
+
+}  // namespace
+
+bool parseArguments(int argc, char** argv, Arguments& arguments)
+{
+    const struct {
+        const char* option;
+        std::uint64_t Limits::*field;
+    } sizes[] = {{"--max-part-size", &Limits::maxPartBytes},
+                 {"--max-image-size", &Limits::maxImageBytes},
+                 {"--max-total-size", &Limits::maxTotalBytes},
+                 {"--max-page-size", &Limits::maxPageBytes}};
+    bool onlyNames = false;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (!onlyNames && arg == "--") {
+            onlyNames = true;
+        } else if (onlyNames || arg.size() < 2 || arg[0] != '-') {
+            arguments.names.push_back(arg);
+        } else if (arg == "--times") {
+            arguments.times = true;
+        } else if (startsWith(arg, "--")) {
+            // --option VALUE or --option=VALUE
+            const size_t equals = arg.find('=');
+            const std::string option = arg.substr(0, equals);
+            const char* value = equals != std::string::npos ? argv[i] + equals + 1 : i + 1 < argc ? argv[++i] : nullptr;
+            if (value == nullptr)
+                return false;
+            bool known = false;
+            for (const auto& size : sizes) {
+                if (option == size.option) {
+                    known = true;
+                    if (!parseSize(value, arguments.limits.*size.field) || arguments.limits.*size.field == 0)
+                        return false;
+                }
+            }
+            if (option == "--timeout") {
+                known = true;
+                if (!parseSeconds(value, arguments.limits.maxSeconds))
+                    return false;
+            }
+            if (!known)
+                return false;
+        } else if (startsWith(arg, "-j") || startsWith(arg, "-o")) {
+            const std::string value = arg.size() > 2 ? arg.substr(2) : (i + 1 < argc ? argv[++i] : "");
+            if (value.empty())
+                return false;
+            arguments.folderOptions = true;
+            if (arg[1] == 'o') {
+                arguments.outFolder = value;
+                continue;
+            }
+            char* end = nullptr;
+            errno = 0;
+            const long jobs = std::strtol(value.c_str(), &end, 10);
+            if (errno != 0 || *end != '\0' || jobs < 1 || jobs > 4096)
+                return false;
+            arguments.jobs = static_cast<int>(jobs);
+        } else {
+            arguments.names.push_back(arg);  // "-x": a name like any other
+        }
+    }
+    for (const std::string& name : arguments.names)
+        if (name.empty())
+            return false;
+    return !arguments.names.empty();
+}
+
+int command(int argc, char** argv)
+{
+    Arguments arguments;
+    if (!parseArguments(argc, argv, arguments))
+        return usageError();
+    if (isFolderMode(arguments)) {
+        const Limits limits = arguments.limits;
+        return convertMany(arguments, [limits] {
+            prepareStyleSheet();
+            return Convert([limits](const std::string& input, const std::string& output, Timings* timings) {
+                convert(input, output, limits, timings);
+            });
+        });
+    }
+    const std::vector<std::string>& names = arguments.names;
+    const std::string output = names.size() == 2 ? names[1] : defaultOutput(names[0]);
+    Timings timings;
+    try {
+        convert(names[0], output, arguments.limits, &timings, Trees::LeftToExit);
+    } catch (const Error& e) {
+        std::fprintf(stderr, "kavo: %s\n", e.what());
+        return 1;
+    } catch (const std::bad_alloc&) {
+        // A package whose parts unpack to more than memory holds.
+        std::fprintf(stderr, "kavo: %s: out of memory\n", shown(names[0]).c_str());
+        return 1;
+    }
+    if (arguments.times)
+        std::fprintf(stderr, "unzip %.3f ms, parse %.3f ms, transform %.3f ms, write %.3f ms\n", timings.unzip,
+                     timings.parse, timings.transform, timings.write);
+    return 0;
+}
+
+}  // namespace docx2html

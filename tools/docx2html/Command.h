@@ -1,0 +1,35 @@
+// kavo docx2html, the command: the arguments after "docx2html" read once, then one
+// conversion or the folder mode (Batch.h).
+#ifndef KAVO_TOOLS_DOCX2HTML_COMMAND_H
+#define KAVO_TOOLS_DOCX2HTML_COMMAND_H
+
+#include <string>
+#include <vector>
+
+#include "docx2html/Common.h"
+
+namespace docx2html {
+
+extern const char* const kUsage;
+
+// What the arguments ask for.
+struct Arguments {
+    bool times = false;       // --times
+    Limits limits;            // --max-part-size N, ..., --timeout SECONDS (or --OPTION=VALUE)
+    bool folderOptions = false;  // -j or -o was given
+    int jobs = 0;             // -j N (or -jN): conversions at a time; 0: the cores
+    std::string outFolder;    // -o OUTDIR (or -oDIR): empty, each page beside its input
+    std::vector<std::string> names;  // the rest, and everything after "--"
+};
+
+// Reads the arguments after "docx2html"; false for a usage error: an unknown "--" option, a
+// bad or missing value, no name, an empty one.
+bool parseArguments(int argc, char** argv, Arguments& arguments);
+
+// The command: messages go to standard error; the result is the process's exit code (0, 1
+// failed, 2 usage).
+int command(int argc, char** argv);
+
+}  // namespace docx2html
+
+#endif
