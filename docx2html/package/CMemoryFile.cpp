@@ -1,5 +1,7 @@
 #include "docx2html/package/CMemoryFile.h"
 
+#include <climits>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -51,7 +53,8 @@ int CMemoryFile::vwprintf(const wchar_t*, va_list)
 int CMemoryFile::seek(long offset, int whence)
 {
     long base = whence == SEEK_CUR ? static_cast<long>(m_pos) : whence == SEEK_END ? static_cast<long>(m_size) : 0;
-    if (offset < 0 && -offset > base) {
+    // Compared without negating or adding: -LONG_MIN and base + LONG_MAX do not fit a long.
+    if ((offset < 0 && offset < -base) || (offset > 0 && offset > LONG_MAX - base)) {
         m_error = EINVAL;
         return -1;
     }

@@ -70,7 +70,7 @@
   items, which paragraph a row of bookmarks belongs to, how many rows a
   vertical merge spans, where the note references and the first section
   are. The annotations are attributes in the namespace urn:kavo:docx2html
-  (docx2html/word/Lists.h says which), and no template here recurses deeper
+  (docx2html/word/NumberingPass.h says which), and no template here recurses deeper
   than the document's elements nest. How that explicit WordprocessingML
   becomes HTML is this sheet's alone, with wvhtml.xml: it needs the host's
   passes and is not meant to run without them.

@@ -3,6 +3,8 @@
 // browser, whose parser re-nests invalid HTML, builds the same tree.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <libxml/HTMLparser.h>
 
 #include <sys/stat.h>
@@ -364,6 +366,27 @@ TEST(Docx2Html, ReadsThePackageThroughTheLibrary)
     KavoFile = nullptr;
     Html page(readFile(dir.path("page.html")));
     EXPECT_EQ(page.eval("string(//li[. = 'deep bullet'])"), "deep bullet");
+}
+
+// The memory file behind every part refuses a seek before its start or past what a long
+// holds, whatever the offset, and stays where it was.
+TEST(Docx2Html, MemoryFilesRefuseSeeksOutsideWhatTheyHold)
+{
+    const char bytes[] = "0123456789";
+    docx2html::CMemoryFile file("part.xml", bytes, 10);
+    ASSERT_EQ(file.seek(4, SEEK_SET), 0);
+    const struct {
+        long offset;
+        int whence;
+    } refused[] = {{-5, SEEK_CUR}, {-11, SEEK_END}, {LONG_MIN, SEEK_SET}, {LONG_MIN, SEEK_END}, {LONG_MAX, SEEK_CUR}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(std::to_string(r.offset) + " from " + std::to_string(r.whence));
+        EXPECT_EQ(file.seek(r.offset, r.whence), -1);
+        EXPECT_EQ(file.getError(), EINVAL);
+        EXPECT_EQ(file.tell(), 4);
+    }
+    EXPECT_EQ(file.seek(-10, SEEK_END), 0);
+    EXPECT_EQ(file.tell(), 0);
 }
 
 // Each mistake a user meets: one line, and nothing left behind, an earlier page kept.
