@@ -37,22 +37,29 @@ std::string baseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+namespace {
+
+// `path` with its extension (a last dot after the last slash, not leading the name) replaced
+// by `ending`, or with `ending` added when it has none.
+std::string withEnding(const std::string& path, const char* ending)
+{
+    size_t slash = path.find_last_of('/');
+    size_t dot = path.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1))
+        return path.substr(0, dot) + ending;
+    return path + ending;
+}
+
+}  // namespace
+
 std::string defaultOutput(const std::string& input)
 {
-    size_t slash = input.find_last_of('/');
-    size_t dot = input.find_last_of('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1))
-        return input.substr(0, dot) + ".html";
-    return input + ".html";
+    return withEnding(input, ".html");
 }
 
 std::string imageFolder(const std::string& output)
 {
-    size_t slash = output.find_last_of('/');
-    size_t dot = output.find_last_of('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1))
-        return output.substr(0, dot) + "_files";
-    return output + "_files";
+    return withEnding(output, "_files");
 }
 
 }  // namespace docx2html
