@@ -433,7 +433,8 @@ public:
             if (part == m_numberingPart || part == m_mainRelationships || m_prepared.count(part))
                 continue;
             if (xmlDocPtr doc = parseIfPresent(streams, package, part)) {
-                prepareSide(part, doc);
+                m_prepared.insert(part);
+                m_annotations.push_back({part, prepareSide(part, doc)});
                 streams.prepare(XmlStreams::uri(part), doc);
             }
         }
@@ -480,26 +481,21 @@ private:
 
     // A note, comment, header or footer part: normalised like the main part, its links
     // renamed to the main part's relationships, annotated.
-    void prepareSide(const std::string& part, xmlDocPtr doc)
+    Annotations prepareSide(const std::string& part, xmlDocPtr doc)
     {
-        m_prepared.insert(part);
         normaliseDocument(doc, m_styles.get(), m_numbering.get(), m_map, nullptr);
         sideReferences(xmlDocGetRootElement(doc), m_sideLinks[part]);
-        m_annotations.push_back({part, annotateDocument(doc, Part::Side)});
+        return annotateDocument(doc, Part::Side);
     }
 
     void loaded(const std::string& part, xmlDocPtr doc)
     {
-        if (part == m_numberingPart) {
+        if (part == m_numberingPart)
             resolveNumberingLinks(doc, m_styles.get());
-        } else if (part == m_mainRelationships) {
+        else if (part == m_mainRelationships)
             addFieldLinks(doc);
-        } else if (std::find(m_notes.begin(), m_notes.end(), part) != m_notes.end()) {
-            // Drawn without the annotations' limits: the transform's are set already.
-            normaliseDocument(doc, m_styles.get(), m_numbering.get(), m_map, nullptr);
-            sideReferences(xmlDocGetRootElement(doc), m_sideLinks[part]);
-            annotateDocument(doc, Part::Side);
-        }
+        else if (std::find(m_notes.begin(), m_notes.end(), part) != m_notes.end())
+            prepareSide(part, doc);  // drawn within the limits the transform has already
     }
 
     // Each picture's file name on its relationship, in kavo's own namespace.
