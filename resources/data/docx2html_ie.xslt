@@ -171,6 +171,9 @@
     </xsl:for-each>
   </xsl:variable>
   <xsl:variable name="nl" select="'&#10;'"/>
+  <!-- What a paragraph's w:jc becomes in CSS's text-align, as " jc:value;"
+       pairs; a value not listed (left, start) leaves the browser's own. -->
+  <xsl:variable name="alignments" select="' center:center; right:right; end:right; both:justify; distribute:justify; '"/>
 
   <!-- The package parts beside the main part. document('') is this file,
        where none of these paths match, so an empty parameter gives empty
@@ -372,10 +375,6 @@
   <xsl:template name="paragraph-body">
     <xsl:param name="map"/>
     <xsl:param name="mark"/>
-    <xsl:variable name="content">
-      <xsl:copy-of select="$mark"/>
-      <xsl:apply-templates/>
-    </xsl:variable>
     <xsl:if test="substring-after($map, ' ') != ''">
       <xsl:attribute name="class">
         <xsl:value-of select="substring-after($map, ' ')"/>
@@ -388,24 +387,38 @@
     <xsl:if test="@kavo:bookmarks">
       <xsl:call-template name="leading-anchors"/>
     </xsl:if>
-    <xsl:copy-of select="$content"/>
     <!-- Word shows an empty paragraph as an empty line; an empty HTML
          block has no height at all. Text in one of its runs is never
-         empty, and most paragraphs have it. -->
-    <xsl:if test="not(w:r/w:t[normalize-space()]) and normalize-space($content) = ''
-                  and not(.//w:br | .//w:cr | .//w:drawing | .//v:imagedata)">
-      <xsl:text>&#160;</xsl:text>
-    </xsl:if>
+         empty, and most paragraphs have it: their content goes straight
+         to the page. -->
+    <xsl:choose>
+      <xsl:when test="w:r/w:t[normalize-space()]">
+        <xsl:copy-of select="$mark"/>
+        <xsl:apply-templates/>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:variable name="content">
+          <xsl:copy-of select="$mark"/>
+          <xsl:apply-templates/>
+        </xsl:variable>
+        <xsl:copy-of select="$content"/>
+        <xsl:if test="normalize-space($content) = '' and not(.//w:br | .//w:cr | .//w:drawing | .//v:imagedata)">
+          <xsl:text>&#160;</xsl:text>
+        </xsl:if>
+      </xsl:otherwise>
+    </xsl:choose>
   </xsl:template>
 
   <!-- The style attribute of paragraph-css below, when it has one.
        indent: with the paragraph's indentation (not for a list item). -->
   <xsl:template name="paragraph-style">
     <xsl:param name="indent" select="true()"/>
-    <xsl:if test="w:pPr/w:jc or ($indent and w:pPr/w:ind) or w:pPr/w:pageBreakBefore or w:r/w:br">
+    <xsl:variable name="align" select="substring-before(substring-after($alignments, concat(' ', w:pPr/w:jc/@w:val, ':')), ';')"/>
+    <xsl:if test="$align != '' or ($indent and w:pPr/w:ind) or w:pPr/w:pageBreakBefore or w:r/w:br">
       <xsl:variable name="css">
         <xsl:call-template name="paragraph-css">
           <xsl:with-param name="indent" select="$indent"/>
+          <xsl:with-param name="align" select="$align"/>
         </xsl:call-template>
       </xsl:variable>
       <xsl:if test="$css != ''">
@@ -416,20 +429,19 @@
     </xsl:if>
   </xsl:template>
 
-  <!-- Alignment, indentation (twentieths of a point) and a page break
+  <!-- Alignment (align: the CSS value of the paragraph's w:jc, from
+       $alignments), indentation (twentieths of a point) and a page break
        before, as CSS 2 declarations. A page break in one of the
        paragraph's runs before any of its text is the paragraph's own.
-       Nothing comes out without a w:jc, w:ind or w:pageBreakBefore or a
-       w:br in a run, and paragraph-style skips the call then. -->
+       Nothing comes out without an alignment, a w:ind or w:pageBreakBefore
+       or a w:br in a run, and paragraph-style skips the call then. -->
   <xsl:template name="paragraph-css">
     <xsl:param name="indent" select="true()"/>
-    <xsl:variable name="jc" select="string(w:pPr/w:jc/@w:val)"/>
+    <xsl:param name="align"/>
     <xsl:variable name="ind" select="w:pPr/w:ind"/>
-    <xsl:choose>
-      <xsl:when test="$jc = 'center'">text-align: center; </xsl:when>
-      <xsl:when test="$jc = 'right' or $jc = 'end'">text-align: right; </xsl:when>
-      <xsl:when test="$jc = 'both' or $jc = 'distribute'">text-align: justify; </xsl:when>
-    </xsl:choose>
+    <xsl:if test="$align != ''">
+      <xsl:value-of select="concat('text-align: ', $align, '; ')"/>
+    </xsl:if>
     <!-- Most paragraphs have no w:ind: then none of the four calls writes anything. -->
     <xsl:if test="$indent and $ind">
       <xsl:call-template name="length">
@@ -449,11 +461,13 @@
         <xsl:with-param name="twips" select="-$ind/@w:hanging"/>
       </xsl:call-template>
     </xsl:if>
-    <xsl:variable name="break" select="(w:r/w:br[@w:type = 'page'])[1]"/>
-    <xsl:variable name="text-start" select="$break/../../descendant::w:t[string(.) != ''][1]"/>
-    <xsl:if test="w:pPr/w:pageBreakBefore[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]
-                  or ($break and not($text-start and count(($text-start | $break)[1] | $text-start) = 1))">
-      <xsl:text>page-break-before: always; </xsl:text>
+    <xsl:if test="w:pPr/w:pageBreakBefore or w:r/w:br">
+      <xsl:variable name="break" select="(w:r/w:br[@w:type = 'page'])[1]"/>
+      <xsl:variable name="text-start" select="$break/../../descendant::w:t[string(.) != ''][1]"/>
+      <xsl:if test="w:pPr/w:pageBreakBefore[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]
+                    or ($break and not($text-start and count(($text-start | $break)[1] | $text-start) = 1))">
+        <xsl:text>page-break-before: always; </xsl:text>
+      </xsl:if>
     </xsl:if>
   </xsl:template>
 
@@ -683,7 +697,6 @@
   <xsl:template name="formatted-run">
     <xsl:variable name="p" select="w:rPr"/>
     <xsl:variable name="vert" select="string($p/w:vertAlign/@w:val)"/>
-    <xsl:variable name="note" select="boolean(w:footnoteReference | w:endnoteReference)"/>
     <xsl:variable name="run-element">
       <xsl:if test="$p/w:rStyle">
         <xsl:variable name="run-style-id" select="string($p/w:rStyle/@w:val)"/>
@@ -708,34 +721,25 @@
       <xsl:if test="$p/w:u[not(@w:val = 'none')]"> u</xsl:if>
       <xsl:if test="$p/w:strike[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]
                     or $p/w:dstrike[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]"> s</xsl:if>
-      <xsl:if test="$vert = 'superscript' and not($note)"> sup</xsl:if>
+      <xsl:if test="$vert = 'superscript' and not(w:footnoteReference or w:endnoteReference)"> sup</xsl:if>
       <xsl:if test="$vert = 'subscript'"> sub</xsl:if>
       <xsl:if test="$css != ''"> span</xsl:if>
     </xsl:variable>
-    <xsl:call-template name="tagged-run">
-      <xsl:with-param name="tags" select="normalize-space($tags)"/>
-      <xsl:with-param name="css" select="normalize-space($css)"/>
-    </xsl:call-template>
-  </xsl:template>
-
-  <!-- The context run's content inside $tags ("b i span"), the span with
-       $css, all in a span of its own when the run is right to left. -->
-  <xsl:template name="tagged-run">
-    <xsl:param name="tags"/>
-    <xsl:param name="css"/>
+    <!-- The content inside the tags, the span with the CSS, all in a span of
+         its own when the run is right to left. -->
     <xsl:choose>
-      <xsl:when test="w:rPr/w:rtl[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]">
+      <xsl:when test="$p/w:rtl[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]">
         <span dir="rtl">
           <xsl:call-template name="wrap">
-            <xsl:with-param name="tags" select="$tags"/>
-            <xsl:with-param name="css" select="$css"/>
+            <xsl:with-param name="tags" select="normalize-space($tags)"/>
+            <xsl:with-param name="css" select="normalize-space($css)"/>
           </xsl:call-template>
         </span>
       </xsl:when>
       <xsl:otherwise>
         <xsl:call-template name="wrap">
-          <xsl:with-param name="tags" select="$tags"/>
-          <xsl:with-param name="css" select="$css"/>
+          <xsl:with-param name="tags" select="normalize-space($tags)"/>
+          <xsl:with-param name="css" select="normalize-space($css)"/>
         </xsl:call-template>
       </xsl:otherwise>
     </xsl:choose>
