@@ -53,7 +53,8 @@ if(KAVO_LIBZIP_FOUND AND LibXml2_FOUND AND LibXslt_FOUND)
   add_library(kavo_docx2html STATIC
     ${src}/html/Convert.cpp
     ${src}/html/Links.cpp
-    ${src}/html/Output.cpp)
+    ${src}/html/Output.cpp
+    ${src}/html/Signals.cpp)
   target_include_directories(kavo_docx2html PUBLIC ${roots}/html)
   target_link_libraries(kavo_docx2html PUBLIC docx2html_word LibXslt::LibExslt)
 

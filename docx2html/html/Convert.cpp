@@ -10,11 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include <csignal>
 #include <map>
 #include <set>
-
-#include <sys/time.h>
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
@@ -36,6 +33,7 @@
 #include "docx2html/word/NumberingPass.h"
 #include "docx2html/html/Output.h"
 #include "docx2html/package/Package.h"
+#include "docx2html/html/Signals.h"
 #include "docx2html/package/Namespaces.h"
 #include "docx2html/word/WordXml.h"
 #include "docx2html/package/XmlStreams.h"
@@ -187,67 +185,30 @@ struct CloseStream {
     void operator()(FILE* stream) const { kaclose(stream); }
 };
 
-// The time a conversion may take: a real-time timer whose signal stops a running transform
-// (libxslt looks at its state between instructions) and marks the deadline as passed, which
-// the steps in between check.
+// The time a conversion of `input` may take (--timeout): a timer stops a running transform
+// (DeadlineTimer, Signals.h), and the steps in between check it.
 class Deadline {
 public:
-    explicit Deadline(double seconds) : m_seconds(seconds)
-    {
-        s_expired = 0;
-        s_context = nullptr;
-        struct sigaction action;
-        std::memset(&action, 0, sizeof action);
-        action.sa_handler = expire;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGALRM, &action, &m_previous);
-        itimerval timer{};
-        timer.it_value.tv_sec = static_cast<time_t>(seconds);
-        timer.it_value.tv_usec = static_cast<suseconds_t>((seconds - static_cast<double>(timer.it_value.tv_sec)) * 1e6);
-        if (timer.it_value.tv_sec == 0 && timer.it_value.tv_usec == 0)
-            timer.it_value.tv_usec = 1;
-        setitimer(ITIMER_REAL, &timer, nullptr);
-    }
-    ~Deadline()
-    {
-        itimerval off{};
-        setitimer(ITIMER_REAL, &off, nullptr);
-        s_context = nullptr;
-        sigaction(SIGALRM, &m_previous, nullptr);
-    }
-    Deadline(const Deadline&) = delete;
-    Deadline& operator=(const Deadline&) = delete;
+    Deadline(const std::string& input, double seconds) : m_input(input), m_seconds(seconds), m_timer(seconds) {}
 
     // The transform the timer stops; null when none runs.
-    void watch(xsltTransformContextPtr context) { s_context = context; }
+    void watch(xsltTransformContextPtr context) { m_timer.watch(context); }
 
-    bool passed() const { return s_expired != 0; }
-
-    void check(const std::string& input) const
+    // Throws Error once the time has passed.
+    void check() const
     {
-        if (passed()) {
+        if (m_timer.passed()) {
             char seconds[32];
             std::snprintf(seconds, sizeof seconds, "%g", m_seconds);
-            throw Error(shown(input) + ": the conversion took longer than the limit of " + seconds + " s (--timeout)");
+            throw Error(shown(m_input) + ": the conversion took longer than the limit of " + seconds + " s (--timeout)");
         }
     }
 
 private:
-    static void expire(int)
-    {
-        s_expired = 1;
-        if (xsltTransformContextPtr context = s_context)
-            context->state = XSLT_STATE_STOPPED;
-    }
-
-    static volatile sig_atomic_t s_expired;
-    static xsltTransformContextPtr volatile s_context;
+    const std::string& m_input;
     double m_seconds;
-    struct sigaction m_previous;
+    DeadlineTimer m_timer;
 };
-
-volatile sig_atomic_t Deadline::s_expired = 0;
-xsltTransformContextPtr volatile Deadline::s_context = nullptr;
 
 std::string attribute(xmlNodePtr node, const char* name)
 {
@@ -592,7 +553,7 @@ void convert(const std::string& input, const std::string& output, const Limits& 
 {
     Timings local;
     Timings& t = timings ? *timings : local;
-    Deadline deadline(limits.maxSeconds);
+    Deadline deadline(input, limits.maxSeconds);
     const std::string folder = imageFolder(output);
     Output files(input, output, folder);
 
@@ -626,7 +587,7 @@ void convert(const std::string& input, const std::string& output, const Limits& 
     const TransformLimits transform = prepared.transformLimits(input);
     const std::string& mainRelationships = prepared.relationshipsPart();
     t.parse = since(start);
-    deadline.check(input);
+    deadline.check();
 
     // The pictures: each part read once, within its cap, and written into the temporary
     // folder under a name of ours when its bytes are of a format a page may carry. The style
@@ -669,7 +630,7 @@ void convert(const std::string& input, const std::string& output, const Limits& 
             written[r.part] = name;
         }
         package.release(r.part);
-        deadline.check(input);
+        deadline.check();
     }
     prepared.prepareRelationships(imageFiles);
     t.write = since(start);
@@ -702,7 +663,7 @@ void convert(const std::string& input, const std::string& output, const Limits& 
         xsltFreeTransformContext(context);
         document.reset();
     }
-    deadline.check(input);
+    deadline.check();
     if (!streams.failure().empty())
         throw Error(shown(input) + ": " + streams.failure());
     if (diagnostics.outOfMemory())
@@ -733,7 +694,7 @@ void convert(const std::string& input, const std::string& output, const Limits& 
                     " bytes (--max-page-size)");
     if (saved < 0)
         throw Error("cannot write " + shown(output) + ": " + reason(error ? error : EIO));
-    deadline.check(input);
+    deadline.check();
     files.commit();
     if (trees == Trees::LeftToExit)
         leftToExit(nullptr, page.release());

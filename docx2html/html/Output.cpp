@@ -1,7 +1,6 @@
 #include "docx2html/html/Output.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,55 +12,11 @@
 #include "kavo/kavo.h"
 #include "docx2html/Common.h"
 #include "docx2html/package/Images.h"
+#include "docx2html/html/Signals.h"
 
 namespace docx2html {
 
 namespace {
-
-// What the signal handler removes: plain C strings, changed only with the signals blocked.
-// The folder, when there is one, is last, so it is empty by the time it is removed.
-char** g_created = nullptr;
-volatile sig_atomic_t g_createdCount = 0;
-int g_createdCapacity = 0;
-const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction g_previous[3];
-int g_outputs = 0;  // live Output objects: handlers are installed while there is one
-
-void removeCreated()
-{
-    for (sig_atomic_t i = g_createdCount; i-- > 0;) {
-        if (unlink(g_created[i]) != 0)
-            rmdir(g_created[i]);
-    }
-}
-
-void onSignal(int signal)
-{
-    // The signal is blocked while its handler runs, so the raised one arrives on return;
-    // errno is the interrupted code's until then.
-    const int savedErrno = errno;
-    removeCreated();
-    g_createdCount = 0;
-    ::signal(signal, SIG_DFL);
-    raise(signal);
-    errno = savedErrno;
-}
-
-class BlockSignals {
-public:
-    BlockSignals()
-    {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int s : kSignals)
-            sigaddset(&set, s);
-        sigprocmask(SIG_BLOCK, &set, &m_old);
-    }
-    ~BlockSignals() { sigprocmask(SIG_SETMASK, &m_old, nullptr); }
-
-private:
-    sigset_t m_old;
-};
 
 std::string randomSuffix()
 {
@@ -170,8 +125,10 @@ void removeLeftovers(const std::string& page, const std::string& folder)
     }
 }
 
-Output::Output(const std::string& input, const std::string& page, const std::string& folder)
-    : m_page(page), m_folder(folder)
+namespace {
+
+// `page`, checked against the input: an existing page must be a regular file other than it.
+const std::string& checkedPage(const std::string& input, const std::string& page)
 {
     struct stat in, out;
     if (stat(page.c_str(), &out) == 0) {
@@ -180,55 +137,20 @@ Output::Output(const std::string& input, const std::string& page, const std::str
         if (stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
             throw Error("will not write " + shown(page) + ": it is the input " + shown(input));
     }
-    if (g_outputs++ == 0) {
-        struct sigaction action;
-        std::memset(&action, 0, sizeof action);
-        action.sa_handler = onSignal;
-        sigemptyset(&action.sa_mask);
-        for (int i = 0; i < 3; ++i)
-            sigaction(kSignals[i], &action, &g_previous[i]);
-    }
+    return page;
+}
+
+}  // namespace
+
+Output::Output(const std::string& input, const std::string& page, const std::string& folder)
+    : m_page(checkedPage(input, page)), m_folder(folder)
+{
 }
 
 Output::~Output()
 {
-    if (!m_committed) {
-        BlockSignals blocked;
-        removeCreated();
-        g_createdCount = 0;
-    }
-    if (--g_outputs == 0) {
-        for (int i = 0; i < 3; ++i)
-            sigaction(kSignals[i], &g_previous[i], nullptr);
-        BlockSignals blocked;
-        for (int i = 0; i < g_createdCapacity; ++i)
-            std::free(g_created[i]);
-        std::free(g_created);
-        g_created = nullptr;
-        g_createdCount = 0;
-        g_createdCapacity = 0;
-    }
-}
-
-void Output::track(const std::string& path)
-{
-    BlockSignals blocked;
-    if (g_createdCount == g_createdCapacity) {
-        int capacity = g_createdCapacity ? 2 * g_createdCapacity : 16;
-        char** grown = static_cast<char**>(std::realloc(g_created, sizeof(char*) * static_cast<size_t>(capacity)));
-        if (grown == nullptr)
-            throw std::bad_alloc();
-        for (int i = g_createdCapacity; i < capacity; ++i)
-            grown[i] = nullptr;
-        g_created = grown;
-        g_createdCapacity = capacity;
-    }
-    char* copy = strdup(path.c_str());
-    if (copy == nullptr)
-        throw std::bad_alloc();
-    std::free(g_created[g_createdCount]);
-    g_created[g_createdCount] = copy;
-    g_createdCount = g_createdCount + 1;
+    if (!m_committed)
+        m_cleanup.removeAll();
 }
 
 void Output::checkFolder() const
@@ -256,12 +178,12 @@ FILE* Output::openPage()
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::string name = m_page + ".tmp-" + randomSuffix();
         // A signal waits until the new file is on the list of what to remove.
-        BlockSignals blocked;
+        StopSignalsHeld held;
         // "x": created new or not at all, so nothing planted under the name is followed.
         FILE* f = kaopen(name.c_str(), "wbx");
         if (f != nullptr) {
             try {
-                track(name);
+                m_cleanup.add(name);
             } catch (...) {
                 kaclose(f);
                 std::remove(name.c_str());
@@ -282,22 +204,21 @@ void Output::addImage(const std::string& name, const std::string& bytes)
         std::string pattern = m_folder + ".tmp-XXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
-        BlockSignals blocked;
+        StopSignalsHeld held;
         if (mkdtemp(buffer.data()) == nullptr)
             throw Error(failure(m_folder, errno));
         m_temporaryFolder = buffer.data();
         // The folder goes first in the list and so is removed last, once it is empty.
-        track(m_temporaryFolder);
-        std::swap(g_created[0], g_created[g_createdCount - 1]);
+        m_cleanup.addFolder(m_temporaryFolder);
     }
     std::string path = m_temporaryFolder + "/" + name;
     FILE* f;
     {
-        BlockSignals blocked;
+        StopSignalsHeld held;
         f = kaopen(path.c_str(), "wbx");
         if (f == nullptr)
             throw Error(failure(m_folder + "/" + name, errno));
-        track(path);
+        m_cleanup.add(path);
     }
     size_t written = bytes.empty() ? 0 : kawrite(bytes.data(), 1, bytes.size(), f);
     int error = errno;
@@ -311,7 +232,7 @@ void Output::addImage(const std::string& name, const std::string& bytes)
 void Output::commit()
 {
     // A signal waits until the files are in place or taken away: never half of each.
-    BlockSignals blockedWhileMoving;
+    StopSignalsHeld heldWhileMoving;
     if (!m_temporaryFolder.empty()) {
         // mkdtemp made the folder for its owner alone; it gets the usual permissions now.
         chmod(m_temporaryFolder.c_str(), 0777 & ~currentUmask());
@@ -329,15 +250,8 @@ void Output::commit()
                 std::rename(old.c_str(), m_folder.c_str());
             throw Error(failure(m_folder, error));
         }
-        {
-            // From here the pictures are in place: only the page is left to remove on failure.
-            int kept = 0;
-            for (sig_atomic_t i = 0; i < g_createdCount; ++i) {
-                if (m_temporaryPage == g_created[i])
-                    std::swap(g_created[kept++], g_created[i]);
-            }
-            g_createdCount = kept;
-        }
+        // From here the pictures are in place: only the page is left to remove on failure.
+        m_cleanup.keepOnly(m_temporaryPage);
         if (!old.empty()) {
             std::vector<std::string> names;
             listFolder(old, names);
@@ -349,7 +263,7 @@ void Output::commit()
     }
     if (std::rename(m_temporaryPage.c_str(), m_page.c_str()) != 0)
         throw Error(failure(m_page, errno));
-    g_createdCount = 0;
+    m_cleanup.clear();
     m_committed = true;
 }
 

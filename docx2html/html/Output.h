@@ -2,13 +2,15 @@
 // pictures in a fresh temporary folder, both beside the page, each created new (O_EXCL, so a
 // planted symlink is never followed) and moved into place only when the page is complete.
 // Until then, a failure, the destructor, or SIGINT, SIGTERM or SIGHUP removes what this
-// object created, and only that; the signal is then raised again.
+// object created, and only that; the signal is then raised again (StopCleanup, Signals.h).
 #ifndef KAVO_DOCX2HTML_OUTPUT_H
 #define KAVO_DOCX2HTML_OUTPUT_H
 
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "docx2html/html/Signals.h"
 
 namespace docx2html {
 
@@ -43,14 +45,13 @@ public:
     void commit();
 
 private:
-    void track(const std::string& path);
-
     std::string m_page;
     std::string m_folder;
     std::string m_temporaryPage;
     std::string m_temporaryFolder;
     std::vector<std::string> m_images;  // in the temporary folder
     bool m_committed = false;
+    StopCleanup m_cleanup;  // what a stop signal removes; made once the page's name is checked
 };
 
 // Whether `name` is one this converter gives a picture ("image12.png"); only such files are

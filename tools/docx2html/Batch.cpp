@@ -22,26 +22,13 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#if defined(__linux__)
-#include <sys/prctl.h>
-#endif
 
 #include "docx2html/html/Output.h"
+#include "docx2html/html/Signals.h"
 
 namespace docx2html {
 
 namespace {
-
-// The signals that stop a run; the parent stops its workers and waits for them, and each
-// worker's conversion takes its temporary files away as it ends.
-const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-volatile std::sig_atomic_t g_signal = 0;  // the stop signal the parent got, or 0
-
-extern "C" void onStopSignal(int signal)
-{
-    g_signal = signal;
-}
 
 using Clock = std::chrono::steady_clock;
 
@@ -350,7 +337,7 @@ public:
         for (Worker& w : m_workers)
             give(w);
         while (!m_workers.empty()) {
-            if (g_signal && !m_stopping)
+            if (StopRequests::received() && !m_stopping)
                 stop();
             wait();
         }
@@ -402,16 +389,7 @@ private:
             return spawnFailed();
         }
         if (pid == 0) {
-            for (int s : kStopSignals) {
-                struct sigaction current;
-                sigaction(s, nullptr, &current);
-                if (current.sa_handler == onStopSignal)
-                    std::signal(s, SIG_DFL);
-            }
-            std::signal(SIGPIPE, SIG_DFL);
-#if defined(__linux__)
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-#endif
+            StopRequests::resetInWorker();
             for (Worker& w : m_workers) {
                 closeFd(w.tasks);
                 closeFd(w.reports);
@@ -617,29 +595,18 @@ int convertMany(const Arguments& options, const MakeConvert& makeConvert)
         return 1;
     }
 
-    struct sigaction action = {}, previous[3], pipe = {}, previousPipe;
-    action.sa_handler = onStopSignal;  // no SA_RESTART: poll() returns to look at g_signal
-    sigemptyset(&action.sa_mask);
-    for (int i = 0; i < 3; ++i) {
-        sigaction(kStopSignals[i], nullptr, &previous[i]);
-        // A signal ignored by whoever started us (nohup, a shell's background job) stays so.
-        if (previous[i].sa_handler != SIG_IGN)
-            sigaction(kStopSignals[i], &action, nullptr);
+    int status;
+    {
+        // On a stop signal the run stops its workers and waits for them, and each worker's
+        // conversion takes its temporary files away as it ends.
+        StopRequests stops;
+        status = Run(options, plan(options), makeConvert)();
     }
-    pipe.sa_handler = SIG_IGN;  // a worker that died shows as a closed pipe, not a signal
-    sigaction(SIGPIPE, &pipe, &previousPipe);
-    g_signal = 0;
-
-    int status = Run(options, plan(options), makeConvert)();
-
-    sigaction(SIGPIPE, &previousPipe, nullptr);
-    for (int i = 0; i < 3; ++i)
-        sigaction(kStopSignals[i], &previous[i], nullptr);
     if (status < 0) {
         // Ends as the signal would have ended it, so a shell sees the interruption.
-        std::signal(g_signal, SIG_DFL);
-        raise(g_signal);
-        return 128 + g_signal;
+        const int stop = StopRequests::received();
+        endBySignal(stop);
+        return 128 + stop;
     }
     return status;
 }

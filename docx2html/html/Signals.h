@@ -1,0 +1,119 @@
+// Every signal handler of kavo docx2html, and the state each shares with the code around it.
+// Three uses, one type each:
+//   StopCleanup    while a conversion writes (Output), SIGINT, SIGTERM or SIGHUP removes the
+//                  files it created and not yet moved into place, then ends the process by
+//                  that signal;
+//   DeadlineTimer  a real-time timer whose SIGALRM marks a conversion's deadline as passed
+//                  and stops the transform it runs (Convert);
+//   StopRequests   in the folder mode's parent (Batch), SIGINT, SIGTERM and SIGHUP are noted
+//                  for its loop, which stops the workers and then ends by the signal.
+// A handler reads and writes only volatile sig_atomic_t flags and what the code around it
+// changes with that signal held back (StopSignalsHeld).
+#ifndef KAVO_DOCX2HTML_SIGNALS_H
+#define KAVO_DOCX2HTML_SIGNALS_H
+
+#include <csignal>
+#include <string>
+
+#include <libxslt/xsltInternals.h>
+
+namespace docx2html {
+
+// The signals that stop a conversion or a run: SIGINT, SIGTERM, SIGHUP.
+extern const int kStopSignals[3];
+
+// Holds the stop signals back for its lifetime; one that comes meanwhile is delivered when it
+// ends. Nests: each puts back the mask it found.
+class StopSignalsHeld {
+public:
+    StopSignalsHeld();
+    ~StopSignalsHeld();
+    StopSignalsHeld(const StopSignalsHeld&) = delete;
+    StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+private:
+    sigset_t m_old;  // the mask to put back
+};
+
+// Ends the process by `signal`, with its default action restored. From the signal's own
+// handler the signal is held back until the handler returns, and arrives then.
+void endBySignal(int signal);
+
+// The files a conversion has created and not yet moved into place, which a stop signal
+// removes, last added first, before it ends the process. The list is the process's: every
+// live StopCleanup reads and changes the same one (a conversion has one at a time). The
+// first one to live installs the stop signals' handlers; the last one to end puts the
+// earlier handlers back and frees the list.
+class StopCleanup {
+public:
+    StopCleanup();
+    ~StopCleanup();
+    StopCleanup(const StopCleanup&) = delete;
+    StopCleanup& operator=(const StopCleanup&) = delete;
+
+    // Puts `path` on the list. The caller holds the stop signals back from the file's
+    // creation until this returns, so none finds it made and not listed. Throws
+    // std::bad_alloc, and the path is then not on the list.
+    void add(const std::string& path);
+
+    // Puts the folder `path` on the list where it is removed last, once the files in it are
+    // gone. Same contract as add().
+    void addFolder(const std::string& path);
+
+    // Leaves only `path` on the list: the other files are in place.
+    void keepOnly(const std::string& path);
+
+    // Removes every file on the list, then empties it.
+    void removeAll();
+
+    // Empties the list: every file is in place.
+    void clear();
+};
+
+// A conversion's deadline as a real-time timer (ITIMER_REAL): once `seconds` have passed,
+// SIGALRM marks it passed and stops the transform it watches (libxslt looks at its state
+// between instructions). One at a time; its end stops the timer and puts the earlier SIGALRM
+// handler back.
+class DeadlineTimer {
+public:
+    explicit DeadlineTimer(double seconds);
+    ~DeadlineTimer();
+    DeadlineTimer(const DeadlineTimer&) = delete;
+    DeadlineTimer& operator=(const DeadlineTimer&) = delete;
+
+    // The transform the signal stops; null when none runs.
+    void watch(xsltTransformContextPtr context);
+
+    bool passed() const;
+
+private:
+    struct sigaction m_previous;  // the SIGALRM handler before this one
+};
+
+// The folder mode's parent: while one lives, a stop signal is noted (received()) and acted on
+// by the run, which stops its workers; no SA_RESTART, so a waiting poll() returns to look. A
+// stop signal that whoever started the process ignores (nohup, a shell's background job)
+// stays ignored. SIGPIPE is ignored: a worker that died shows as a closed pipe. Its end puts
+// the four earlier handlers back; received() keeps its answer.
+class StopRequests {
+public:
+    StopRequests();
+    ~StopRequests();
+    StopRequests(const StopRequests&) = delete;
+    StopRequests& operator=(const StopRequests&) = delete;
+
+    // The stop signal that came, or 0.
+    static int received();
+
+    // In a worker just forked from the parent: the default actions back for the stop
+    // signals the parent notes and for SIGPIPE, and SIGTERM when the parent dies (Linux).
+    static void resetInWorker();
+
+private:
+    struct sigaction m_previous[3];    // of kStopSignals
+    struct sigaction m_previousPipe;
+};
+
+}  // namespace docx2html
+
+#endif
