@@ -547,55 +547,89 @@ private:
     std::vector<std::pair<std::string, Annotations>> m_annotations;  // part -> what its annotation found
 };
 
-}  // namespace
+// ---------------------------------------------------------------------------------------
+// The steps of convert(), each timed (Timings in Docx2Html.h)
 
-void convert(const std::string& input, const std::string& output, const Limits& limits, Timings* timings, Trees trees)
+using FilePtr = std::unique_ptr<FILE, CloseStream>;
+
+// One conversion's arguments, and what lives through all its steps: the deadline, and the
+// files it writes, which go again unless the last step moves them into place.
+struct Conversion {
+    Conversion(const std::string& input, const std::string& output, const Limits& limits, Trees trees)
+        : input(input), output(output), limits(limits), trees(trees), deadline(input, limits.maxSeconds),
+          folder(imageFolder(output)), files(input, output, folder)
+    {
+    }
+
+    const std::string& input;
+    const std::string& output;
+    const Limits& limits;
+    const Trees trees;
+    Deadline deadline;
+    const std::string folder;  // the pictures', imageFolder(output)
+    Output files;
+};
+
+// Step 1, unzip: the package opened through the library and its directory checked; a zip
+// archive without content types is not a DOCX document.
+std::unique_ptr<Package> unzip(const Conversion& c)
 {
-    Timings local;
-    Timings& t = timings ? *timings : local;
-    Deadline deadline(input, limits.maxSeconds);
-    const std::string folder = imageFolder(output);
-    Output files(input, output, folder);
+    auto package = std::make_unique<Package>(c.input, c.limits);
+    if (!package->has(kContentTypes))
+        throw Error(shown(c.input) + ": not a DOCX document (a zip archive without " + kContentTypes + ")");
+    return package;
+}
 
-    Clock::time_point start = Clock::now();
-    Package package(input, limits);
-    if (!package.has(kContentTypes))
-        throw Error(shown(input) + ": not a DOCX document (a zip archive without " + kContentTypes + ")");
-    t.unzip = since(start);
+// What the parse step leaves to the others.
+struct Parsed {
+    explicit Parsed(Package& package) : streams(package) {}
 
-    start = Clock::now();
+    Diagnostics diagnostics;               // what libxml2 and libxslt say, until the page is made
+    XmlStreams streams;                    // serves the prepared parts to the sheet
+    PackageParts parts;                    // the main part and the core properties
+    xsltStylesheetPtr sheet = nullptr;     // the process's, compiled by its first conversion
+    bool stripAtParse = false;             // white space left out by the parser, not by the sheet
+    DocPtr document;                       // the main part; the transform frees it or leaves it to the exit
+    std::optional<PreparedParts> prepared;  // every other part the sheet reads
+    TransformLimits limits;                // what the parts' shapes ask of the transform
+};
+
+// Step 2, parse: the style sheet (compiled by the first conversion of the process), the main
+// part, and every part the sheet reads, each parsed once and prepared (PreparedParts).
+std::unique_ptr<Parsed> parse(const Conversion& c, Package& package)
+{
     exsltRegisterAll();  // exsl:node-set, for the style sheet's lookup tables
-    Diagnostics diagnostics;
-    XmlStreams streams(package);
-    const PackageParts parts = packageParts(streams, package);
-    const std::string& main = parts.main;
+    auto parsed = std::make_unique<Parsed>(package);
+    Diagnostics& diagnostics = parsed->diagnostics;
+    XmlStreams& streams = parsed->streams;
+    parsed->parts = packageParts(streams, package);
+    const std::string& main = parsed->parts.main;
     if (!package.has(main))
-        throw Error(shown(input) + ": not a DOCX document (the package has no " + main + ")");
+        throw Error(shown(c.input) + ": not a DOCX document (the package has no " + main + ")");
     streams.serveAsHook(main);
-    xsltStylesheetPtr sheet = styleSheet(diagnostics);
-    const bool stripAtParse = stripsAllButText(sheet);
-    streams.stripBlanks(stripAtParse);
+    parsed->sheet = styleSheet(diagnostics);
+    parsed->stripAtParse = stripsAllButText(parsed->sheet);
+    streams.stripBlanks(parsed->stripAtParse);
     diagnostics.clear();
-    DocPtr document(streams.parsePart(main));
-    if (!document)
-        throw Error(shown(input) + ": " + shown(main) + " is not well-formed XML: " + diagnostics.first());
-    xmlNodePtr root = xmlDocGetRootElement(document.get());
+    parsed->document.reset(streams.parsePart(main));
+    if (!parsed->document)
+        throw Error(shown(c.input) + ": " + shown(main) + " is not well-formed XML: " + diagnostics.first());
+    xmlNodePtr root = xmlDocGetRootElement(parsed->document.get());
     if (root == nullptr || root->ns == nullptr || std::strcmp(reinterpret_cast<const char*>(root->ns->href), kWordNamespace) != 0 ||
         std::strcmp(reinterpret_cast<const char*>(root->name), "document") != 0)
-        throw Error(shown(input) + ": " + shown(main) + " is not a WordprocessingML document");
-    PreparedParts prepared(streams, package, document.get(), main, parts.core);
-    const TransformLimits transform = prepared.transformLimits(input);
-    const std::string& mainRelationships = prepared.relationshipsPart();
-    t.parse = since(start);
-    deadline.check();
+        throw Error(shown(c.input) + ": " + shown(main) + " is not a WordprocessingML document");
+    parsed->prepared.emplace(streams, package, parsed->document.get(), main, parsed->parts.core);
+    parsed->limits = parsed->prepared->transformLimits(c.input);
+    return parsed;
+}
 
-    // The pictures: each part read once, within its cap, and written into the temporary
-    // folder under a name of ours when its bytes are of a format a page may carry. The style
-    // sheet learns each picture's file name from the relationships it loads; a picture that
-    // is not written gets an empty name and shows its alt text.
-    start = Clock::now();
-    // Closed here on every way out; the page itself goes with `files` unless committed.
-    std::unique_ptr<FILE, CloseStream> out(files.openPage());
+// Step 4, write, its first half, which the transform needs done: each picture part read
+// once, within its cap, and written into the temporary folder under a name of ours when its
+// bytes are of a format a page may carry. The style sheet learns each picture's file name
+// from the relationships it loads; a picture that is not written gets an empty name and
+// shows its alt text. Returns whether any picture was written.
+bool writePictures(Conversion& c, Package& package, PreparedParts& prepared)
+{
     std::map<std::string, std::string> imageFiles;  // Id -> file name
     std::map<std::string, std::string> written;     // part -> name
     std::set<std::string> spoilt;                   // parts that failed to unpack
@@ -611,7 +645,7 @@ void convert(const std::string& input, const std::string& output, const Limits& 
         if (!package.has(r.part) || spoilt.count(r.part))
             continue;
         if (written.empty())
-            files.checkFolder();
+            c.files.checkFolder();
         const std::string* read = nullptr;
         try {
             read = &package.read(r.part, Package::Kind::Image);
@@ -626,61 +660,76 @@ void convert(const std::string& input, const std::string& output, const Limits& 
         std::string extension = imageExtension(bytes.substr(0, kImageHeadBytes));
         if (!extension.empty()) {
             name = "image" + std::to_string(written.size() + 1) + "." + extension;
-            files.addImage(name, bytes);
+            c.files.addImage(name, bytes);
             written[r.part] = name;
         }
         package.release(r.part);
-        deadline.check();
+        c.deadline.check();
     }
     prepared.prepareRelationships(imageFiles);
-    t.write = since(start);
+    return !written.empty();
+}
 
-    start = Clock::now();
+// Step 3, transform: the style sheet over the main part, served the prepared parts, within
+// the deadline; what libxml2 and libxslt said reported, and the page's links checked
+// (`pictures`: whether the page may load pictures from their folder). The main part's tree
+// and the transform's context go here, or to the exit (Trees) when the page is made.
+DocPtr transform(Conversion& c, Package& package, Parsed& parsed, bool pictures)
+{
+    const std::string& mainRelationships = parsed.prepared->relationshipsPart();
     const std::string relationshipsUri = package.has(mainRelationships) ? XmlStreams::uri(mainRelationships) : "";
-    const std::string coreUri = package.has(parts.core) ? XmlStreams::uri(parts.core) : "";
-    const std::string imagesUrl = baseName(folder) + "/";
+    const std::string coreUri = package.has(parsed.parts.core) ? XmlStreams::uri(parsed.parts.core) : "";
+    const std::string imagesUrl = baseName(c.folder) + "/";
     const char* params[] = {"relationships", relationshipsUri.c_str(), "core-properties", coreUri.c_str(),
                             "images", imagesUrl.c_str(), nullptr};
+    Diagnostics& diagnostics = parsed.diagnostics;
+    xsltStylesheetPtr sheet = parsed.sheet;
     diagnostics.clear();
-    xsltTransformContextPtr context = xsltNewTransformContext(sheet, document.get());
+    xsltTransformContextPtr context = xsltNewTransformContext(sheet, parsed.document.get());
     if (context == nullptr)
         throw Error("cannot start the conversion: out of memory");
-    transform.applyTo(context);
+    parsed.limits.applyTo(context);
     xsltQuoteUserParams(context, params);
-    deadline.watch(context);
-    SharedNamespace shared(document.get(), sheet);
-    std::optional<StripRulesAside> aside(std::in_place, sheet, stripAtParse);
+    c.deadline.watch(context);
+    SharedNamespace shared(parsed.document.get(), sheet);
+    std::optional<StripRulesAside> aside(std::in_place, sheet, parsed.stripAtParse);
     std::optional<InitialBufferSize> small(std::in_place, kTransformBufferBytes);
-    DocPtr page(xsltApplyStylesheetUser(sheet, document.get(), nullptr, nullptr, nullptr, context));
+    DocPtr page(xsltApplyStylesheetUser(sheet, parsed.document.get(), nullptr, nullptr, nullptr, context));
     small.reset();
     aside.reset();
-    deadline.watch(nullptr);
+    c.deadline.watch(nullptr);
     bool ok = page && context->state == XSLT_STATE_OK;
     shared.restore();
-    if (trees == Trees::LeftToExit && ok) {
-        leftToExit(context, document.release());
+    if (c.trees == Trees::LeftToExit && ok) {
+        leftToExit(context, parsed.document.release());
     } else {
         xsltFreeTransformContext(context);
-        document.reset();
+        parsed.document.reset();
     }
-    deadline.check();
-    if (!streams.failure().empty())
-        throw Error(shown(input) + ": " + streams.failure());
+    c.deadline.check();
+    if (!parsed.streams.failure().empty())
+        throw Error(shown(c.input) + ": " + parsed.streams.failure());
     if (diagnostics.outOfMemory())
-        throw Error(shown(input) + ": out of memory");
+        throw Error(shown(c.input) + ": out of memory");
     if (!ok)
-        throw Error(shown(input) + ": the conversion failed: " + diagnostics.first(2));
+        throw Error(shown(c.input) + ": the conversion failed: " + diagnostics.first(2));
     if (!diagnostics.text().empty())
-        std::fprintf(stderr, "kavo: %s: %s\n", shown(input).c_str(), diagnostics.first().c_str());
-    if (streams.refusals() > 0)
+        std::fprintf(stderr, "kavo: %s: %s\n", shown(c.input).c_str(), diagnostics.first().c_str());
+    if (parsed.streams.refusals() > 0)
         std::fprintf(stderr, "kavo: %s: %d references to files outside the package were not followed\n",
-                     shown(input).c_str(), streams.refusals());
-    removeUnsafeLinks(page.get(), written.empty() ? "" : imagesUrl);
-    t.transform = since(start);
+                     shown(c.input).c_str(), parsed.streams.refusals());
+    removeUnsafeLinks(page.get(), pictures ? imagesUrl : "");
+    return page;
+}
 
-    start = Clock::now();
+// Step 4, write, its second half: the page serialised through kawrite into the temporary
+// file `out` as it is made, within the page's cap, then the page and its pictures moved into
+// place. Once it is there, the page's tree is left to the exit when the trees are; the
+// caller frees it otherwise.
+void writePage(Conversion& c, FilePtr out, DocPtr& page, xsltStylesheetPtr sheet)
+{
     bool overflowed = false;
-    xmlOutputBufferPtr buffer = kaOutputBuffer(out.get(), limits.maxPageBytes, &overflowed);
+    xmlOutputBufferPtr buffer = kaOutputBuffer(out.get(), c.limits.maxPageBytes, &overflowed);
     int saved = buffer ? xsltSaveResultTo(buffer, page.get(), sheet) : -1;
     int error = errno;
     if (buffer && buffer->error != 0)
@@ -690,14 +739,47 @@ void convert(const std::string& input, const std::string& output, const Limits& 
     if (kaclose(out.release()) != 0 && saved >= 0)
         saved = -1, error = errno;
     if (overflowed)
-        throw Error(shown(input) + ": the page would be larger than the limit of " + std::to_string(limits.maxPageBytes) +
+        throw Error(shown(c.input) + ": the page would be larger than the limit of " + std::to_string(c.limits.maxPageBytes) +
                     " bytes (--max-page-size)");
     if (saved < 0)
-        throw Error("cannot write " + shown(output) + ": " + reason(error ? error : EIO));
-    deadline.check();
-    files.commit();
-    if (trees == Trees::LeftToExit)
+        throw Error("cannot write " + shown(c.output) + ": " + reason(error ? error : EIO));
+    c.deadline.check();
+    c.files.commit();
+    if (c.trees == Trees::LeftToExit)
         leftToExit(nullptr, page.release());
+}
+
+}  // namespace
+
+void convert(const std::string& input, const std::string& output, const Limits& limits, Timings* timings, Trees trees)
+{
+    Timings local;
+    Timings& t = timings ? *timings : local;
+    Conversion c(input, output, limits, trees);
+
+    Clock::time_point start = Clock::now();
+    const std::unique_ptr<Package> package = unzip(c);
+    t.unzip = since(start);
+
+    start = Clock::now();
+    const std::unique_ptr<Parsed> parsed = parse(c, *package);
+    t.parse = since(start);
+    c.deadline.check();
+
+    // The write step begins before the transform, which reads the pictures' names: the page's
+    // temporary file first, then the pictures. The file is closed on every way out; the page
+    // itself goes with c.files unless writePage moves it into place.
+    start = Clock::now();
+    FilePtr out(c.files.openPage());
+    const bool pictures = writePictures(c, *package, *parsed->prepared);
+    t.write = since(start);
+
+    start = Clock::now();
+    DocPtr page = transform(c, *package, *parsed, pictures);
+    t.transform = since(start);
+
+    start = Clock::now();
+    writePage(c, std::move(out), page, parsed->sheet);
     t.write += since(start);
 }
 
