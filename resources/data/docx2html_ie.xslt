@@ -323,25 +323,15 @@
   <xsl:template name="paragraph">
     <xsl:param name="mark" select="''"/>
     <xsl:variable name="style-id" select="string(w:pPr/w:pStyle/@w:val)"/>
-    <!-- "element class" of the style's entry in wvhtml.xml -->
-    <xsl:variable name="map">
+    <!-- "element class" of the style's entry in wvhtml.xml, or nothing -->
+    <xsl:variable name="entry">
       <xsl:for-each select="$config">
         <xsl:for-each select="key('paragraph-style', $style-id)[1]">
           <xsl:value-of select="concat(@element, ' ', @class)"/>
         </xsl:for-each>
       </xsl:for-each>
     </xsl:variable>
-    <xsl:call-template name="paragraph-element">
-      <xsl:with-param name="map" select="string($map)"/>
-      <xsl:with-param name="mark" select="$mark"/>
-    </xsl:call-template>
-  </xsl:template>
-
-  <!-- The paragraph's element. map: its entry in wvhtml.xml, "element
-       class", or nothing. -->
-  <xsl:template name="paragraph-element">
-    <xsl:param name="map"/>
-    <xsl:param name="mark"/>
+    <xsl:variable name="map" select="string($entry)"/>
     <!-- The mapped element, else the default (1 div false() is infinity,
          past the end of any string). -->
     <xsl:variable name="mapped" select="substring-before($map, ' ')"/>
