@@ -6,13 +6,11 @@
 #include <cstring>
 #include <set>
 
-#include "docx2html/package/Namespaces.h"
 #include "docx2html/word/WordXml.h"
 
 namespace docx2html {
 
 namespace {
-
 
 // How many styles a basedOn chain may pass through before it is taken for a loop.
 const int kMaxChain = 32;
@@ -20,91 +18,6 @@ const int kMaxChain = 32;
 const char* nameOf(xmlNodePtr node)
 {
     return reinterpret_cast<const char*>(node->name);
-}
-
-bool isW(xmlNodePtr node, const char* name)
-{
-    return node != nullptr && isWord(node, name);
-}
-
-// Property containers: they hold settings, never text, paragraphs, drawings or fields, so
-// the walks below need not look inside them (a good share of a document's elements).
-bool isProperties(xmlNodePtr node)
-{
-    const char* name = nameOf(node);
-    const size_t n = std::strlen(name);
-    return n >= 3 && name[n - 2] == 'P' && name[n - 1] == 'r' && node->ns != nullptr &&
-           std::strcmp(reinterpret_cast<const char*>(node->ns->href), kWordNamespace) == 0 &&
-           (std::strcmp(name, "rPr") == 0 || std::strcmp(name, "pPr") == 0 || std::strcmp(name, "sectPr") == 0 ||
-            std::strcmp(name, "tblPr") == 0 || std::strcmp(name, "trPr") == 0 || std::strcmp(name, "tcPr") == 0);
-}
-
-bool inW(xmlNodePtr node)
-{
-    return node->ns != nullptr && std::strcmp(reinterpret_cast<const char*>(node->ns->href), kWordNamespace) == 0;
-}
-
-xmlNodePtr child(xmlNodePtr parent, const char* name)
-{
-    for (xmlNodePtr n = parent ? parent->children : nullptr; n != nullptr; n = n->next)
-        if (isW(n, name))
-            return n;
-    return nullptr;
-}
-
-// An attribute in the WordprocessingML namespace, or without one (some writers leave it off).
-bool wAttribute(xmlNodePtr node, const char* name, std::string& value)
-{
-    if (node == nullptr)
-        return false;
-    xmlChar* v = xmlGetNsProp(node, BAD_CAST name, BAD_CAST kWordNamespace);
-    if (v == nullptr)
-        v = xmlGetNoNsProp(node, BAD_CAST name);
-    if (v == nullptr)
-        return false;
-    value = reinterpret_cast<char*>(v);
-    xmlFree(v);
-    return true;
-}
-
-std::string wAttribute(xmlNodePtr node, const char* name)
-{
-    std::string value;
-    wAttribute(node, name, value);
-    return value;
-}
-
-std::string val(xmlNodePtr node)
-{
-    return wAttribute(node, "val");
-}
-
-// An on/off property element: absent -1, off 0, on 1.
-int onOff(xmlNodePtr properties, const char* name)
-{
-    xmlNodePtr e = child(properties, name);
-    if (e == nullptr)
-        return -1;
-    std::string v;
-    if (!wAttribute(e, "val", v))
-        return 1;
-    return v == "0" || v == "false" || v == "off" ? 0 : 1;
-}
-
-bool parseInt(const std::string& s, long& n)
-{
-    if (s.empty())
-        return false;
-    char* end = nullptr;
-    n = std::strtol(s.c_str(), &end, 10);
-    return *end == '\0';
-}
-
-std::string lower(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 
 void appendUtf8(std::string& out, unsigned long c)
@@ -147,18 +60,18 @@ struct RunProperties {
             return;
         for (int t = 0; t < kToggles; ++t)
             toggle[t] = onOff(rPr, kToggleNames[t]);
-        if (xmlNodePtr u = child(rPr, "u")) {
+        if (xmlNodePtr u = wordChild(rPr, "u")) {
             hasUnderline = true;
-            underline = val(u);
+            underline = wordValue(u);
             if (underline.empty())
                 underline = "single";
         }
-        if (xmlNodePtr v = child(rPr, "vertAlign")) {
+        if (xmlNodePtr v = wordChild(rPr, "vertAlign")) {
             hasVertAlign = true;
-            vertAlign = val(v);
+            vertAlign = wordValue(v);
         }
-        if (xmlNodePtr p = child(rPr, "position"))
-            hasPosition = parseInt(val(p), position);
+        if (xmlNodePtr p = wordChild(rPr, "position"))
+            hasPosition = parseInt(wordValue(p), position);
     }
 
     // Within one chain of styles the derived style's values win.
@@ -229,31 +142,31 @@ public:
         xmlNodePtr root = styles ? xmlDocGetRootElement(styles) : nullptr;
         if (root == nullptr)
             return;
-        if (xmlNodePtr defaults = child(root, "docDefaults"))
-            m_defaults.read(child(child(defaults, "rPrDefault"), "rPr"));
+        if (xmlNodePtr defaults = wordChild(root, "docDefaults"))
+            m_defaults.read(wordChild(wordChild(defaults, "rPrDefault"), "rPr"));
         for (xmlNodePtr n = root->children; n != nullptr; n = n->next) {
-            if (!isW(n, "style"))
+            if (!isWord(n, "style"))
                 continue;
             Style s;
             s.node = n;
-            s.id = wAttribute(n, "styleId");
-            s.name = val(child(n, "name"));
-            s.basedOn = val(child(n, "basedOn"));
-            s.run.read(child(n, "rPr"));
-            xmlNodePtr pPr = child(n, "pPr");
-            if (xmlNodePtr o = child(pPr, "outlineLvl"))
-                s.hasOutline = parseInt(val(o), s.outline);
+            s.id = wordAttribute(n, "styleId");
+            s.name = wordValue(wordChild(n, "name"));
+            s.basedOn = wordValue(wordChild(n, "basedOn"));
+            s.run.read(wordChild(n, "rPr"));
+            xmlNodePtr pPr = wordChild(n, "pPr");
+            if (xmlNodePtr o = wordChild(pPr, "outlineLvl"))
+                s.hasOutline = parseInt(wordValue(o), s.outline);
             s.bidi = onOff(pPr, "bidi");
-            if (xmlNodePtr numPr = child(pPr, "numPr")) {
-                if (xmlNodePtr id = child(numPr, "numId"))
-                    s.hasNumId = true, s.numId = val(id);
-                if (xmlNodePtr l = child(numPr, "ilvl"))
-                    s.hasIlvl = parseInt(val(l), s.ilvl);
+            if (xmlNodePtr numPr = wordChild(pPr, "numPr")) {
+                if (xmlNodePtr id = wordChild(numPr, "numId"))
+                    s.hasNumId = true, s.numId = wordValue(id);
+                if (xmlNodePtr l = wordChild(numPr, "ilvl"))
+                    s.hasIlvl = parseInt(wordValue(l), s.ilvl);
             }
-            std::string type = wAttribute(n, "type");
+            std::string type = wordAttribute(n, "type");
             auto& table = type == "character" ? m_character : type == "numbering" ? m_numbering : type == "paragraph" ? m_paragraph : m_other;
             table.emplace(s.id, s);  // the first of an id wins, as in Word
-            std::string isDefault = wAttribute(n, "default");
+            std::string isDefault = wordAttribute(n, "default");
             if (type == "paragraph" && (isDefault == "1" || isDefault == "true" || isDefault == "on") && m_defaultParagraph.empty())
                 m_defaultParagraph = s.id;
         }
@@ -330,7 +243,7 @@ public:
                 run.toggle[1] = 1;
             return run;
         }
-        const std::string name = lower(c.front()->name);
+        const std::string name = lowerCase(c.front()->name);
         if (name == "hyperlink" || name == "followedhyperlink" || name == "footnote reference" ||
             name == "endnote reference" || name == "annotation reference")
             return run;
@@ -361,7 +274,7 @@ private:
     // "Heading 4" and "heading 4" alike: Word's built-in names are matched without case.
     static std::string headingName(const std::string& name)
     {
-        std::string l = lower(name);
+        std::string l = lowerCase(name);
         if (l.compare(0, 8, "heading ") == 0 || l == "title" || l == "subtitle")
             return l;
         return name;
@@ -423,25 +336,25 @@ public:
             return;
         std::map<std::string, xmlNodePtr> abstracts;
         for (xmlNodePtr n = root->children; n != nullptr; n = n->next)
-            if (isW(n, "abstractNum"))
-                abstracts.emplace(wAttribute(n, "abstractNumId"), n);
+            if (isWord(n, "abstractNum"))
+                abstracts.emplace(wordAttribute(n, "abstractNumId"), n);
         for (xmlNodePtr n = root->children; n != nullptr; n = n->next) {
-            if (!isW(n, "num"))
+            if (!isWord(n, "num"))
                 continue;
             Instance instance;
-            auto a = abstracts.find(val(child(n, "abstractNumId")));
+            auto a = abstracts.find(wordValue(wordChild(n, "abstractNumId")));
             if (a != abstracts.end())
                 readLevels(a->second, instance.levels);
             for (xmlNodePtr o = n->children; o != nullptr; o = o->next) {
                 long l;
-                if (!isW(o, "lvlOverride") || !parseInt(wAttribute(o, "ilvl"), l) || l < 0 || l > 8)
+                if (!isWord(o, "lvlOverride") || !parseInt(wordAttribute(o, "ilvl"), l) || l < 0 || l > 8)
                     continue;
-                if (xmlNodePtr s = child(o, "startOverride"))
-                    instance.startOverride[l] = parseInt(val(s), instance.startValue[l]);
-                if (xmlNodePtr lvl = child(o, "lvl"))
+                if (xmlNodePtr s = wordChild(o, "startOverride"))
+                    instance.startOverride[l] = parseInt(wordValue(s), instance.startValue[l]);
+                if (xmlNodePtr lvl = wordChild(o, "lvl"))
                     readLevel(lvl, instance.levels[l]);
             }
-            m_instances.emplace(wAttribute(n, "numId"), instance);
+            m_instances.emplace(wordAttribute(n, "numId"), instance);
         }
     }
 
@@ -504,23 +417,23 @@ private:
     {
         for (xmlNodePtr l = abstract->children; l != nullptr; l = l->next) {
             long i;
-            if (isW(l, "lvl") && parseInt(wAttribute(l, "ilvl"), i) && i >= 0 && i <= 8)
+            if (isWord(l, "lvl") && parseInt(wordAttribute(l, "ilvl"), i) && i >= 0 && i <= 8)
                 readLevel(l, levels[i]);
         }
     }
 
     static void readLevel(xmlNodePtr lvl, Level& level)
     {
-        if (xmlNodePtr s = child(lvl, "start"))
-            parseInt(val(s), level.start);
-        if (xmlNodePtr f = child(lvl, "numFmt"))
-            level.format = val(f);
-        if (xmlNodePtr t = child(lvl, "lvlText"))
-            level.hasText = wAttribute(t, "val", level.text);
-        if (xmlNodePtr s = child(lvl, "suff"))
-            level.suffix = val(s);
-        if (xmlNodePtr p = child(lvl, "pStyle"))
-            level.pStyle = val(p);
+        if (xmlNodePtr s = wordChild(lvl, "start"))
+            parseInt(wordValue(s), level.start);
+        if (xmlNodePtr f = wordChild(lvl, "numFmt"))
+            level.format = wordValue(f);
+        if (xmlNodePtr t = wordChild(lvl, "lvlText"))
+            level.hasText = wordValue(t, level.text);
+        if (xmlNodePtr s = wordChild(lvl, "suff"))
+            level.suffix = wordValue(s);
+        if (xmlNodePtr p = wordChild(lvl, "pStyle"))
+            level.pStyle = wordValue(p);
         level.legal = onOff(lvl, "isLgl") == 1;
     }
 
@@ -596,7 +509,7 @@ std::string symbolText(const std::string& font, unsigned long code)
     if (code >= 0xF000 && code <= 0xF0FF)
         code -= 0xF000;
     std::string out;
-    std::string f = lower(font);
+    std::string f = lowerCase(font);
     if (f == "symbol" && code >= 0x20 && code <= 0xFF && kSymbol[code - 0x20] != 0) {
         appendUtf8(out, kSymbol[code - 0x20]);
     } else if (f.compare(0, 9, "wingdings") == 0 && f.size() == 9) {
@@ -652,7 +565,7 @@ private:
     // A property container (w:pPr, w:rPr) of `owner`, made its first child when missing.
     xmlNodePtr properties(xmlNodePtr owner, const char* name)
     {
-        if (xmlNodePtr p = child(owner, name))
+        if (xmlNodePtr p = wordChild(owner, name))
             return p;
         xmlNodePtr p = newW(name);
         if (owner->children)
@@ -672,13 +585,13 @@ private:
                 n = next;
                 continue;
             }
-            if ((isW(node, "tbl") || isW(node, "tr")) && (isW(n, "sdt") || isW(n, "customXml"))) {
+            if ((isWord(node, "tbl") || isWord(node, "tr")) && (isWord(n, "sdt") || isWord(n, "customXml"))) {
                 // Its rows or cells take its place, and are looked at again from the first.
-                xmlNodePtr content = isW(n, "sdt") ? child(n, "sdtContent") : n;
+                xmlNodePtr content = isWord(n, "sdt") ? wordChild(n, "sdtContent") : n;
                 xmlNodePtr first = nullptr;
                 for (xmlNodePtr c = content ? content->children : nullptr; c != nullptr;) {
                     xmlNodePtr following = c->next;
-                    if (c->type == XML_ELEMENT_NODE && !isW(c, "customXmlPr")) {
+                    if (c->type == XML_ELEMENT_NODE && !isWord(c, "customXmlPr")) {
                         xmlUnlinkNode(c);
                         xmlAddPrevSibling(n, c);
                         if (first == nullptr)
@@ -691,14 +604,14 @@ private:
                 n = first ? first : next;
                 continue;
             }
-            if (isW(n, "drawing") || isW(n, "pict") || isW(n, "object")) {
+            if (isWord(n, "drawing") || isWord(n, "pict") || isWord(n, "object")) {
                 layoutValues(n);
-            } else if (isW(n, "txbxContent")) {
+            } else if (isWord(n, "txbxContent")) {
                 // The sheet writes a text box's paragraphs as lines with breaks between them;
                 // one more, empty, breaks the line after the last, so the words of the box
                 // and of what follows it (another box) stay apart.
                 xmlAddChild(n, newW("p"));
-            } else if (isW(n, "sym")) {
+            } else if (isWord(n, "sym")) {
                 symbol(n);
                 n = next;
                 continue;
@@ -715,10 +628,10 @@ private:
     {
         for (xmlNodePtr n = node->children; n != nullptr;) {
             xmlNodePtr next = n->next;
-            if ((n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) && !inW(node)) {
+            if ((n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) && !inWord(node)) {
                 xmlUnlinkNode(n);
                 xmlFreeNode(n);
-            } else if (n->type == XML_ELEMENT_NODE && !isW(n, "txbxContent")) {
+            } else if (n->type == XML_ELEMENT_NODE && !isWord(n, "txbxContent")) {
                 layoutValues(n);
             }
             n = next;
@@ -727,8 +640,8 @@ private:
 
     void symbol(xmlNodePtr sym)
     {
-        std::string font = wAttribute(sym, "font");
-        unsigned long code = std::strtoul(wAttribute(sym, "char").c_str(), nullptr, 16);
+        std::string font = wordAttribute(sym, "font");
+        unsigned long code = std::strtoul(wordAttribute(sym, "char").c_str(), nullptr, 16);
         std::string text = symbolText(font, code);
         if (!text.empty()) {
             xmlNodePtr t = newW("t");
@@ -765,9 +678,9 @@ private:
         for (xmlNodePtr n = node->children; n != nullptr; n = n->next) {
             if (n->type != XML_ELEMENT_NODE)
                 continue;
-            if (isW(n, "r"))
+            if (isWord(n, "r"))
                 fieldRun(n);
-            else if (!(isW(n, "pPr") || isW(n, "rPr") || isW(n, "sectPr") || isW(n, "del") || isW(n, "moveFrom")))
+            else if (!(isWord(n, "pPr") || isWord(n, "rPr") || isWord(n, "sectPr") || isWord(n, "del") || isWord(n, "moveFrom")))
                 fields(n);
         }
     }
@@ -775,10 +688,10 @@ private:
     void fieldRun(xmlNodePtr run)
     {
         for (xmlNodePtr c = run->children; c != nullptr; c = c->next) {
-            if (c->type != XML_ELEMENT_NODE || isW(c, "rPr"))
+            if (c->type != XML_ELEMENT_NODE || isWord(c, "rPr"))
                 continue;
-            if (isW(c, "fldChar")) {
-                std::string type = wAttribute(c, "fldCharType");
+            if (isWord(c, "fldChar")) {
+                std::string type = wordAttribute(c, "fldCharType");
                 if (type == "begin") {
                     m_fields.emplace_back();
                     ++m_inCode;
@@ -802,14 +715,14 @@ private:
                     if (f.link && m_inCode == 0 && m_inLinks == 0)
                         link(f, run);
                 }
-            } else if (isW(c, "instrText")) {
+            } else if (isWord(c, "instrText")) {
                 if (!m_fields.empty() && !m_fields.back().result) {
                     xmlChar* text = xmlNodeGetContent(c);
                     if (text && m_fields.back().code.size() < 4096)
                         m_fields.back().code += reinterpret_cast<char*>(text);
                     xmlFree(text);
                 }
-            } else if (m_inCode > 0 && !isW(c, "delInstrText")) {
+            } else if (m_inCode > 0 && !isWord(c, "delInstrText")) {
                 m_code.push_back(c);
             }
         }
@@ -874,7 +787,7 @@ private:
         if (separate == nullptr || separate == endRun || separate->parent != endRun->parent)
             return;
         for (xmlNodePtr a = endRun->parent; a != nullptr; a = a->parent)
-            if (isW(a, "hyperlink") || isW(a, "fldSimple"))
+            if (isWord(a, "hyperlink") || isWord(a, "fldSimple"))
                 return;
         bool follows = false;
         for (xmlNodePtr n = separate->next; n != nullptr && !follows; n = n->next)
@@ -938,10 +851,10 @@ private:
         for (xmlNodePtr n = node->children; n != nullptr; n = n->next) {
             if (n->type != XML_ELEMENT_NODE)
                 continue;
-            if (isW(n, "p")) {
+            if (isWord(n, "p")) {
                 paragraph(n);
             }
-            if (!isW(n, "pPr") && !isW(n, "rPr"))
+            if (!isWord(n, "pPr") && !isWord(n, "rPr"))
                 paragraphs(n);
         }
     }
@@ -953,13 +866,13 @@ private:
 
     void paragraph(xmlNodePtr p)
     {
-        xmlNodePtr pPr = child(p, "pPr");
-        xmlNodePtr pStyle = child(pPr, "pStyle");
-        std::string id = pStyle ? val(pStyle) : m_styles.defaultParagraph();
+        xmlNodePtr pPr = wordChild(p, "pPr");
+        xmlNodePtr pStyle = wordChild(pPr, "pStyle");
+        std::string id = pStyle ? wordValue(pStyle) : m_styles.defaultParagraph();
         long outline = 9;
         std::string mapped = m_styles.mappedParagraph(id, &outline);
         long direct;
-        if (xmlNodePtr o = child(pPr, "outlineLvl"); o && parseInt(val(o), direct)) {
+        if (xmlNodePtr o = wordChild(pPr, "outlineLvl"); o && parseInt(wordValue(o), direct)) {
             std::string heading = m_styles.headingForLevel(direct);
             if (!heading.empty())
                 mapped = heading;
@@ -985,7 +898,7 @@ private:
         context.base = m_styles.defaults();
         if (mapped.empty())
             context.base.overlay(m_styles.paragraphRun(id));
-        context.framed = child(child(p, "pPr"), "framePr") != nullptr;
+        context.framed = wordChild(wordChild(p, "pPr"), "framePr") != nullptr;
         runs(p, context);
     }
 
@@ -993,7 +906,7 @@ private:
     // says so on the paragraph, where the sheet reads it.
     void direction(xmlNodePtr p, const std::string& styleId)
     {
-        if (onOff(child(p, "pPr"), "bidi") != -1)
+        if (onOff(wordChild(p, "pPr"), "bidi") != -1)
             return;
         for (const Style* s : m_styles.paragraphChain(styleId)) {
             if (s->bidi == -1)
@@ -1013,17 +926,17 @@ private:
     // Numbering from the style onto the paragraph; a heading's number as its text.
     void numbering(xmlNodePtr p, const std::string& styleId, bool heading)
     {
-        xmlNodePtr pPr = child(p, "pPr");
-        xmlNodePtr numPr = child(pPr, "numPr");
+        xmlNodePtr pPr = wordChild(p, "pPr");
+        xmlNodePtr numPr = wordChild(pPr, "numPr");
         std::string numId, carrier;
         long ilvl = 0;
         bool hasIlvl = false;
         bool fromStyle = m_styles.paragraphNumbering(styleId, numId, ilvl, hasIlvl, carrier);
         bool directNumId = false;
-        if (xmlNodePtr d = child(numPr, "numId"))
-            numId = val(d), directNumId = true;
+        if (xmlNodePtr d = wordChild(numPr, "numId"))
+            numId = wordValue(d), directNumId = true;
         long directIlvl;
-        if (xmlNodePtr l = child(numPr, "ilvl"); l && parseInt(val(l), directIlvl))
+        if (xmlNodePtr l = wordChild(numPr, "ilvl"); l && parseInt(wordValue(l), directIlvl))
             ilvl = directIlvl, hasIlvl = true;
         if (!directNumId && !fromStyle)
             return;
@@ -1056,16 +969,16 @@ private:
             }
             return;
         }
-        if (directNumId && child(numPr, "ilvl"))
+        if (directNumId && wordChild(numPr, "ilvl"))
             return;
         pPr = properties(p, "pPr");
         numPr = properties(pPr, "numPr");
-        if (xmlNodePtr pStyle = child(pPr, "pStyle")) {
+        if (xmlNodePtr pStyle = wordChild(pPr, "pStyle")) {
             // w:numPr follows w:pStyle (and w:keepNext ...); the sheet reads it anywhere.
             xmlUnlinkNode(numPr);
             xmlAddNextSibling(pStyle, numPr);
         }
-        if (!child(numPr, "ilvl")) {
+        if (!wordChild(numPr, "ilvl")) {
             xmlNodePtr l = newW("ilvl");
             setVal(l, std::to_string(ilvl));
             if (numPr->children)
@@ -1073,7 +986,7 @@ private:
             else
                 xmlAddChild(numPr, l);
         }
-        if (!child(numPr, "numId")) {
+        if (!wordChild(numPr, "numId")) {
             xmlNodePtr n = newW("numId");
             setVal(n, numId);
             xmlAddChild(numPr, n);
@@ -1083,22 +996,22 @@ private:
     void runs(xmlNodePtr node, const Context& context)
     {
         for (xmlNodePtr n = node->children; n != nullptr; n = n->next) {
-            if (n->type != XML_ELEMENT_NODE || isW(n, "pPr"))
+            if (n->type != XML_ELEMENT_NODE || isWord(n, "pPr"))
                 continue;
-            if (isW(n, "r"))
+            if (isWord(n, "r"))
                 runFormatting(n, context);
-            else if (!isW(n, "p") && !isW(n, "txbxContent") && !isW(n, "tbl"))
+            else if (!isWord(n, "p") && !isWord(n, "txbxContent") && !isWord(n, "tbl"))
                 runs(n, context);  // hyperlinks, smart tags, insertions, content controls
         }
     }
 
     void runFormatting(xmlNodePtr r, const Context& context)
     {
-        xmlNodePtr rPr = child(r, "rPr");
+        xmlNodePtr rPr = wordChild(r, "rPr");
         RunProperties resolved = context.base;
-        if (xmlNodePtr rStyle = child(rPr, "rStyle")) {
+        if (xmlNodePtr rStyle = wordChild(rPr, "rStyle")) {
             std::string mappedId;
-            resolved.combine(m_styles.characterRun(val(rStyle), &mappedId));
+            resolved.combine(m_styles.characterRun(wordValue(rStyle), &mappedId));
             if (!mappedId.empty())
                 setVal(rStyle, mappedId);
         }
@@ -1121,7 +1034,7 @@ private:
             } else if (!context.framed && !(resolved.hasVertAlign && resolved.vertAlign == "baseline")) {
                 // Raised or lowered text, as LibreOffice writes superscript and subscript.
                 long position = direct.hasPosition ? direct.position : resolved.hasPosition ? resolved.position : 0;
-                if (position != 0 && child(r, "t"))
+                if (position != 0 && wordChild(r, "t"))
                     add("vertAlign", position > 0 ? "superscript" : "subscript");
             }
         }
@@ -1178,29 +1091,27 @@ void joinDropCaps(xmlNodePtr node)
         next = n->next;
         if (n->type != XML_ELEMENT_NODE)
             continue;
-        if (!isW(n, "p")) {
-            if (!isW(n, "r") && !isProperties(n))
+        if (!isWord(n, "p")) {
+            if (!isWord(n, "r") && !isProperties(n))
                 joinDropCaps(n);
             continue;
         }
-        const std::string drop = wAttribute(child(child(n, "pPr"), "framePr"), "dropCap");
+        const std::string drop = wordAttribute(wordChild(wordChild(n, "pPr"), "framePr"), "dropCap");
         if (drop != "drop" && drop != "margin")
             continue;
-        xmlNodePtr target = n->next;
-        while (target != nullptr && target->type != XML_ELEMENT_NODE)
-            target = target->next;
-        if (!isW(target, "p"))
+        xmlNodePtr target = nextElement(n);
+        if (!isWord(target, "p"))
             continue;
-        xmlNodePtr at = child(target, "pPr");  // the moved runs go after it
+        xmlNodePtr at = wordChild(target, "pPr");  // the moved runs go after it
         for (xmlNodePtr c = n->children, following; c != nullptr; c = following) {
             following = c->next;
-            if (isW(c, "pPr"))
+            if (isWord(c, "pPr"))
                 continue;
             xmlUnlinkNode(c);
-            if (isW(c, "r")) {
-                xmlNodePtr rPr = child(c, "rPr");
+            if (isWord(c, "r")) {
+                xmlNodePtr rPr = wordChild(c, "rPr");
                 for (const char* placing : {"position", "sz", "szCs"})
-                    if (xmlNodePtr e = child(rPr, placing)) {
+                    if (xmlNodePtr e = wordChild(rPr, placing)) {
                         xmlUnlinkNode(e);
                         xmlFreeNode(e);
                     }
@@ -1238,12 +1149,12 @@ void resolveNumberingLinks(xmlDocPtr numbering, xmlDocPtr styles)
     Styles table(styles, none);
     std::map<std::string, xmlNodePtr> abstracts, nums, linked;
     for (xmlNodePtr n = root->children; n != nullptr; n = n->next) {
-        if (isW(n, "abstractNum")) {
-            abstracts.emplace(wAttribute(n, "abstractNumId"), n);
-            if (xmlNodePtr link = child(n, "styleLink"); link && child(n, "lvl"))
-                linked.emplace(val(link), n);
-        } else if (isW(n, "num")) {
-            nums.emplace(wAttribute(n, "numId"), n);
+        if (isWord(n, "abstractNum")) {
+            abstracts.emplace(wordAttribute(n, "abstractNumId"), n);
+            if (xmlNodePtr link = wordChild(n, "styleLink"); link && wordChild(n, "lvl"))
+                linked.emplace(wordValue(link), n);
+        } else if (isWord(n, "num")) {
+            nums.emplace(wordAttribute(n, "numId"), n);
         }
     }
     // The abstract numbering that defines the list style `name`: the one with its styleLink,
@@ -1258,22 +1169,23 @@ void resolveNumberingLinks(xmlDocPtr numbering, xmlDocPtr styles)
         auto num = nums.find(s->numId);
         if (num == nums.end())
             return nullptr;
-        auto a = abstracts.find(val(child(num->second, "abstractNumId")));
-        return a == abstracts.end() || !child(a->second, "lvl") ? nullptr : a->second;
+        auto a = abstracts.find(wordValue(wordChild(num->second, "abstractNumId")));
+        return a == abstracts.end() || !wordChild(a->second, "lvl") ? nullptr : a->second;
     };
     for (const auto& a : abstracts) {
-        xmlNodePtr link = child(a.second, "numStyleLink");
-        if (link == nullptr || child(a.second, "lvl"))
+        xmlNodePtr link = wordChild(a.second, "numStyleLink");
+        if (link == nullptr || wordChild(a.second, "lvl"))
             continue;
-        xmlNodePtr source = definition(val(link));
+        xmlNodePtr source = definition(wordValue(link));
         if (source == nullptr || source == a.second)
             continue;
         // Word's nine levels, and no more however many the source repeats.
         int copied = 0;
         for (xmlNodePtr l = source->children; l != nullptr && copied < 9; l = l->next)
-            if (isW(l, "lvl") && ++copied)
+            if (isWord(l, "lvl") && ++copied)
                 xmlAddChild(a.second, xmlDocCopyNode(l, numbering, 1));
     }
 }
 
 }  // namespace docx2html
+

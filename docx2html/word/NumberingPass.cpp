@@ -22,24 +22,6 @@ namespace docx2html {
 
 namespace {
 
-xmlNodePtr firstElement(xmlNodePtr node)
-{
-    while (node != nullptr && node->type != XML_ELEMENT_NODE)
-        node = node->next;
-    return node;
-}
-
-xmlNodePtr nextElement(xmlNodePtr node)
-{
-    return firstElement(node->next);
-}
-
-// The w:val attribute's value, or false when there is none.
-bool wordValue(xmlNodePtr node, std::string& value)
-{
-    return wordAttribute(node, "val", value);
-}
-
 // Calls visit(element) for every element parent/w:FIRST/w:SECOND, in document order:
 // path(tc, "tcPr", "vMerge", ...) visits tc/w:tcPr/w:vMerge.
 template <class Visit>
@@ -276,12 +258,9 @@ private:
         setId(list, "name", "notes");
         for (const auto& [kind, reference] : references) {
             xmlNodePtr mark = xmlNewChild(list, m_ns, BAD_CAST kind, nullptr);
-            xmlAttrPtr id = mark ? xmlHasNsProp(reference, BAD_CAST "id", BAD_CAST kWordNamespace) : nullptr;
-            if (id != nullptr) {
-                xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(id));
-                xmlNewNsProp(mark, id->ns, BAD_CAST "id", value);
-                xmlFree(value);
-            }
+            std::string id;
+            if (mark != nullptr && wordAttribute(reference, "id", id))
+                xmlNewNsProp(mark, reference->ns, BAD_CAST "id", BAD_CAST id.c_str());  // w:id, as the reference is w:
         }
     }
 

@@ -466,4 +466,56 @@ TEST(DocumentShapes, EveryPartKindDrawsAlike)
     }
 }
 
+// An attribute outside the Word namespace (val="Loud" where w:val="Loud" is meant) is not
+// there for the host's passes any more than for the style sheet's paths: each such document
+// draws as the one without the attribute. The fault it guards is a host that reads the
+// bare name and writes, as explicit WordprocessingML, what the sheet never sees in the
+// document (a style's formatting, a symbol's character, a link, a joined drop cap).
+TEST(DocumentShapes, AnAttributeWithoutTheNamespaceCountsForNothing)
+{
+    const std::string text = "<w:r><w:t>text</w:t></w:r>";
+    auto field = [&](bool typed) {
+        auto mark = [&](const std::string& type) {
+            return typed ? "<w:r><w:fldChar fldCharType=\"" + type + "\"/></w:r>" : std::string("<w:r><w:fldChar/></w:r>");
+        };
+        return "<w:p>" + mark("begin") + "<w:r><w:instrText> HYPERLINK \"https://example.org/\" </w:instrText></w:r>" +
+               mark("separate") + text + mark("end") + "</w:p>";
+    };
+    const struct {
+        const char* name;
+        std::string bare;    // with the attribute outside the namespace
+        std::string absent;  // without it
+    } table[] = {
+        {"a paragraph style", "<w:p><w:pPr><w:pStyle val=\"Warn\"/></w:pPr>" + text + "</w:p>",
+         "<w:p><w:pPr><w:pStyle/></w:pPr>" + text + "</w:p>"},
+        {"a character style", "<w:p><w:r><w:rPr><w:rStyle val=\"Loud\"/></w:rPr><w:t>text</w:t></w:r></w:p>",
+         "<w:p><w:r><w:rPr><w:rStyle/></w:rPr><w:t>text</w:t></w:r></w:p>"},
+        {"a symbol", "<w:p><w:r><w:sym font=\"Symbol\" char=\"F061\"/></w:r></w:p>", "<w:p><w:r><w:sym/></w:r></w:p>"},
+        {"a HYPERLINK field", field(true), field(false)},
+        {"a drop cap", "<w:p><w:pPr><w:framePr dropCap=\"drop\"/></w:pPr><w:r><w:t>D</w:t></w:r></w:p>" + p("rop"),
+         "<w:p><w:pPr><w:framePr/></w:pPr><w:r><w:t>D</w:t></w:r></w:p>" + p("rop")},
+    };
+    auto body = [](const std::string& content) {
+        TempDir dir;
+        const std::string input = dir.path("bare.docx");
+        if (!writeZip(input, packageWithEveryPart(content)))
+            return std::string("no package");
+        try {
+            docx2html::convert(input, dir.path("bare.html"));
+        } catch (const docx2html::Error& e) {
+            return std::string(e.what());
+        }
+        const std::string html = readFile(dir.path("bare.html"));
+        DocPtr page(htmlReadMemory(html.data(), static_cast<int>(html.size()), "page.html", "UTF-8",
+                                   HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
+        return markupOf(page.get(), "/html/body/*[not(self::div)][position() > 1 and position() < last()]");
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        const std::string absent = body(row.absent);
+        EXPECT_NE(absent, "");
+        EXPECT_EQ(body(row.bare), absent);
+    }
+}
+
 }  // namespace
