@@ -43,8 +43,16 @@ if(KAVO_LIBZIP_FOUND AND LibXml2_FOUND AND LibXslt_FOUND)
   target_link_libraries(docx2html_package PUBLIC kavo::kavo PkgConfig::KAVO_LIBZIP LibXslt::LibXslt LibXml2::LibXml2)
 
   add_library(docx2html_word STATIC
+    ${src}/word/DropCaps.cpp
+    ${src}/word/Fields.cpp
+    ${src}/word/ListNumbers.cpp
     ${src}/word/Normalise.cpp
     ${src}/word/NumberingPass.cpp
+    ${src}/word/Paragraphs.cpp
+    ${src}/word/Structure.cpp
+    ${src}/word/Styles.cpp
+    ${src}/word/Symbols.cpp
+    ${src}/word/WordWriter.cpp
     ${src}/word/WordXml.cpp)
   target_include_directories(docx2html_word PRIVATE ${roots}/word)
   target_link_libraries(docx2html_word PUBLIC docx2html_package)

@@ -1,32 +1,26 @@
 // What Word leaves to its styles and to conventions, made explicit in a parsed part (the main
 // part, footnotes, endnotes) before the style sheet sees it, so the sheet's own rules (direct
-// formatting, the style map in wvhtml.xml) cover it. One pass over the part, with the styles
-// looked up in tables:
+// formatting, the style map in wvhtml.xml) cover it. The styles (Styles.h) and the levels
+// of the lists (ListNumbers.h) are read into tables once; then one walk of the part each,
+// in this order:
 //
-//   - headings: a paragraph whose style is not in the map but whose style (or one it is
-//     based on) is named "heading 1" ... "heading 9" or "Title" (Word's built-in names, the
-//     same in every language, where the ids are localised: "Titre1", "berschrift1", "1"),
-//     or that has an outline level of its own or from its style, gets the canonical id
-//     ("Heading1"); so does any style whose built-in name the map knows ("Quote");
-//   - run formatting from styles: bold, italic, underline, strike, capitals and vertical
-//     alignment resolved as Word does (document defaults, then the paragraph style chain,
-//     then the character style chain, toggles combined by exclusive or, then direct
-//     formatting) and written as direct formatting; styles the map in wvhtml.xml renders
-//     itself are left to it; raised and lowered text (w:position) becomes superscript and
-//     subscript;
-//   - lists numbered by the paragraph style (w:numPr in the style, through basedOn) get
-//     their numbering on the paragraph; a numbered heading keeps its heading and gets its
-//     number as text ("2.1 ") instead of becoming a list item;
-//   - content controls around table rows and cells are unwrapped, so the rows stay rows;
-//   - complex fields: what lies between "begin" and "separate" (the code, with the results
-//     of fields nested in it) is taken out; a HYPERLINK field, and a REF or PAGEREF with
-//     \h, whose result lies within one paragraph becomes the link the sheet writes;
-//   - w:sym becomes the Unicode character it shows (Symbol and common Wingdings); one of
-//     another font keeps its code point and names the font for the sheet;
-//   - DrawingML layout values (positions, relative sizes), which are not text, are removed;
-//   - a paragraph right to left by its style (w:bidi through basedOn) says so itself;
-//   - a drop cap (a framed paragraph with w:dropCap) joins the paragraph whose first letter
-//     it holds.
+//   - structure (Structure.h): content controls and custom XML around table rows and cells
+//     unwrapped, DrawingML layout values (positions, relative sizes) removed, an empty
+//     paragraph closing each text box, and w:sym as the Unicode character it shows (Symbol
+//     and common Wingdings) or with its code point and font for the sheet (Symbols.h);
+//   - complex fields (Fields.h): the code between "begin" and "separate" taken out; a
+//     HYPERLINK, and a REF or PAGEREF with \h, whose result lies within one paragraph made
+//     the link the sheet writes;
+//   - paragraphs and runs (Paragraphs.h): headings by built-in style name or outline level
+//     given the canonical id ("Heading1"), run formatting resolved through the styles and
+//     written as direct formatting, raised and lowered text as superscript and subscript,
+//     numbering from the paragraph style put on the paragraph (a numbered heading's number
+//     as text, "2.1 "), right to left by the style said on the paragraph;
+//   - drop caps (DropCaps.h): a framed paragraph with w:dropCap joined to the paragraph
+//     whose first letter it holds.
+//
+// Every walk reads the part through WordXml.h, as the sheet's paths do, and writes through
+// WordWriter.h.
 #ifndef KAVO_DOCX2HTML_NORMALISE_H
 #define KAVO_DOCX2HTML_NORMALISE_H
 

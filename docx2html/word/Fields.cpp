@@ -1,0 +1,223 @@
+#include "docx2html/word/Fields.h"
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "docx2html/word/WordXml.h"
+
+namespace docx2html {
+
+namespace {
+
+class Fields {
+public:
+    Fields(const WordWriter& writer, FieldLinks* links) : m_writer(writer), m_links(links) {}
+
+    // The walk; then the codes, known once their outermost field has ended, leave the tree.
+    void run(xmlNodePtr root)
+    {
+        fields(root);
+        for (xmlNodePtr n : m_doomed) {
+            xmlUnlinkNode(n);
+            xmlFreeNode(n);
+        }
+        m_doomed.clear();
+    }
+
+private:
+    struct Field {
+        std::string code;
+        bool result = false;  // past "separate"
+        bool link = false;    // a link field, past "separate"
+        xmlNodePtr separateRun = nullptr;
+    };
+
+    void fields(xmlNodePtr node)
+    {
+        for (xmlNodePtr n = node->children; n != nullptr; n = n->next) {
+            if (n->type != XML_ELEMENT_NODE)
+                continue;
+            if (isWord(n, "r"))
+                fieldRun(n);
+            else if (!(isWord(n, "pPr") || isWord(n, "rPr") || isWord(n, "sectPr") || isWord(n, "del") || isWord(n, "moveFrom")))
+                fields(n);
+        }
+    }
+
+    void fieldRun(xmlNodePtr run)
+    {
+        for (xmlNodePtr c = run->children; c != nullptr; c = c->next) {
+            if (c->type != XML_ELEMENT_NODE || isWord(c, "rPr"))
+                continue;
+            if (isWord(c, "fldChar")) {
+                std::string type = wordAttribute(c, "fldCharType");
+                if (type == "begin") {
+                    m_fields.emplace_back();
+                    ++m_inCode;
+                } else if (type == "separate" && !m_fields.empty() && !m_fields.back().result) {
+                    Field& f = m_fields.back();
+                    f.result = true;
+                    f.separateRun = run;
+                    --m_inCode;
+                    f.link = isLink(f.code);
+                    m_inLinks += f.link;
+                } else if (type == "end" && !m_fields.empty()) {
+                    Field f = std::move(m_fields.back());
+                    m_fields.pop_back();
+                    m_inCode -= !f.result;
+                    m_inLinks -= f.link;
+                    // A field's code is known to be one once the outermost field has ended.
+                    if (m_fields.empty()) {
+                        m_doomed.insert(m_doomed.end(), m_code.begin(), m_code.end());
+                        m_code.clear();
+                    }
+                    if (f.link && m_inCode == 0 && m_inLinks == 0)
+                        link(f, run);
+                }
+            } else if (isWord(c, "instrText")) {
+                if (!m_fields.empty() && !m_fields.back().result) {
+                    xmlChar* text = xmlNodeGetContent(c);
+                    if (text && m_fields.back().code.size() < 4096)
+                        m_fields.back().code += reinterpret_cast<char*>(text);
+                    xmlFree(text);
+                }
+            } else if (m_inCode > 0 && !isWord(c, "delInstrText")) {
+                m_code.push_back(c);
+            }
+        }
+    }
+
+    static std::string fieldName(const std::string& code)
+    {
+        size_t start = code.find_first_not_of(" \t\r\n");
+        if (start == std::string::npos)
+            return "";
+        size_t end = code.find_first_of(" \t\r\n\"", start);
+        std::string name = code.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        for (char& ch : name)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        return name;
+    }
+
+    static bool isLink(const std::string& code)
+    {
+        std::string name = fieldName(code);
+        return name == "HYPERLINK" || ((name == "REF" || name == "PAGEREF") && hasSwitch(code, 'h'));
+    }
+
+    // The words of a field code: quoted arguments without their quotes, switches as "\x".
+    static std::vector<std::string> words(const std::string& code)
+    {
+        std::vector<std::string> out;
+        size_t i = 0;
+        while (i < code.size()) {
+            while (i < code.size() && std::isspace(static_cast<unsigned char>(code[i])))
+                ++i;
+            if (i >= code.size())
+                break;
+            std::string w;
+            if (code[i] == '"') {
+                size_t end = code.find('"', i + 1);
+                w = code.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
+                i = end == std::string::npos ? code.size() : end + 1;
+            } else {
+                while (i < code.size() && !std::isspace(static_cast<unsigned char>(code[i])))
+                    w += code[i++];
+            }
+            out.push_back(w);
+        }
+        return out;
+    }
+
+    static bool hasSwitch(const std::string& code, char s)
+    {
+        for (const std::string& w : words(code))
+            if (w.size() == 2 && w[0] == '\\' && std::tolower(static_cast<unsigned char>(w[1])) == s)
+                return true;
+        return false;
+    }
+
+    // A HYPERLINK, or a REF or PAGEREF with \h, whose result lies between two runs of one
+    // parent: the result goes into a w:hyperlink (or a w:fldSimple for an external address
+    // when there are no relationships to add it to).
+    void link(const Field& f, xmlNodePtr endRun)
+    {
+        xmlNodePtr separate = f.separateRun;
+        if (separate == nullptr || separate == endRun || separate->parent != endRun->parent)
+            return;
+        for (xmlNodePtr a = endRun->parent; a != nullptr; a = a->parent)
+            if (isWord(a, "hyperlink") || isWord(a, "fldSimple"))
+                return;
+        bool follows = false;
+        for (xmlNodePtr n = separate->next; n != nullptr && !follows; n = n->next)
+            follows = n == endRun;
+        if (!follows || separate->next == endRun)
+            return;
+        std::vector<std::string> w = words(f.code);
+        std::string name = fieldName(f.code);
+        std::string target, anchor, tooltip;
+        if (name == "HYPERLINK") {
+            for (size_t i = 1; i < w.size(); ++i) {
+                if (w[i] == "\\l" && i + 1 < w.size())
+                    anchor = w[++i];
+                else if (w[i] == "\\o" && i + 1 < w.size())
+                    tooltip = w[++i];
+                else if ((w[i] == "\\t" || w[i] == "\\m") && i + 1 < w.size())
+                    ++i;
+                else if (!w[i].empty() && w[i][0] != '\\' && target.empty())
+                    target = w[i];
+            }
+        } else if ((name == "REF" || name == "PAGEREF") && hasSwitch(f.code, 'h') && w.size() > 1 && w[1][0] != '\\') {
+            anchor = w[1];
+        } else {
+            return;
+        }
+        if (target.empty() && anchor.empty())
+            return;
+        xmlNodePtr wrapper;
+        if (!target.empty() && m_links == nullptr) {
+            wrapper = m_writer.newW("fldSimple");
+            std::string instr = "HYPERLINK \"" + target + (anchor.empty() ? "" : "#" + anchor) + "\"";
+            xmlSetNsProp(wrapper, m_writer.w(), BAD_CAST "instr", BAD_CAST instr.c_str());
+        } else {
+            wrapper = m_writer.newW("hyperlink");
+            if (!target.empty()) {
+                std::string id = "kavoField" + std::to_string(m_links->size() + 1);
+                m_links->emplace_back(id, target);
+                xmlNsPtr r = xmlSearchNsByHref(m_writer.part(), xmlDocGetRootElement(m_writer.part()), BAD_CAST kReferencesNamespace);
+                if (r == nullptr)
+                    r = xmlNewNs(xmlDocGetRootElement(m_writer.part()), BAD_CAST kReferencesNamespace, BAD_CAST "r");
+                xmlSetNsProp(wrapper, r, BAD_CAST "id", BAD_CAST id.c_str());
+            }
+            if (!anchor.empty())
+                xmlSetNsProp(wrapper, m_writer.w(), BAD_CAST "anchor", BAD_CAST anchor.c_str());
+            if (!tooltip.empty())
+                xmlSetNsProp(wrapper, m_writer.w(), BAD_CAST "tooltip", BAD_CAST tooltip.c_str());
+        }
+        xmlAddNextSibling(separate, wrapper);
+        for (xmlNodePtr n = wrapper->next; n != nullptr && n != endRun;) {
+            xmlNodePtr next = n->next;
+            xmlUnlinkNode(n);
+            xmlAddChild(wrapper, n);
+            n = next;
+        }
+    }
+
+    const WordWriter& m_writer;
+    FieldLinks* m_links;
+    std::vector<Field> m_fields;     // the fields open here, innermost last
+    int m_inCode = 0;                // how many of them are before their "separate"
+    int m_inLinks = 0;               // how many are link fields past it
+    std::vector<xmlNodePtr> m_code;  // what their code holds besides instructions
+    std::vector<xmlNodePtr> m_doomed;
+};
+
+}  // namespace
+
+void linkFields(xmlNodePtr root, const WordWriter& writer, FieldLinks* links)
+{
+    Fields(writer, links).run(root);
+}
+
+}  // namespace docx2html

@@ -1,0 +1,233 @@
+#include "docx2html/word/Paragraphs.h"
+
+#include <string>
+
+#include "docx2html/word/WordXml.h"
+
+namespace docx2html {
+
+namespace {
+
+// Whether the element the map gives a style is a heading: "h1" ... "h6".
+bool isHeadingElement(const std::string& element)
+{
+    return element.size() == 2 && element[0] == 'h' && element[1] >= '1' && element[1] <= '6';
+}
+
+class Paragraphs {
+public:
+    Paragraphs(const WordWriter& writer, const Styles& styles, ListNumbers& numbering, const StyleMap& map)
+        : m_writer(writer), m_styles(styles), m_numbering(numbering), m_map(map)
+    {
+    }
+
+    void paragraphs(xmlNodePtr node)
+    {
+        for (xmlNodePtr n = node->children; n != nullptr; n = n->next) {
+            if (n->type != XML_ELEMENT_NODE)
+                continue;
+            if (isWord(n, "p")) {
+                paragraph(n);
+            }
+            if (!isWord(n, "pPr") && !isWord(n, "rPr"))
+                paragraphs(n);
+        }
+    }
+
+private:
+    struct Context {
+        RunProperties base;  // defaults and the paragraph style, as runs inherit them
+        bool framed = false;  // a frame (a drop cap): no raising or lowering
+    };
+
+    void paragraph(xmlNodePtr p)
+    {
+        xmlNodePtr pPr = wordChild(p, "pPr");
+        xmlNodePtr pStyle = wordChild(pPr, "pStyle");
+        std::string id = pStyle ? wordValue(pStyle) : m_styles.defaultParagraph();
+        long outline = 9;
+        std::string mapped = m_styles.mappedParagraph(id, &outline);
+        long direct;
+        if (xmlNodePtr o = wordChild(pPr, "outlineLvl"); o && parseInt(wordValue(o), direct)) {
+            std::string heading = m_styles.headingForLevel(direct);
+            if (!heading.empty())
+                mapped = heading;
+            else if (isHeadingElement(elementOf(mapped)))
+                mapped.clear();
+        }
+        if (!mapped.empty() && mapped != id && !m_map.paragraphStyles.count(id)) {
+            if (pStyle == nullptr) {
+                pPr = m_writer.properties(p, "pPr");
+                pStyle = m_writer.newW("pStyle");
+                if (pPr->children)
+                    xmlAddPrevSibling(pPr->children, pStyle);
+                else
+                    xmlAddChild(pPr, pStyle);
+            }
+            m_writer.setVal(pStyle, mapped);
+        }
+        const bool heading = isHeadingElement(elementOf(mapped));
+        numbering(p, id, heading);
+        direction(p, id);
+
+        Context context;
+        context.base = m_styles.defaults();
+        if (mapped.empty())
+            context.base.overlay(m_styles.paragraphRun(id));
+        context.framed = wordChild(wordChild(p, "pPr"), "framePr") != nullptr;
+        runs(p, context);
+    }
+
+    // A right-to-left paragraph by its style (w:bidi in the style or one it is based on)
+    // says so on the paragraph, where the sheet reads it.
+    void direction(xmlNodePtr p, const std::string& styleId)
+    {
+        if (onOff(wordChild(p, "pPr"), "bidi") != -1)
+            return;
+        for (const Style* s : m_styles.paragraphChain(styleId)) {
+            if (s->bidi == -1)
+                continue;
+            if (s->bidi == 1)
+                xmlAddChild(m_writer.properties(p, "pPr"), m_writer.newW("bidi"));
+            return;
+        }
+    }
+
+    std::string elementOf(const std::string& id) const
+    {
+        auto f = m_map.paragraphStyles.find(id);
+        return f == m_map.paragraphStyles.end() ? "" : f->second;
+    }
+
+    // Numbering from the style onto the paragraph; a heading's number as its text.
+    void numbering(xmlNodePtr p, const std::string& styleId, bool heading)
+    {
+        xmlNodePtr pPr = wordChild(p, "pPr");
+        xmlNodePtr numPr = wordChild(pPr, "numPr");
+        std::string numId, carrier;
+        long ilvl = 0;
+        bool hasIlvl = false;
+        bool fromStyle = m_styles.paragraphNumbering(styleId, numId, ilvl, hasIlvl, carrier);
+        bool directNumId = false;
+        if (xmlNodePtr d = wordChild(numPr, "numId"))
+            numId = wordValue(d), directNumId = true;
+        long directIlvl;
+        if (xmlNodePtr l = wordChild(numPr, "ilvl"); l && parseInt(wordValue(l), directIlvl))
+            ilvl = directIlvl, hasIlvl = true;
+        if (!directNumId && !fromStyle)
+            return;
+        if (numId.empty() || numId == "0")
+            return;
+        if (!hasIlvl && !directNumId) {
+            long l = m_numbering.levelOfStyle(numId, carrier);
+            ilvl = l >= 0 ? l : 0;
+        }
+        if (ilvl < 0 || ilvl > 8)
+            ilvl = 0;
+        std::string label = m_numbering.next(numId, ilvl);
+        if (heading) {
+            // A heading stays a heading, its number before its text.
+            if (numPr) {
+                xmlUnlinkNode(numPr);
+                xmlFreeNode(numPr);
+            }
+            if (!label.empty()) {
+                xmlNodePtr r = m_writer.newW("r");
+                xmlNodePtr t = xmlNewChild(r, m_writer.w(), BAD_CAST "t", nullptr);
+                xmlNodeSetSpacePreserve(t, 1);
+                xmlNodeAddContent(t, BAD_CAST label.c_str());
+                if (pPr)
+                    xmlAddNextSibling(pPr, r);
+                else if (p->children)
+                    xmlAddPrevSibling(p->children, r);
+                else
+                    xmlAddChild(p, r);
+            }
+            return;
+        }
+        if (directNumId && wordChild(numPr, "ilvl"))
+            return;
+        pPr = m_writer.properties(p, "pPr");
+        numPr = m_writer.properties(pPr, "numPr");
+        if (xmlNodePtr pStyle = wordChild(pPr, "pStyle")) {
+            // w:numPr follows w:pStyle (and w:keepNext ...); the sheet reads it anywhere.
+            xmlUnlinkNode(numPr);
+            xmlAddNextSibling(pStyle, numPr);
+        }
+        if (!wordChild(numPr, "ilvl")) {
+            xmlNodePtr l = m_writer.newW("ilvl");
+            m_writer.setVal(l, std::to_string(ilvl));
+            if (numPr->children)
+                xmlAddPrevSibling(numPr->children, l);
+            else
+                xmlAddChild(numPr, l);
+        }
+        if (!wordChild(numPr, "numId")) {
+            xmlNodePtr n = m_writer.newW("numId");
+            m_writer.setVal(n, numId);
+            xmlAddChild(numPr, n);
+        }
+    }
+
+    void runs(xmlNodePtr node, const Context& context)
+    {
+        for (xmlNodePtr n = node->children; n != nullptr; n = n->next) {
+            if (n->type != XML_ELEMENT_NODE || isWord(n, "pPr"))
+                continue;
+            if (isWord(n, "r"))
+                runFormatting(n, context);
+            else if (!isWord(n, "p") && !isWord(n, "txbxContent") && !isWord(n, "tbl"))
+                runs(n, context);  // hyperlinks, smart tags, insertions, content controls
+        }
+    }
+
+    void runFormatting(xmlNodePtr r, const Context& context)
+    {
+        xmlNodePtr rPr = wordChild(r, "rPr");
+        RunProperties resolved = context.base;
+        if (xmlNodePtr rStyle = wordChild(rPr, "rStyle")) {
+            std::string mappedId;
+            resolved.combine(m_styles.characterRun(wordValue(rStyle), &mappedId));
+            if (!mappedId.empty())
+                m_writer.setVal(rStyle, mappedId);
+        }
+        RunProperties direct;
+        direct.read(rPr);
+        auto add = [&](const char* name, const std::string& value) {
+            rPr = m_writer.properties(r, "rPr");
+            xmlNodePtr e = xmlNewChild(rPr, m_writer.w(), BAD_CAST name, nullptr);
+            if (!value.empty())
+                m_writer.setVal(e, value);
+        };
+        for (int t = 0; t < RunProperties::kToggles; ++t)
+            if (direct.toggle[t] < 0 && resolved.toggle[t] == 1)
+                add(RunProperties::kToggleNames[t], "");
+        if (!direct.hasUnderline && resolved.hasUnderline && resolved.underline != "none")
+            add("u", resolved.underline);
+        if (!direct.hasVertAlign) {
+            if (resolved.hasVertAlign && (resolved.vertAlign == "superscript" || resolved.vertAlign == "subscript")) {
+                add("vertAlign", resolved.vertAlign);
+            } else if (!context.framed && !(resolved.hasVertAlign && resolved.vertAlign == "baseline")) {
+                // Raised or lowered text, as LibreOffice writes superscript and subscript.
+                long position = direct.hasPosition ? direct.position : resolved.hasPosition ? resolved.position : 0;
+                if (position != 0 && wordChild(r, "t"))
+                    add("vertAlign", position > 0 ? "superscript" : "subscript");
+            }
+        }
+    }
+
+    const WordWriter& m_writer;
+    const Styles& m_styles;
+    ListNumbers& m_numbering;
+    const StyleMap& m_map;
+};
+
+}  // namespace
+
+void normaliseParagraphs(xmlNodePtr root, const WordWriter& writer, const Styles& styles, ListNumbers& numbers,
+                         const StyleMap& map)
+{
+    Paragraphs(writer, styles, numbers, map).paragraphs(root);
+}
+
+}  // namespace docx2html

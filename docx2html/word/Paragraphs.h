@@ -1,0 +1,36 @@
+// What paragraphs and runs take from their styles, written on them as direct formatting and
+// explicit properties, where the style sheet reads those:
+//
+//   - headings: a paragraph whose style is not in the map but whose style (or one it is
+//     based on) is named "heading 1" ... "heading 9" or "Title" (Word's built-in names, the
+//     same in every language, where the ids are localised: "Titre1", "berschrift1", "1"),
+//     or that has an outline level of its own or from its style, gets the canonical id
+//     ("Heading1"); so does any style whose built-in name the map knows ("Quote");
+//   - run formatting from styles: bold, italic, underline, strike, capitals and vertical
+//     alignment resolved as Word does (Styles.h) and written as direct formatting; styles
+//     the map in wvhtml.xml renders itself are left to it; raised and lowered text
+//     (w:position) becomes superscript and subscript, except in a frame (a drop cap);
+//   - lists numbered by the paragraph style (w:numPr in the style, through basedOn) get
+//     their numbering on the paragraph; a numbered heading keeps its heading and gets its
+//     number as text ("2.1 ", ListNumbers.h) instead of becoming a list item;
+//   - a paragraph right to left by its style (w:bidi through basedOn) says so itself.
+#ifndef KAVO_DOCX2HTML_PARAGRAPHS_H
+#define KAVO_DOCX2HTML_PARAGRAPHS_H
+
+#include <libxml/tree.h>
+
+#include "docx2html/word/ListNumbers.h"
+#include "docx2html/word/Normalise.h"
+#include "docx2html/word/Styles.h"
+#include "docx2html/word/WordWriter.h"
+
+namespace docx2html {
+
+// Does the above for every paragraph under `root`, in document order (headings are counted
+// in `numbers`), in one walk that does not enter paragraph or run properties.
+void normaliseParagraphs(xmlNodePtr root, const WordWriter& writer, const Styles& styles, ListNumbers& numbers,
+                         const StyleMap& map);
+
+}  // namespace docx2html
+
+#endif

@@ -1,0 +1,233 @@
+#include "docx2html/word/Styles.h"
+
+#include <cctype>
+#include <set>
+
+#include "docx2html/word/WordXml.h"
+
+namespace docx2html {
+
+namespace {
+
+// How many styles a basedOn chain may pass through before it is taken for a loop.
+const int kMaxChain = 32;
+
+// Word's built-in style names written as Word writes their ids: "heading 1" gives
+// "Heading1", "Block Text" "BlockText", "HTML Preformatted" "HTMLPreformatted".
+std::string canonicalId(const std::string& name)
+{
+    std::string id;
+    bool start = true;
+    for (char c : name) {
+        if (c == ' ') {
+            start = true;
+            continue;
+        }
+        id += start ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        start = false;
+    }
+    return id;
+}
+
+// "Heading 4" and "heading 4" alike: Word's built-in names are matched without case.
+std::string headingName(const std::string& name)
+{
+    std::string l = lowerCase(name);
+    if (l.compare(0, 8, "heading ") == 0 || l == "title" || l == "subtitle")
+        return l;
+    return name;
+}
+
+const Style* findStyle(const std::map<std::string, Style>& table, const std::string& id)
+{
+    auto f = table.find(id);
+    return f == table.end() ? nullptr : &f->second;
+}
+
+}  // namespace
+
+void RunProperties::read(xmlNodePtr rPr)
+{
+    if (rPr == nullptr)
+        return;
+    for (int t = 0; t < kToggles; ++t)
+        toggle[t] = onOff(rPr, kToggleNames[t]);
+    if (xmlNodePtr u = wordChild(rPr, "u")) {
+        hasUnderline = true;
+        underline = wordValue(u);
+        if (underline.empty())
+            underline = "single";
+    }
+    if (xmlNodePtr v = wordChild(rPr, "vertAlign")) {
+        hasVertAlign = true;
+        vertAlign = wordValue(v);
+    }
+    if (xmlNodePtr p = wordChild(rPr, "position"))
+        hasPosition = parseInt(wordValue(p), position);
+}
+
+void RunProperties::overlay(const RunProperties& over)
+{
+    for (int t = 0; t < kToggles; ++t)
+        if (over.toggle[t] >= 0)
+            toggle[t] = over.toggle[t];
+    if (over.hasUnderline)
+        hasUnderline = true, underline = over.underline;
+    if (over.hasVertAlign)
+        hasVertAlign = true, vertAlign = over.vertAlign;
+    if (over.hasPosition)
+        hasPosition = true, position = over.position;
+}
+
+void RunProperties::combine(const RunProperties& character)
+{
+    for (int t = 0; t < kToggles; ++t)
+        if (character.toggle[t] == 1)
+            toggle[t] = toggle[t] == 1 ? 0 : 1;
+    RunProperties rest = character;
+    rest.toggle.fill(-1);
+    overlay(rest);
+}
+
+constexpr const char* RunProperties::kToggleNames[];
+
+Styles::Styles(xmlDocPtr styles, const StyleMap& map) : m_map(map)
+{
+    xmlNodePtr root = styles ? xmlDocGetRootElement(styles) : nullptr;
+    if (root == nullptr)
+        return;
+    if (xmlNodePtr defaults = wordChild(root, "docDefaults"))
+        m_defaults.read(wordChild(wordChild(defaults, "rPrDefault"), "rPr"));
+    for (xmlNodePtr n = root->children; n != nullptr; n = n->next) {
+        if (!isWord(n, "style"))
+            continue;
+        Style s;
+        s.node = n;
+        s.id = wordAttribute(n, "styleId");
+        s.name = wordValue(wordChild(n, "name"));
+        s.basedOn = wordValue(wordChild(n, "basedOn"));
+        s.run.read(wordChild(n, "rPr"));
+        xmlNodePtr pPr = wordChild(n, "pPr");
+        if (xmlNodePtr o = wordChild(pPr, "outlineLvl"))
+            s.hasOutline = parseInt(wordValue(o), s.outline);
+        s.bidi = onOff(pPr, "bidi");
+        if (xmlNodePtr numPr = wordChild(pPr, "numPr")) {
+            if (xmlNodePtr id = wordChild(numPr, "numId"))
+                s.hasNumId = true, s.numId = wordValue(id);
+            if (xmlNodePtr l = wordChild(numPr, "ilvl"))
+                s.hasIlvl = parseInt(wordValue(l), s.ilvl);
+        }
+        std::string type = wordAttribute(n, "type");
+        auto& table = type == "character" ? m_character : type == "numbering" ? m_numbering : type == "paragraph" ? m_paragraph : m_other;
+        table.emplace(s.id, s);  // the first of an id wins, as in Word
+        std::string isDefault = wordAttribute(n, "default");
+        if (type == "paragraph" && (isDefault == "1" || isDefault == "true" || isDefault == "on") && m_defaultParagraph.empty())
+            m_defaultParagraph = s.id;
+    }
+}
+
+const Style* Styles::numberingStyle(const std::string& id) const
+{
+    return findStyle(m_numbering, id);
+}
+
+std::string Styles::mappedParagraph(const std::string& id, long* outline) const
+{
+    long level = 9;
+    bool levelFound = false, bodyLevel = false;
+    std::string mapped;
+    for (const Style* s : paragraphChain(id)) {
+        if (!levelFound && s->hasOutline)
+            level = s->outline, levelFound = true;
+        if (!mapped.empty())
+            continue;
+        if (m_map.paragraphStyles.count(s->id)) {
+            mapped = s->id;
+        } else if (m_map.paragraphStyles.count(canonicalId(headingName(s->name)))) {
+            mapped = canonicalId(headingName(s->name));
+        } else if (s->hasOutline && !bodyLevel) {
+            // Body text by its outline level is no heading by a level further up; a
+            // style based on a heading by name still looks like one ("TOC Heading").
+            mapped = headingForLevel(s->outline);
+            bodyLevel = mapped.empty();
+        }
+    }
+    if (outline)
+        *outline = level;
+    if (mapped.empty() && m_map.paragraphStyles.count(id))
+        mapped = id;  // a mapped id that styles.xml does not define
+    return mapped;
+}
+
+std::string Styles::headingForLevel(long level) const
+{
+    if (level < 0 || level > 8)
+        return "";
+    std::string id = "Heading" + std::to_string(level > 5 ? 6 : level + 1);
+    return m_map.paragraphStyles.count(id) ? id : "";
+}
+
+RunProperties Styles::paragraphRun(const std::string& id) const
+{
+    RunProperties run;
+    std::vector<const Style*> c = paragraphChain(id);
+    for (auto s = c.rbegin(); s != c.rend(); ++s)
+        run.overlay((*s)->run);
+    return run;
+}
+
+RunProperties Styles::characterRun(const std::string& id, std::string* mappedId) const
+{
+    RunProperties run;
+    std::vector<const Style*> c = chain(m_character, id);
+    if (c.empty()) {
+        // Word's built-in Strong and Emphasis by id, where styles.xml leaves them out.
+        if (id == "Strong")
+            run.toggle[0] = 1;
+        else if (id == "Emphasis")
+            run.toggle[1] = 1;
+        return run;
+    }
+    const std::string name = lowerCase(c.front()->name);
+    if (name == "hyperlink" || name == "followedhyperlink" || name == "footnote reference" ||
+        name == "endnote reference" || name == "annotation reference")
+        return run;
+    if (!m_map.runStyles.count(id) && m_map.runStyles.count(canonicalId(c.front()->name)))
+        *mappedId = canonicalId(c.front()->name);
+    if (m_map.runStyles.count(id) || !mappedId->empty())
+        return run;
+    for (auto s = c.rbegin(); s != c.rend(); ++s)
+        run.overlay((*s)->run);
+    return run;
+}
+
+bool Styles::paragraphNumbering(const std::string& id, std::string& numId, long& ilvl, bool& hasIlvl,
+                                std::string& carrier) const
+{
+    bool found = false;
+    hasIlvl = false;
+    for (const Style* s : paragraphChain(id)) {
+        if (!hasIlvl && s->hasIlvl)
+            ilvl = s->ilvl, hasIlvl = true;
+        if (!found && s->hasNumId)
+            numId = s->numId, carrier = s->id, found = true;
+    }
+    return found;
+}
+
+// Kept by table and id: a document asks for the same few styles on every paragraph and run.
+const std::vector<const Style*>& Styles::chain(const std::map<std::string, Style>& table, const std::string& id) const
+{
+    auto key = std::make_pair(&table, id);
+    auto known = m_chains.find(key);
+    if (known != m_chains.end())
+        return known->second;
+    std::vector<const Style*> c;
+    std::set<std::string> seen;
+    for (const Style* s = findStyle(table, id); s != nullptr && c.size() < kMaxChain && seen.insert(s->id).second;
+         s = findStyle(table, s->basedOn))
+        c.push_back(s);
+    return m_chains.emplace(std::move(key), std::move(c)).first->second;
+}
+
+}  // namespace docx2html

@@ -1,0 +1,102 @@
+// The style table of styles.xml, as the passes of Normalise.h look styles up: each style
+// with its basedOn chain, the run properties Word resolves through the chains, and the id
+// in the style map (wvhtml.xml) a paragraph or character style renders as.
+//
+// Run formatting is resolved as Word does: the document defaults, then the paragraph
+// style's chain, then the character style's chain, toggles (bold, italic, strike, capitals)
+// combined by exclusive or, then direct formatting. Within one chain the derived style's
+// values win. Character styles the map renders itself, links and note references resolve to
+// nothing: the page gives those their looks its own way.
+#ifndef KAVO_DOCX2HTML_STYLES_H
+#define KAVO_DOCX2HTML_STYLES_H
+
+#include <array>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <libxml/tree.h>
+
+#include "docx2html/word/Normalise.h"
+
+namespace docx2html {
+
+// The run properties the pass resolves: toggles and underline, vertical alignment, position.
+struct RunProperties {
+    static constexpr int kToggles = 6;
+    static constexpr const char* kToggleNames[kToggles] = {"b", "i", "strike", "dstrike", "caps", "smallCaps"};
+    std::array<int, kToggles> toggle{{-1, -1, -1, -1, -1, -1}};  // -1 not set, 0 off, 1 on
+    bool hasUnderline = false;
+    std::string underline;
+    bool hasVertAlign = false;
+    std::string vertAlign;
+    bool hasPosition = false;
+    long position = 0;
+
+    // The properties a w:rPr sets (none for null).
+    void read(xmlNodePtr rPr);
+
+    // Within one chain of styles the derived style's values win.
+    void overlay(const RunProperties& over);
+
+    // A character style over a paragraph style: a toggle it turns on flips the value.
+    void combine(const RunProperties& character);
+};
+
+struct Style {
+    std::string id, name, basedOn;
+    xmlNodePtr node = nullptr;
+    RunProperties run;
+    bool hasOutline = false;
+    long outline = 9;
+    bool hasNumId = false, hasIlvl = false;
+    std::string numId;
+    long ilvl = 0;
+    int bidi = -1;  // right-to-left paragraph: absent -1, off 0, on 1
+};
+
+class Styles {
+public:
+    // The styles of the parsed styles.xml (null: none) and the map they render through.
+    Styles(xmlDocPtr styles, const StyleMap& map);
+
+    const RunProperties& defaults() const { return m_defaults; }
+    const std::string& defaultParagraph() const { return m_defaultParagraph; }
+    const Style* numberingStyle(const std::string& id) const;
+
+    // The paragraph style `id` and those it is based on, nearest first.
+    const std::vector<const Style*>& paragraphChain(const std::string& id) const { return chain(m_paragraph, id); }
+
+    // The id in the map a paragraph style renders as ("" for none): its own, or that of the
+    // nearest style in its chain whose id or built-in name the map knows, or a heading by the
+    // nearest outline level. `outline` is the chain's outline level (9: body text).
+    std::string mappedParagraph(const std::string& id, long* outline = nullptr) const;
+
+    // The id of the heading the map gives outline level `level` (0 for level 1), or "".
+    std::string headingForLevel(long level) const;
+
+    // The run properties of a paragraph style's chain.
+    RunProperties paragraphRun(const std::string& id) const;
+
+    // The run properties of a character style's chain; none for a style the map renders,
+    // for links and for note references, whose looks the page gives them its own way.
+    // `mappedId` gets the id in the map of a style the map knows by its built-in name.
+    RunProperties characterRun(const std::string& id, std::string* mappedId) const;
+
+    // The numbering a paragraph style gives: numId, ilvl, and the style that named the numId.
+    bool paragraphNumbering(const std::string& id, std::string& numId, long& ilvl, bool& hasIlvl, std::string& carrier) const;
+
+private:
+    const std::vector<const Style*>& chain(const std::map<std::string, Style>& table, const std::string& id) const;
+
+    const StyleMap& m_map;
+    RunProperties m_defaults;
+    std::string m_defaultParagraph;
+    std::map<std::string, Style> m_paragraph, m_character, m_numbering, m_other;
+    mutable std::map<std::pair<const std::map<std::string, Style>*, std::string>, std::vector<const Style*>> m_chains;
+};
+
+}  // namespace docx2html
+
+#endif
