@@ -1,5 +1,6 @@
 #include "docx2html/word/Paragraphs.h"
 
+#include <cstring>
 #include <string>
 
 #include "docx2html/word/WordXml.h"
@@ -14,6 +15,66 @@ bool isHeadingElement(const std::string& element)
     return element.size() == 2 && element[0] == 'h' && element[1] >= '1' && element[1] <= '6';
 }
 
+// The on/off properties the page shows, in their containers: w:NAME with w:val, and Office
+// Math's m:degHide with m:val. Absent, each is off once its paragraph and runs are resolved.
+const char* const kWordSwitches[] = {"b", "i", "strike", "dstrike", "caps", "smallCaps", "rtl",
+                                     "bidi", "pageBreakBefore", "titlePg", "tblHeader"};
+
+bool isSwitch(const xmlNode* e)
+{
+    const char* name = reinterpret_cast<const char*>(e->name);
+    if (e->ns == nullptr)
+        return false;
+    const char* ns = reinterpret_cast<const char*>(e->ns->href);
+    if (std::strcmp(ns, kWordNamespace) == 0) {
+        for (const char* s : kWordSwitches)
+            if (std::strcmp(name, s) == 0)
+                return true;
+        return false;
+    }
+    return std::strcmp(ns, kMathNamespace) == 0 && std::strcmp(name, "degHide") == 0;
+}
+
+// Whether the switch `e` says off: its val, in its own namespace, is "0", "false" or "off".
+bool switchedOff(const xmlNode* e)
+{
+    for (const xmlAttr* a = e->properties; a != nullptr; a = a->next) {
+        if (a->ns == nullptr || std::strcmp(reinterpret_cast<const char*>(a->name), "val") != 0 ||
+            std::strcmp(reinterpret_cast<const char*>(a->ns->href), reinterpret_cast<const char*>(e->ns->href)) != 0)
+            continue;
+        xmlChar* v = xmlNodeGetContent(reinterpret_cast<const xmlNode*>(a));
+        const char* value = reinterpret_cast<const char*>(v);
+        const bool off = value && (std::strcmp(value, "0") == 0 || std::strcmp(value, "false") == 0 ||
+                                   std::strcmp(value, "off") == 0);
+        xmlFree(v);
+        return off;
+    }
+    return false;
+}
+
+// Removes the switches that say off from `properties` and the containers inside it (a
+// paragraph's section and paragraph-mark run properties), so that what is left says on by
+// being there: <w:b w:val="0"/> goes, <w:b/> and <w:b w:val="1"/> stay. The sheet tests presence.
+void dropSwitchedOff(xmlNodePtr properties)
+{
+    for (xmlNodePtr c = firstElement(properties->children); c != nullptr;) {
+        xmlNodePtr next = nextElement(c);
+        if (isProperties(c)) {
+            dropSwitchedOff(c);
+        } else if (c->properties != nullptr && isSwitch(c) && switchedOff(c)) {
+            xmlUnlinkNode(c);
+            xmlFreeNode(c);
+        }
+        c = next;
+    }
+}
+
+bool isMathRadical(const xmlNode* node)
+{
+    return node->ns != nullptr && std::strcmp(reinterpret_cast<const char*>(node->name), "radPr") == 0 &&
+           std::strcmp(reinterpret_cast<const char*>(node->ns->href), kMathNamespace) == 0;
+}
+
 class Paragraphs {
 public:
     Paragraphs(const WordWriter& writer, const Styles& styles, ListNumbers& numbering, const StyleMap& map)
@@ -26,10 +87,12 @@ public:
         for (xmlNodePtr n = node->children; n != nullptr; n = n->next) {
             if (n->type != XML_ELEMENT_NODE)
                 continue;
-            if (isWord(n, "p")) {
+            if (isWord(n, "p"))
                 paragraph(n);
-            }
-            if (!isWord(n, "pPr") && !isWord(n, "rPr"))
+            // A paragraph is resolved before the walk enters it: the properties it meets are final.
+            if (isProperties(n) || isMathRadical(n))
+                dropSwitchedOff(n);
+            else
                 paragraphs(n);
         }
     }

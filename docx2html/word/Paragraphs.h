@@ -13,7 +13,10 @@
 //   - lists numbered by the paragraph style (w:numPr in the style, through basedOn) get
 //     their numbering on the paragraph; a numbered heading keeps its heading and gets its
 //     number as text ("2.1 ", ListNumbers.h) instead of becoming a list item;
-//   - a paragraph right to left by its style (w:bidi through basedOn) says so itself.
+//   - a paragraph right to left by its style (w:bidi through basedOn) says so itself;
+//   - once a paragraph and its runs are resolved, an on/off property the page shows (w:b,
+//     w:bidi, w:titlePg, w:tblHeader, m:degHide ...) that is switched off (w:val "0", "false",
+//     "off") is removed, anywhere in the part: such a property is on where it is present.
 #ifndef KAVO_DOCX2HTML_PARAGRAPHS_H
 #define KAVO_DOCX2HTML_PARAGRAPHS_H
 
@@ -27,7 +30,7 @@
 namespace docx2html {
 
 // Does the above for every paragraph under `root`, in document order (headings are counted
-// in `numbers`), in one walk that does not enter paragraph or run properties.
+// in `numbers`), in one walk that does not enter property containers.
 void normaliseParagraphs(xmlNodePtr root, const WordWriter& writer, const Styles& styles, ListNumbers& numbers,
                          const StyleMap& map);
 

@@ -195,7 +195,7 @@
   <!-- A first section with a title page of its own (w:titlePg) opens with its first-page
        header and footer, none when it has no such reference; other sections with their
        default ones. The page shows what the document's first page shows. -->
-  <xsl:variable name="title-page" select="$first-section/w:titlePg[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]"/>
+  <xsl:variable name="title-page" select="$first-section/w:titlePg"/>
 
   <!-- The configured default, else p. A string, not a tree fragment: every
        paragraph without a style of its own reads it. -->
@@ -371,7 +371,7 @@
       </xsl:attribute>
     </xsl:if>
     <xsl:call-template name="paragraph-style"/>
-    <xsl:if test="w:pPr/w:bidi[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]">
+    <xsl:if test="w:pPr/w:bidi">
       <xsl:attribute name="dir">rtl</xsl:attribute>
     </xsl:if>
     <xsl:if test="@kavo:bookmarks">
@@ -454,8 +454,7 @@
     <xsl:if test="w:pPr/w:pageBreakBefore or w:r/w:br">
       <xsl:variable name="break" select="(w:r/w:br[@w:type = 'page'])[1]"/>
       <xsl:variable name="text-start" select="$break/../../descendant::w:t[string(.) != ''][1]"/>
-      <xsl:if test="w:pPr/w:pageBreakBefore[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]
-                    or ($break and not($text-start and count(($text-start | $break)[1] | $text-start) = 1))">
+      <xsl:if test="w:pPr/w:pageBreakBefore or ($break and not($text-start and count(($text-start | $break)[1] | $text-start) = 1))">
         <xsl:text>page-break-before: always; </xsl:text>
       </xsl:if>
     </xsl:if>
@@ -629,7 +628,7 @@
       <xsl:call-template name="paragraph-style">
         <xsl:with-param name="indent" select="false()"/>
       </xsl:call-template>
-      <xsl:if test="w:pPr/w:bidi[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]">
+      <xsl:if test="w:pPr/w:bidi">
         <xsl:attribute name="dir">rtl</xsl:attribute>
       </xsl:if>
       <xsl:if test="@kavo:bookmarks">
@@ -652,9 +651,10 @@
   <!-- Runs                                                              -->
   <!-- ================================================================ -->
 
-  <!-- A run: its content inside the tags its properties ask for. A toggle
-       such as <w:b w:val="0"/> switches the property off; an underline of
-       "none" is no underline. -->
+  <!-- A run: its content inside the tags its properties ask for. An on/off
+       property (w:b, w:rtl, and w:bidi, w:titlePg, w:tblHeader elsewhere) is
+       on where it is present: the host has removed those switched off, such
+       as <w:b w:val="0"/>. An underline of "none" is no underline. -->
   <xsl:template match="w:r">
     <xsl:choose>
     <!-- Most runs have no properties, or none that are shown: nothing to
@@ -706,11 +706,10 @@
       <xsl:if test="string($run-element) != ''">
         <xsl:value-of select="concat(' ', $run-element)"/>
       </xsl:if>
-      <xsl:if test="$p/w:b[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]"> b</xsl:if>
-      <xsl:if test="$p/w:i[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]"> i</xsl:if>
+      <xsl:if test="$p/w:b"> b</xsl:if>
+      <xsl:if test="$p/w:i"> i</xsl:if>
       <xsl:if test="$p/w:u[not(@w:val = 'none')]"> u</xsl:if>
-      <xsl:if test="$p/w:strike[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]
-                    or $p/w:dstrike[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]"> s</xsl:if>
+      <xsl:if test="$p/w:strike or $p/w:dstrike"> s</xsl:if>
       <xsl:if test="$vert = 'superscript' and not(w:footnoteReference or w:endnoteReference)"> sup</xsl:if>
       <xsl:if test="$vert = 'subscript'"> sub</xsl:if>
       <xsl:if test="$css != ''"> span</xsl:if>
@@ -718,7 +717,7 @@
     <!-- The content inside the tags, the span with the CSS, all in a span of
          its own when the run is right to left. -->
     <xsl:choose>
-      <xsl:when test="$p/w:rtl[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]">
+      <xsl:when test="$p/w:rtl">
         <span dir="rtl">
           <xsl:call-template name="wrap">
             <xsl:with-param name="tags" select="normalize-space($tags)"/>
@@ -760,8 +759,8 @@
     <xsl:if test="string(number($p/w:sz/@w:val)) != 'NaN'">
       <xsl:value-of select="concat('font-size: ', number($p/w:sz/@w:val) div 2, 'pt; ')"/>
     </xsl:if>
-    <xsl:if test="$p/w:caps[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]">text-transform: uppercase; </xsl:if>
-    <xsl:if test="$p/w:smallCaps[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]">font-variant: small-caps; </xsl:if>
+    <xsl:if test="$p/w:caps">text-transform: uppercase; </xsl:if>
+    <xsl:if test="$p/w:smallCaps">font-variant: small-caps; </xsl:if>
   </xsl:template>
 
   <!-- The context run's content inside the tags named in $tags ("b i
@@ -913,8 +912,8 @@
 
   <xsl:template match="w:tbl">
     <xsl:variable name="settings" select="$config/table"/>
-    <xsl:variable name="head" select="w:tr[w:trPr/w:tblHeader[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')]]"/>
-    <xsl:variable name="rows" select="w:tr[not(w:trPr/w:tblHeader[not(@w:val = '0' or @w:val = 'false' or @w:val = 'off')])]"/>
+    <xsl:variable name="head" select="w:tr[w:trPr/w:tblHeader]"/>
+    <xsl:variable name="rows" select="w:tr[not(w:trPr/w:tblHeader)]"/>
     <table>
       <xsl:for-each select="$settings/@*">
         <xsl:attribute name="{name()}"><xsl:value-of select="."/></xsl:attribute>
@@ -1360,7 +1359,7 @@
   </xsl:template>
 
   <xsl:template match="m:rad">
-    <xsl:if test="normalize-space(m:deg) != '' and not(m:radPr/m:degHide[not(@m:val = '0' or @m:val = 'false' or @m:val = 'off')])">
+    <xsl:if test="normalize-space(m:deg) != '' and not(m:radPr/m:degHide)">
       <sup><xsl:apply-templates select="m:deg"/></sup>
     </xsl:if>
     <xsl:text>&#8730;(</xsl:text>

@@ -519,3 +519,58 @@ TEST(DocumentShapes, AnAttributeWithoutTheNamespaceCountsForNothing)
 }
 
 }  // namespace
+
+// An on/off property switched off (w:val "0", "false" or "off") is off in every part, also
+// over a style that switches it on: each such document's page is the one without it (or,
+// over a style, with the style's other formatting alone). The host removes those properties
+// once paragraphs and runs are resolved, and the style sheet tests presence alone; a
+// property the host left behind would draw as on.
+TEST(DocumentShapes, ASwitchedOffPropertyIsOffInEveryPart)
+{
+    const std::string math = "<m:oMath xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\"><m:rad>";
+    const std::string radical = "<m:deg><m:r><m:t>3</m:t></m:r></m:deg><m:e><m:r><m:t>x</m:t></m:r></m:e></m:rad></m:oMath>";
+    const std::string row = "<w:tc><w:p><w:r><w:t>cell</w:t></w:r></w:p></w:tc></w:tr>";
+    const std::string header = "<w:headerReference w:type=\"default\" r:id=\"rIdH\"/>";
+    const struct {
+        const char* name;
+        std::string off;
+        std::string same;
+    } table[] = {
+        {"run toggles",
+         "<w:p><w:r><w:rPr><w:b w:val=\"0\"/><w:i w:val=\"false\"/><w:strike w:val=\"off\"/><w:dstrike w:val=\"0\"/>"
+         "<w:caps w:val=\"0\"/><w:smallCaps w:val=\"false\"/><w:rtl w:val=\"off\"/></w:rPr><w:t>text</w:t></w:r></w:p>",
+         "<w:p><w:r><w:t>text</w:t></w:r></w:p>"},
+        {"over a paragraph style and a character style",
+         "<w:p><w:pPr><w:pStyle w:val=\"Warn\"/></w:pPr><w:r><w:rPr><w:rStyle w:val=\"Loud\"/><w:b w:val=\"0\"/>"
+         "<w:i w:val=\"0\"/><w:caps w:val=\"off\"/></w:rPr><w:t>text</w:t></w:r></w:p>",
+         "<w:p><w:r><w:t>text</w:t></w:r></w:p>"},
+        {"paragraph toggles",
+         "<w:p><w:pPr><w:bidi w:val=\"0\"/><w:pageBreakBefore w:val=\"false\"/></w:pPr><w:r><w:t>text</w:t></w:r></w:p>",
+         "<w:p><w:r><w:t>text</w:t></w:r></w:p>"},
+        {"a section's title page",
+         "<w:p><w:pPr><w:sectPr>" + header + "<w:titlePg w:val=\"0\"/></w:sectPr></w:pPr><w:r><w:t>text</w:t></w:r></w:p>",
+         "<w:p><w:pPr><w:sectPr>" + header + "</w:sectPr></w:pPr><w:r><w:t>text</w:t></w:r></w:p>"},
+        {"a header row", "<w:tbl><w:tr><w:trPr><w:tblHeader w:val=\"off\"/></w:trPr>" + row + "</w:tbl>",
+         "<w:tbl><w:tr>" + row + "</w:tbl>"},
+        {"a radical's degree", "<w:p>" + math + "<m:radPr><m:degHide m:val=\"0\"/></m:radPr>" + radical + "</w:p>",
+         "<w:p>" + math + radical + "</w:p>"},
+    };
+    auto page = [](const std::string& content) {
+        TempDir dir;
+        const std::string input = dir.path("toggles.docx");
+        if (!writeZip(input, packageWithEveryPart(content)))
+            return std::string("no package");
+        try {
+            docx2html::convert(input, dir.path("toggles.html"));
+        } catch (const docx2html::Error& e) {
+            return std::string(e.what());
+        }
+        return readFile(dir.path("toggles.html"));
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        const std::string same = page(row.same);
+        EXPECT_NE(same.find("text"), std::string::npos);
+        EXPECT_EQ(page(row.off), same);
+    }
+}

@@ -206,8 +206,8 @@ TEST_F(BasicDocument, RunFormattingBecomesBIU)
         {"string(//p[starts-with(., 'Plain')]/i)", "italic"},
         {"string(//p[starts-with(., 'Plain')]/u)", "underlined"},
         {"string(//p[starts-with(., 'Plain')]/b/i/u)", "all three"},
-        // w:val="0", "false", "off" and an underline of "none" switch the property off; the
-        // paragraph mark's own bold (w:pPr/w:rPr) is not the text's.
+        // An underline of "none" and a property the page does not show leave the text as it
+        // is; the paragraph mark's own bold (w:pPr/w:rPr) is not the text's.
         {"string(//p[starts-with(., 'Switched')])", "Switched off twice"},
         {"count(//p[starts-with(., 'Switched')]/*)", "0"},
         {"count(//strong | //em)", "0"},
