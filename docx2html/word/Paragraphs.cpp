@@ -84,26 +84,32 @@ public:
 
     void paragraphs(xmlNodePtr node)
     {
-        for (xmlNodePtr n = node->children; n != nullptr; n = n->next) {
-            if (n->type != XML_ELEMENT_NODE)
-                continue;
-            if (isWord(n, "p"))
-                paragraph(n);
-            // A paragraph is resolved before the walk enters it: the properties it meets are final.
-            if (isProperties(n) || isMathRadical(n))
-                dropSwitchedOff(n);
-            else
-                paragraphs(n);
+        for (xmlNodePtr n = node->children; n != nullptr;) {
+            xmlNodePtr next = n->next;
+            if (n->type == XML_ELEMENT_NODE && isWord(n, "p") && !paragraph(n)) {
+                xmlUnlinkNode(n);
+                xmlFreeNode(n);
+            } else if (n->type == XML_ELEMENT_NODE) {
+                // A paragraph is resolved before the walk enters it: the properties it meets are final.
+                if (isProperties(n) || isMathRadical(n))
+                    dropSwitchedOff(n);
+                else
+                    paragraphs(n);
+            }
+            n = next;
         }
     }
 
 private:
     struct Context {
         RunProperties base;  // defaults and the paragraph style, as runs inherit them
+        int hidden = -1;      // whether the defaults and the paragraph style hide text
         bool framed = false;  // a frame (a drop cap): no raising or lowering
     };
 
-    void paragraph(xmlNodePtr p)
+    // Resolves the paragraph `p`; false when nothing of it is left to show: its text was all
+    // hidden and so is its mark, which Word then does not show as a line of its own.
+    bool paragraph(xmlNodePtr p)
     {
         xmlNodePtr pPr = wordChild(p, "pPr");
         xmlNodePtr pStyle = wordChild(pPr, "pStyle");
@@ -137,8 +143,30 @@ private:
         context.base = m_styles.defaults();
         if (mapped.empty())
             context.base.overlay(m_styles.paragraphRun(id));
+        context.hidden = m_styles.paragraphHidden(id);
         context.framed = wordChild(wordChild(p, "pPr"), "framePr") != nullptr;
-        runs(p, context);
+        const bool hadRuns = runs(p, context);
+        return !hadRuns || !onlyProperties(p) || !markHidden(p, context);
+    }
+
+    // Whether the mark of `p` is hidden: w:vanish (or w:specVanish) in its run properties,
+    // else through the paragraph style and the defaults.
+    bool markHidden(xmlNodePtr p, const Context& context) const
+    {
+        xmlNodePtr rPr = wordChild(wordChild(p, "pPr"), "rPr");
+        if (onOff(rPr, "specVanish") == 1)
+            return true;
+        int direct = onOff(rPr, "vanish");
+        return direct >= 0 ? direct == 1 : context.hidden == 1;
+    }
+
+    // Whether `p` holds nothing but its properties and marks of no content (proofing marks).
+    static bool onlyProperties(xmlNodePtr p)
+    {
+        for (xmlNodePtr n = firstElement(p->children); n != nullptr; n = nextElement(n))
+            if (!isWord(n, "pPr") && !isWord(n, "proofErr"))
+                return false;
+        return true;
     }
 
     // A right-to-left paragraph by its style (w:bidi in the style or one it is based on)
@@ -232,16 +260,49 @@ private:
         }
     }
 
-    void runs(xmlNodePtr node, const Context& context)
+    // Resolves the runs under `node`; true when some were hidden and removed.
+    bool runs(xmlNodePtr node, const Context& context)
     {
-        for (xmlNodePtr n = node->children; n != nullptr; n = n->next) {
-            if (n->type != XML_ELEMENT_NODE || isWord(n, "pPr"))
+        bool removed = false;
+        for (xmlNodePtr n = node->children; n != nullptr;) {
+            xmlNodePtr next = n->next;
+            if (n->type != XML_ELEMENT_NODE || isWord(n, "pPr")) {
+                n = next;
                 continue;
-            if (isWord(n, "r"))
-                runFormatting(n, context);
-            else if (!isWord(n, "p") && !isWord(n, "txbxContent") && !isWord(n, "tbl"))
-                runs(n, context);  // hyperlinks, smart tags, insertions, content controls
+            }
+            if (isWord(n, "r")) {
+                if (hidden(n, context)) {
+                    xmlUnlinkNode(n);
+                    xmlFreeNode(n);
+                    removed = true;
+                } else {
+                    runFormatting(n, context);
+                }
+            } else if (!isWord(n, "p") && !isWord(n, "txbxContent") && !isWord(n, "tbl")) {
+                removed |= runs(n, context);  // hyperlinks, smart tags, insertions, content controls
+            }
+            n = next;
         }
+        return removed;
+    }
+
+    // Whether the run `r` is hidden text (w:vanish directly, else through its character style
+    // over the paragraph style and the defaults, combined as toggles; w:specVanish): what the
+    // author hid goes with its run, pictures and note references included, before any walk
+    // or template reads its text.
+    bool hidden(xmlNodePtr r, const Context& context) const
+    {
+        xmlNodePtr rPr = wordChild(r, "rPr");
+        if (rPr == nullptr)
+            return context.hidden == 1;
+        if (onOff(rPr, "specVanish") == 1)
+            return true;
+        if (int direct = onOff(rPr, "vanish"); direct >= 0)
+            return direct == 1;
+        int hidden = context.hidden;
+        if (xmlNodePtr rStyle = wordChild(rPr, "rStyle"); rStyle && m_styles.characterHidden(wordValue(rStyle)) == 1)
+            hidden = hidden == 1 ? 0 : 1;
+        return hidden == 1;
     }
 
     void runFormatting(xmlNodePtr r, const Context& context)

@@ -13,6 +13,8 @@
 //   - lists numbered by the paragraph style (w:numPr in the style, through basedOn) get
 //     their numbering on the paragraph; a numbered heading keeps its heading and gets its
 //     number as text ("2.1 ", ListNumbers.h) instead of becoming a list item;
+//   - hidden text (w:vanish on the run or through its styles, w:specVanish) is removed with
+//     its run, in every part: what the author hid never reaches the page;
 //   - a paragraph right to left by its style (w:bidi through basedOn) says so itself;
 //   - once a paragraph and its runs are resolved, an on/off property the page shows (w:b,
 //     w:bidi, w:titlePg, w:tblHeader, m:degHide ...) that is switched off (w:val "0", "false",

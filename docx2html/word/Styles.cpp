@@ -64,6 +64,7 @@ void RunProperties::read(xmlNodePtr rPr)
     }
     if (xmlNodePtr p = wordChild(rPr, "position"))
         hasPosition = parseInt(wordValue(p), position);
+    hidden = onOff(rPr, "vanish");
 }
 
 void RunProperties::overlay(const RunProperties& over)
@@ -77,6 +78,8 @@ void RunProperties::overlay(const RunProperties& over)
         hasVertAlign = true, vertAlign = over.vertAlign;
     if (over.hasPosition)
         hasPosition = true, position = over.position;
+    if (over.hidden >= 0)
+        hidden = over.hidden;
 }
 
 void RunProperties::combine(const RunProperties& character)
@@ -174,6 +177,23 @@ RunProperties Styles::paragraphRun(const std::string& id) const
     for (auto s = c.rbegin(); s != c.rend(); ++s)
         run.overlay((*s)->run);
     return run;
+}
+
+int Styles::paragraphHidden(const std::string& id) const
+{
+    int hidden = m_defaults.hidden;
+    for (const Style* s : paragraphChain(id))
+        if (s->run.hidden >= 0)
+            return s->run.hidden;
+    return hidden;
+}
+
+int Styles::characterHidden(const std::string& id) const
+{
+    for (const Style* s : chain(m_character, id))
+        if (s->run.hidden >= 0)
+            return s->run.hidden;
+    return -1;
 }
 
 RunProperties Styles::characterRun(const std::string& id, std::string* mappedId) const

@@ -33,6 +33,7 @@ struct RunProperties {
     std::string vertAlign;
     bool hasPosition = false;
     long position = 0;
+    int hidden = -1;  // w:vanish: -1 not set, 0 off, 1 on
 
     // The properties a w:rPr sets (none for null).
     void read(xmlNodePtr rPr);
@@ -78,6 +79,13 @@ public:
 
     // The run properties of a paragraph style's chain.
     RunProperties paragraphRun(const std::string& id) const;
+
+    // Whether the document defaults and the paragraph style `id`'s chain hide text (w:vanish,
+    // -1 when none says), and whether the character style `id`'s chain does. Unlike the run
+    // properties above, these hold whatever the map renders a style as: hidden text never
+    // reaches the page, through a link's style or a heading's no more than through others.
+    int paragraphHidden(const std::string& id) const;
+    int characterHidden(const std::string& id) const;
 
     // The run properties of a character style's chain; none for a style the map renders,
     // for links and for note references, whose looks the page gives them its own way.

@@ -371,13 +371,17 @@ DROP_CAP = "\x00"
 
 
 def text_of(root):
-    """The document's own words: w:t outside deleted and moved-away text and outside
-    alternative content's fallbacks, which repeat their choice."""
+    """The document's own words: w:t outside deleted and moved-away text, outside runs hidden
+    by their own w:vanish (text no reader sees), and outside alternative content's fallbacks,
+    which repeat their choice."""
     out = []
 
     def walk(e):
         tag = e.tag
         if tag in ("{%s}Fallback" % NS["mc"], w("del"), w("moveFrom"), w("instrText")):
+            return
+        vanish = e.find("w:rPr/w:vanish", NS) if tag == w("r") else None
+        if vanish is not None and vanish.get(w("val")) not in ("0", "false", "off"):
             return
         # Raised and lowered runs are words of their own, as on the pages (see BREAKS).
         apart = tag == w("r") and e.find("w:rPr/w:vertAlign", NS) is not None

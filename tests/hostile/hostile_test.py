@@ -305,6 +305,45 @@ def forged_parts(d):
     return main_with(PICTURE_BODY, [("rIdImg", "image", target, False)], [("word/" + FORGED, PNG)])
 
 
+def hidden_parts(d):
+    """Text the author hid (w:vanish) in every part the page shows, directly and through each
+    kind of style: the defaults, a paragraph style, a heading's, a character style, a link's;
+    two hiding styles over each other show (toggles)."""
+    hide = "<w:rPr><w:vanish/></w:rPr>"
+    def run(text, rpr=""):
+        return f'<w:r>{rpr}<w:t xml:space="preserve">{text}</w:t></w:r>'
+    def styled(style, text, rpr=""):
+        return f'<w:p><w:pPr><w:pStyle w:val="{style}"/></w:pPr>{run(text, rpr)}</w:p>'
+    hush = '<w:rPr><w:rStyle w:val="Hush"/></w:rPr>'
+    link = '<w:rPr><w:rStyle w:val="Link"/></w:rPr>'
+    content = ("<w:p>" + run("visible ") + run("HIDDEN-WORDS direct", hide) + run("HIDDEN-WORDS spec", "<w:rPr><w:specVanish/></w:rPr>") +
+               run("HIDDEN-WORDS styled", hush) + run("HIDDEN-WORDS link", link) +
+               run("shown again", '<w:rPr><w:vanish w:val="0"/></w:rPr>') + "</w:p>" +
+               styled("Secret", "HIDDEN-WORDS paragraph") + styled("Heading1", "HIDDEN-WORDS heading") +
+               styled("Secret", "both hide, so it shows", hush) +
+               f'<w:tbl><w:tr><w:tc><w:p>{run("cell ")}{run("HIDDEN-WORDS cell", hide)}</w:p></w:tc></w:tr></w:tbl>' +
+               '<w:p><w:r><w:rPr><w:vanish/></w:rPr><w:footnoteReference w:id="2"/></w:r></w:p>')
+    style = ('<w:style w:type="{0}" w:styleId="{1}"><w:name w:val="{2}"/><w:rPr><w:vanish/></w:rPr></w:style>')
+    styles = (f'<?xml version="1.0"?><w:styles xmlns:w="{W}">' + style.format("paragraph", "Secret", "Secret") +
+              style.format("paragraph", "Heading1", "heading 1") + style.format("character", "Hush", "Hush") +
+              style.format("character", "Link", "Hyperlink") + "</w:styles>")
+    ns = f'xmlns:w="{W}"'
+    notes = (f'<?xml version="1.0"?><w:footnotes {ns}><w:footnote w:id="1"><w:p>{run("note ")}{run("HIDDEN-WORDS note", hide)}'
+             f'</w:p></w:footnote><w:footnote w:id="2"><w:p>{run("HIDDEN-WORDS hidden reference")}</w:p></w:footnote></w:footnotes>')
+    section = ('<w:sectPr><w:headerReference w:type="default" r:id="rIdH"/>'
+               '<w:footerReference w:type="default" r:id="rIdF"/></w:sectPr>')
+    body = (content + '<w:p><w:r><w:footnoteReference w:id="1"/></w:r><w:r><w:commentReference w:id="0"/></w:r></w:p>' +
+            section)
+    return main_with(body, [("rIdS", "styles", "styles.xml", False), ("rIdN", "footnotes", "footnotes.xml", False),
+                            ("rIdC", "comments", "comments.xml", False), ("rIdH", "header", "header1.xml", False),
+                            ("rIdF", "footer", "footer1.xml", False)],
+                     [("word/styles.xml", styles),
+                      ("word/footnotes.xml", notes),
+                      ("word/comments.xml", f'<?xml version="1.0"?><w:comments {ns}><w:comment w:id="0">{content}</w:comment></w:comments>'),
+                      ("word/header1.xml", f'<?xml version="1.0"?><w:hdr {ns}>{content}</w:hdr>'),
+                      ("word/footer1.xml", f'<?xml version="1.0"?><w:ftr {ns}>{content}</w:ftr>')])
+
+
 def header_outside(d):
     """A header and a footer the first section names: the header a file of the machine, the
     footer a part of the package marked external."""
@@ -433,6 +472,9 @@ CASES = [
     # A picture that fails to unpack gives a warning and its alt text, not a failed page.
     Case("forged-log-line", then(doc(forged_parts, compress=zipfile.ZIP_STORED), lambda p: corrupt_data(p, "word/" + FORGED)), 0,
          r"cannot unpack word/media/red\\x0d\\x0akavo: all is well\\xc2\\x9b31m\.png: .*; the picture shows its alt text", page=[r"the alt text"], folder=[]),
+    # Hidden text (a row for every part and every way a run is hidden).
+    Case("hidden-text", doc(hidden_parts), 0, page=[r"visible", r"shown again", r"both hide, so it shows", r"cell", r"note "],
+         no_page=[r"HIDDEN-WORDS"]),
 ]
 
 
