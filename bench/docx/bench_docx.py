@@ -24,6 +24,7 @@ import signal
 import statistics
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import zipfile
@@ -137,11 +138,13 @@ class Outcome:
 
 def run(command, timeout, cwd=None):
     """Runs one command; its wall time and the peak resident memory of it and its waited-for
-    children (getrusage through wait4)."""
-    with open(os.devnull, "wb") as null:
+    children. The memory is what GNU time reads through wait4: a child forked from this script
+    counts the script's own pages until it execs, so the figure is taken one process down."""
+    with open(os.devnull, "wb") as null, tempfile.NamedTemporaryFile("r") as peak:
         errors = subprocess.PIPE
         started = time.perf_counter()
-        process = subprocess.Popen(command, stdout=null, stderr=errors, cwd=cwd, start_new_session=True)
+        process = subprocess.Popen(["/usr/bin/time", "-q", "-f", "%M", "-o", peak.name] + list(command),
+                                   stdout=null, stderr=errors, cwd=cwd, start_new_session=True)
         timed_out = []
 
         def stop():
@@ -156,21 +159,23 @@ def run(command, timeout, cwd=None):
         stderr_chunks = []
         reader = threading.Thread(target=lambda: stderr_chunks.append(process.stderr.read()))
         reader.start()
-        _, status, usage = os.wait4(process.pid, 0)
+        _, status, _ = os.wait4(process.pid, 0)
         seconds = time.perf_counter() - started
         timer.cancel()
         reader.join()
         process.returncode = os.waitstatus_to_exitcode(status)
+        lines = peak.read().split()
+        rss_kb = int(lines[-1]) if lines and lines[-1].isdigit() else 0
     text = b"".join(stderr_chunks).decode("utf-8", "replace")
     if timed_out:
-        return Outcome(failure="timeout", rss_kb=usage.ru_maxrss, stderr=text)
+        return Outcome(failure="timeout", rss_kb=rss_kb, stderr=text)
     if process.returncode != 0:
         lines = [l for l in text.splitlines() if l.strip()]
         why = lines[-1] if lines else "exit status %d" % process.returncode
-        if process.returncode < 0:
-            why = "killed by signal %d" % -process.returncode
-        return Outcome(failure=why[:160], rss_kb=usage.ru_maxrss, stderr=text)
-    return Outcome(seconds, usage.ru_maxrss, None, text)
+        if process.returncode > 128:  # GNU time's status for a command killed by a signal
+            why = "killed by signal %d" % (process.returncode - 128)
+        return Outcome(failure=why[:160], rss_kb=rss_kb, stderr=text)
+    return Outcome(seconds, rss_kb, None, text)
 
 
 class Point:
