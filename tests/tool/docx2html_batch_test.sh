@@ -9,6 +9,23 @@ rm -rf "$work" && mkdir -p "$work/mixed" "$work/ref" || exit 1
 . "$(dirname "$0")/../support/check.sh"
 # No temporary page or picture folder left under DIR.
 clean() { test -z "$(find "$1" -name '*.tmp*')"; }
+# The state of process PID (T once it has stopped), empty once it is gone.
+state() { sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d ' ' -f 1; }
+# Stops process PID and returns once it has stopped: kill returns before it does.
+halt() {
+    kill -STOP "$1" 2>/dev/null
+    waited=0
+    until [ "$(state "$1")" = T ] || [ -z "$(state "$1")" ] || [ $waited -ge 10000 ]; do
+        sleep 0.001; waited=$((waited + 1))
+    done
+}
+# Waits until the run writing into OUT has put its first pages there.
+begun() {
+    tries=0
+    until [ "$(ls "$1" 2>/dev/null | grep -c 'html$')" -ge 4 ] || [ $tries -ge 600 ]; do
+        sleep 0.05; tries=$((tries + 1))
+    done
+}
 
 good="prose lists tables handmade"
 broken="malformed no-document not-a-docx not-a-zip"
@@ -86,16 +103,16 @@ while [ $i -lt 150 ]; do
     i=$((i + 1))
 done
 # interrupted WHAT OUT SIGNAL STATUS LAUNCHER...: the run is stopped by SIGNAL once it has
-# written its first pages.
+# written its first pages. The run is halted first and the signal waits for it to go on, so
+# it cannot finish meanwhile: its workers have at most the two documents each it gave them.
 interrupted() {
     what=$1 out=$2 signal=$3 status=$4; shift 4
     "$@" "$kavo" docx2html -j 2 -o "$out" "$work/many" 2> "$work/err5" &
     pid=$!
-    tries=0
-    until [ "$(ls "$out" 2>/dev/null | grep -c 'html$')" -ge 4 ] || [ $tries -ge 600 ]; do
-        sleep 0.05; tries=$((tries + 1))
-    done
+    begun "$out"
+    halt "$pid"
     if [ "$signal" = INT ]; then kill -INT "-$pid"; else kill "-$signal" "$pid"; fi
+    kill -CONT "$pid"
     wait "$pid"
     check "$what ends by the signal" test $? -eq "$status"
     check "... says so" grep -q "^kavo: interrupted: [0-9]* of 600 documents converted" "$work/err5"
@@ -113,17 +130,15 @@ interrupted() {
 out="$work/killed"
 "$kavo" docx2html -j 2 -o "$out" "$work/many" 2> "$work/err6" &
 pid=$!
-tries=0
-until [ "$(ls "$out" 2>/dev/null | grep -c 'html$')" -ge 4 ] || [ $tries -ge 600 ]; do
-    sleep 0.05; tries=$((tries + 1))
-done
-# Killed while it writes a page, never between documents or after its page is in place: the
-# worker is stopped, and killed only when it holds a temporary page open.
+begun "$out"
+# Killed while it converts a document, before it can report it: the worker is stopped, and
+# once it has stopped (kill returns before it does) killed if it holds a temporary page open.
+# A stopped worker runs no further, so the page it had begun is not reported.
 worker=$(pgrep -P "$pid" | head -n 1)
 tries=0
-while [ $tries -lt 2000 ]; do
-    kill -STOP "$worker"
-    if ls -l "/proc/$worker/fd" 2>/dev/null | grep -q '\.html\.tmp-'; then
+while [ -n "$worker" ] && [ $tries -lt 2000 ] && [ -n "$(state "$worker")" ]; do
+    halt "$worker"
+    if [ "$(state "$worker")" = T ] && ls -l "/proc/$worker/fd" 2>/dev/null | grep -q '\.html\.tmp-'; then
         kill -KILL "$worker"
         break
     fi

@@ -67,21 +67,7 @@ struct Job {
     std::string input;
     std::string output;
     std::string failure;  // set before the run when the job cannot start
-    // The page as it was when the job was given out: a worker killed after it moved its
-    // page into place, before it could report, still converted the document.
-    dev_t device = 0;
-    ino_t inode = 0;
 };
-
-// The page's identity, (0, 0) when there is none.
-void pageIdentity(const std::string& page, dev_t& device, ino_t& inode)
-{
-    struct stat st;
-    if (lstat(page.c_str(), &st) == 0)
-        device = st.st_dev, inode = st.st_ino;
-    else
-        device = 0, inode = 0;
-}
 
 // The documents the names stand for, each with its page.
 std::vector<Job> plan(const Arguments& options)
@@ -155,7 +141,9 @@ bool readAll(int fd, void* data, size_t size)
     return true;
 }
 
-// What a worker sends back for each document, followed by `length` bytes of message.
+// What a worker sends back for each document, followed by `length` bytes: the failure's
+// message, or for a page that is complete its temporary name, a NUL and its pictures'
+// temporary folder (FinishedFiles).
 struct Report {
     uint32_t job;
     uint32_t ok;
@@ -176,22 +164,29 @@ const size_t kInFlight = 2;
     while (readAll(tasks, &index, sizeof index) && index < jobs.size()) {
         const Job& job = jobs[index];
         Timings timings;
+        FinishedFiles finished;
         std::string message = setupFailure;
         if (message.empty()) {
-            // convert() writes the page and its pictures under temporary names and moves them
-            // into place when complete; a failure or a stop signal takes them away again.
+            // convert() writes the page and its pictures under temporary names and leaves them
+            // there for the parent, which moves them into place once this report is in: a
+            // worker that ends before it has reported leaves nothing the run counts as done.
+            // A failure or a stop signal while it converts takes them away again.
             try {
-                convert(job.input, job.output, &timings);
+                convert(job.input, job.output, &timings, &finished);
             } catch (const std::bad_alloc&) {
-                message = job.input + ": out of memory";
+                message = shown(job.input) + ": out of memory";
             } catch (const std::exception& e) {
                 message = e.what();
                 if (message.empty())
-                    message = job.input + ": the conversion failed";
+                    message = shown(job.input) + ": the conversion failed";
             }
         }
-        message.resize(std::min(message.size(), kMaxMessage));
-        Report report{index, message.empty() ? 1u : 0u, static_cast<uint32_t>(message.size()),
+        const bool ok = message.empty();
+        if (ok)
+            message = finished.temporaryPage + '\0' + finished.temporaryFolder;
+        else
+            message.resize(std::min(message.size(), kMaxMessage));
+        Report report{index, ok ? 1u : 0u, static_cast<uint32_t>(message.size()),
                       {timings.unzip, timings.parse, timings.transform, timings.write}};
         std::string bytes(reinterpret_cast<const char*>(&report), sizeof report);
         bytes += message;
@@ -344,9 +339,9 @@ public:
         // Jobs never started (a worker could not be made) count as failed.
         for (size_t job : m_again)
             if (!m_stopping)
-                fail(m_jobs[job].input + ": not converted: " + m_spawnError);
+                fail(shown(m_jobs[job].input) + ": not converted: " + m_spawnError);
         for (size_t i = m_next; i < m_pending.size() && !m_stopping; ++i)
-            fail(m_jobs[m_pending[i]].input + ": not converted: " + m_spawnError);
+            fail(shown(m_jobs[m_pending[i]].input) + ": not converted: " + m_spawnError);
         progress.finish();
         if (m_options.times && m_converted > 0)
             std::fprintf(stderr, "unzip %.3f ms, parse %.3f ms, transform %.3f ms, write %.3f ms, summed over %zu documents\n",
@@ -427,8 +422,6 @@ private:
         while (!m_stopping && w.tasks >= 0 && w.jobs.size() < depth && left() > 0) {
             const size_t job = m_again.empty() ? m_pending[m_next] : m_again.front();
             uint32_t index = static_cast<uint32_t>(job);
-            // Before the worker can see the job.
-            pageIdentity(m_jobs[job].output, m_jobs[job].device, m_jobs[job].inode);
             if (!writeAll(w.tasks, &index, sizeof index)) {
                 closeFd(w.tasks);
                 return;
@@ -512,19 +505,37 @@ private:
                 break;
             std::string message = w.inbox.substr(sizeof report, report.length);
             w.inbox.erase(0, sizeof report + report.length);
-            if (!w.jobs.empty() && w.jobs.front() == report.job)
-                w.jobs.pop_front();
-            if (report.ok) {
-                ++m_converted;
-                m_sum.unzip += report.times[0], m_sum.parse += report.times[1];
-                m_sum.transform += report.times[2], m_sum.write += report.times[3];
-                m_progress->update(m_converted + m_failed, m_failed);
-            } else {
+            // Reports come in the order the jobs went out; another is not this worker's to give.
+            if (w.jobs.empty() || w.jobs.front() != report.job)
+                continue;
+            w.jobs.pop_front();
+            if (report.ok)
+                place(m_jobs[report.job], message, report.times);
+            else
                 fail(message);
-            }
             give(w);
         }
         return true;
+    }
+
+    // A complete page a worker reported: moved into place here, so that a document counts as
+    // converted exactly when its page is in place.
+    void place(const Job& job, const std::string& names, const double times[4])
+    {
+        const size_t nul = names.find('\0');
+        const FinishedFiles files{names.substr(0, nul), nul == std::string::npos ? "" : names.substr(nul + 1)};
+        const std::string folder = imageFolder(job.output);
+        try {
+            putInPlace(job.output, folder, files);
+        } catch (const Error& e) {
+            removeLeftovers(job.output, folder);
+            fail(e.what());
+            return;
+        }
+        ++m_converted;
+        m_sum.unzip += times[0], m_sum.parse += times[1];
+        m_sum.transform += times[2], m_sum.write += times[3];
+        m_progress->update(m_converted + m_failed, m_failed);
     }
 
     // A worker that has closed its reports: the rest of its text, its end, its lost job.
@@ -540,20 +551,12 @@ private:
         while (waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
         }
         if (!w.jobs.empty()) {
+            // Unreported, so not in place: whatever it wrote is still under temporary names,
+            // which a worker killed outright could not take away.
             const Job& job = m_jobs[w.jobs.front()];
-            dev_t device;
-            ino_t inode;
-            pageIdentity(job.output, device, inode);
-            if (device != job.device || inode != job.inode) {
-                // Its page was moved into place, whole, and only the report is missing.
-                ++m_converted;
-                m_progress->update(m_converted + m_failed, m_failed);
-            } else {
-                // A worker killed outright could not take its temporary files away.
-                removeLeftovers(job.output, imageFolder(job.output));
-                if (!m_stopping)
-                    fail(job.input + ": the conversion stopped: the worker " + ended(status));
-            }
+            removeLeftovers(job.output, imageFolder(job.output));
+            if (!m_stopping)
+                fail(shown(job.input) + ": the conversion stopped: the worker " + ended(status));
             w.jobs.pop_front();
         }
         // The jobs it had not begun go to another worker.
@@ -591,7 +594,7 @@ bool isFolderMode(const Arguments& arguments)
 int convertMany(const Arguments& options, const MakeConvert& makeConvert)
 {
     if (!options.outFolder.empty() && !isFolder(options.outFolder) && mkdir(options.outFolder.c_str(), 0777) != 0) {
-        std::fprintf(stderr, "kavo: cannot write %s: %s\n", options.outFolder.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "kavo: cannot write %s: %s\n", shown(options.outFolder).c_str(), std::strerror(errno));
         return 1;
     }
 
