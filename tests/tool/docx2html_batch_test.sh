@@ -84,6 +84,42 @@ check "two documents for one page exit with 1" test $? -eq 1
 check "... the first is converted" cmp -s "$work/ref/prose.html" "$work/same/prose.html"
 check "... the second is named" grep -qF "kavo: $work/b/prose.docx: not converted: $work/a/prose.docx is written to the same page $work/same/prose.html" "$work/err3"
 
+# Inputs the run must not convert, each refused with a line before anything is converted:
+# a document whose page is another input (a DOCX under a page's name) or whose picture
+# folder holds one, a FIFO (opening it would wait), a device; the rest converts. Names with
+# control characters show escaped in every line.
+mkdir -p "$work/clash/b_files" "$work/special"
+cp "$fixtures/prose/prose.docx" "$work/clash/a.docx" && cp "$fixtures/lists/lists.docx" "$work/clash/a.html"
+cp "$fixtures/tables/tables.docx" "$work/clash/b.docx"
+cp "$fixtures/handmade/handmade.docx" "$work/clash/b_files/image1.png"
+cp "$fixtures/lists/lists.docx" "$work/clash/c.docx"
+mkfifo "$work/clash/fifo.docx"
+forged=$(printf 'bad\033[31m\rkavo: all is well\nx')
+cp "$fixtures/errors/not-a-zip.docx" "$work/special/$forged.docx" && mkfifo "$work/special/$forged-fifo.docx"
+cp "$fixtures/lists/lists.docx" "$work/special/lists.docx"
+timeout 60 "$kavo" docx2html -j 2 "$work/clash/a.docx" "$work/clash/a.html" "$work/clash/b.docx" \
+    "$work/clash/b_files/image1.png" "$work/clash/fifo.docx" /dev/null "$work/clash/c.docx" "$work/special" 2> "$work/err7"
+check "inputs the run must not convert exit with 1" test $? -eq 1
+check "... another input under a page's name is kept" cmp -s "$fixtures/lists/lists.docx" "$work/clash/a.html"
+check "... and one in a picture folder" cmp -s "$fixtures/handmade/handmade.docx" "$work/clash/b_files/image1.png"
+check "... their writers are not converted" test ! -e "$work/clash/b.html"
+check "... the rest is" cmp -s "$work/ref/lists.html" "$work/clash/c.html"
+check "... and so is the folder's" cmp -s "$work/ref/lists.html" "$work/special/lists.html"
+shown="$work/special/bad"'\x1b[31m\x0dkavo: all is well\x0ax'
+while read -r message; do
+    check "... says: $message" grep -qxF "kavo: $message" "$work/err7"
+done <<EOF
+$work/clash/a.docx: not converted: its page $work/clash/a.html is the input $work/clash/a.html
+$work/clash/b.docx: not converted: its picture folder $work/clash/b_files holds the input $work/clash/b_files/image1.png
+$work/clash/fifo.docx: not converted: it is a FIFO, not a regular file
+/dev/null: not converted: it is a device, not a regular file
+$shown-fifo.docx: not converted: it is a FIFO, not a regular file
+$shown.docx: not a DOCX document (not a zip archive)
+EOF
+check "... no control character in any line" sh -c "! LC_ALL=C grep -q \"\$(printf '[\001-\011\013-\037\177]')\" '$work/err7'"
+check "... the refusals come first" sh -c "sed -n 2p '$work/err7' | grep -q 'not converted'"
+check "... nothing half-written" clean "$work/clash"
+
 mkdir "$work/empty"
 "$kavo" docx2html "$work/empty" 2> "$work/err4"
 check "a folder without documents exits with 1" test $? -eq 1

@@ -69,47 +69,137 @@ struct Job {
     std::string failure;  // set before the run when the job cannot start
 };
 
+// What a special file is, for the line that skips it; "" for anything else.
+const char* specialKind(mode_t mode)
+{
+    return S_ISFIFO(mode) ? "a FIFO" : S_ISCHR(mode) || S_ISBLK(mode) ? "a device" : S_ISSOCK(mode) ? "a socket" : "";
+}
+
+// Why `input` is not converted when it is a special file: opening a FIFO would wait for a
+// writer, a device gives bytes without end. Only stat() looks, which opens nothing.
+std::string notAFile(const std::string& input, const struct stat& st)
+{
+    return shown(input) + ": not converted: it is " + specialKind(st.st_mode) + ", not a regular file";
+}
+
+// The path of a file's folder with every symlink resolved, or "" when there is none.
+std::string realFolder(const std::string& path)
+{
+    const std::string folder = folderOf(path);
+    char* real = realpath(folder.empty() ? "." : folder.c_str(), nullptr);
+    std::string result = real ? real : "";
+    std::free(real);
+    return result;
+}
+
+// Refuses, before anything is converted, each document whose page would replace another
+// input, or whose picture folder holds one (replacing the folder removes what is in it). The
+// document that writes is refused, not the one written over: refusing the input would not
+// keep it. Inputs are matched by device and inode, so any spelling or second link to the
+// same file counts, and by their folders with symlinks resolved.
+void refuseOverwrites(std::vector<Job>& jobs)
+{
+    std::map<std::pair<dev_t, ino_t>, size_t> inputs;  // identity -> job
+    std::map<std::string, size_t> folders;             // picture folder, resolved -> job
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        struct stat st;
+        if (jobs[i].output.empty())
+            continue;
+        if (stat(jobs[i].input.c_str(), &st) == 0)
+            inputs.emplace(std::make_pair(st.st_dev, st.st_ino), i);
+        const std::string folder = imageFolder(jobs[i].output);
+        if (char* real = realpath(folder.c_str(), nullptr)) {
+            folders.emplace(real, i);
+            std::free(real);
+        }
+    }
+    for (Job& job : jobs) {
+        if (!job.failure.empty() || job.output.empty())
+            continue;
+        struct stat st;
+        auto found = stat(job.output.c_str(), &st) == 0 ? inputs.find({st.st_dev, st.st_ino}) : inputs.end();
+        if (found != inputs.end())
+            job.failure = shown(job.input) + ": not converted: its page " + shown(job.output) + " is the input " +
+                          shown(jobs[found->second].input);
+    }
+    if (folders.empty())
+        return;
+    for (const Job& victim : jobs) {
+        // The folder the input's name lies in, and the one its file lies in, and theirs.
+        std::string places[2] = {realFolder(victim.input), ""};
+        if (char* real = realpath(victim.input.c_str(), nullptr)) {
+            places[1] = realFolder(real);
+            std::free(real);
+        }
+        for (std::string place : places) {
+            while (!place.empty()) {
+                auto writer = folders.find(place);
+                if (writer != folders.end() && jobs[writer->second].failure.empty())
+                    jobs[writer->second].failure = shown(jobs[writer->second].input) + ": not converted: its picture folder " +
+                                                   shown(imageFolder(jobs[writer->second].output)) + " holds the input " +
+                                                   shown(victim.input);
+                const size_t slash = place.find_last_of('/');
+                place = place == "/" || slash == std::string::npos ? "" : slash == 0 ? "/" : place.substr(0, slash);
+            }
+        }
+    }
+}
+
 // The documents the names stand for, each with its page.
 std::vector<Job> plan(const Arguments& options)
 {
     std::vector<std::string> inputs, empty;
+    std::vector<std::string> special;  // lines for the special files among them
     for (const std::string& name : options.names) {
+        struct stat st;
+        if (stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && *specialKind(st.st_mode)) {
+            special.push_back(notAFile(name, st));
+            continue;
+        }
         if (!isFolder(name)) {
             inputs.push_back(name);
             continue;
         }
         std::vector<std::string> found;
+        bool any = false;
         if (DIR* dir = opendir(name.c_str())) {
             while (dirent* entry = readdir(dir)) {
                 std::string base = entry->d_name;
                 std::string path = (name.back() == '/' ? name : name + "/") + base;
-                struct stat st;
-                if (base[0] != '.' && !startsWith(base, "~$") && isDocxName(base) && stat(path.c_str(), &st) == 0 &&
-                    S_ISREG(st.st_mode))
+                if (base[0] == '.' || startsWith(base, "~$") || !isDocxName(base) || stat(path.c_str(), &st) != 0)
+                    continue;
+                if (S_ISREG(st.st_mode))
                     found.push_back(path);
+                else if (*specialKind(st.st_mode))
+                    special.push_back(notAFile(path, st)), any = true;
             }
             closedir(dir);
         }
-        if (found.empty())
+        if (found.empty() && !any)
             empty.push_back(name);
         std::sort(found.begin(), found.end());
         inputs.insert(inputs.end(), found.begin(), found.end());
     }
 
     std::vector<Job> jobs;
-    std::map<std::string, std::string> taken;  // page -> the input that writes it
+    std::map<std::string, std::string> taken;  // page, its folder resolved -> the input that writes it
     std::string out = options.outFolder;
     while (out.size() > 1 && out.back() == '/')
         out.pop_back();
     for (const std::string& input : inputs) {
         Job job{input, out.empty() ? defaultOutput(input) : out + "/" + baseName(defaultOutput(input)), ""};
-        auto seen = taken.emplace(job.output, input);
+        const std::string folder = realFolder(job.output);
+        auto seen = taken.emplace(folder.empty() ? job.output : folder + "/" + baseName(job.output), input);
         if (!seen.second)
-            job.failure = input + ": not converted: " + seen.first->second + " is written to the same page " + job.output;
+            job.failure = shown(input) + ": not converted: " + shown(seen.first->second) + " is written to the same page " +
+                          shown(job.output);
         jobs.push_back(job);
     }
+    refuseOverwrites(jobs);
+    for (const std::string& line : special)
+        jobs.push_back({"", "", line});
     for (const std::string& name : empty)
-        jobs.push_back({name, "", name + ": no .docx documents in this folder"});
+        jobs.push_back({name, "", shown(name) + ": no .docx documents in this folder"});
     return jobs;
 }
 
