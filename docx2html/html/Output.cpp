@@ -129,13 +129,15 @@ void removeLeftovers(const std::string& page, const std::string& folder)
 
 namespace {
 
-// An existing page may be replaced only when it is a regular file: a rename over a device or
-// a FIFO would replace the special file.
+// An existing page may be replaced only when it is a regular file: a rename over a symlink
+// would replace the link, and one over a device or a FIFO the special file.
 void checkPageName(const std::string& page)
 {
     struct stat st;
-    if (stat(page.c_str(), &st) != 0)
+    if (lstat(page.c_str(), &st) != 0)
         return;
+    if (S_ISLNK(st.st_mode))
+        throw Error("will not write " + shown(page) + ": it is a symbolic link");
     if (!S_ISREG(st.st_mode))
         throw Error("will not write " + shown(page) + ": it exists and is not a regular file");
 }

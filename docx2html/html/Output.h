@@ -3,6 +3,8 @@
 // planted symlink is never followed) and moved into place only when the page is complete.
 // Until then, a failure, the destructor, or SIGINT, SIGTERM or SIGHUP removes what this
 // object created, and only that; the signal is then raised again (StopCleanup, Signals.h).
+// An existing page of that name is replaced only when it is a regular file: a symlink, a
+// device, a FIFO or a folder in its place is refused, and never written through.
 #ifndef KAVO_DOCX2HTML_OUTPUT_H
 #define KAVO_DOCX2HTML_OUTPUT_H
 
@@ -37,7 +39,8 @@ void putInPlace(const std::string& page, const std::string& folder, const Finish
 class Output {
 public:
     // Checks the page's name against the input: an existing page that is not a regular file
-    // (a device, a folder), or that is the input itself, is refused with Error.
+    // (a symlink, a device, a FIFO, a folder), or that is the input itself, is refused with
+    // Error.
     Output(const std::string& input, const std::string& page, const std::string& folder);
     ~Output();
     Output(const Output&) = delete;

@@ -346,6 +346,14 @@ def file_size_limit():
     resource.setrlimit(resource.RLIMIT_FSIZE, (8 << 10, 8 << 10))
 
 
+def linked_page(d):
+    """The output's name a symlink to a page elsewhere."""
+    with open(os.path.join(d, "elsewhere.html"), "w") as f:
+        f.write("a page of the user's\n")
+    os.symlink("elsewhere.html", os.path.join(d, "out.html"))
+    return os.path.join(d, "out.html")
+
+
 def interrupt(kavo, work):
     """SIGINT, SIGTERM and SIGHUP in the middle of a conversion leave nothing behind."""
     faults = []
@@ -440,7 +448,9 @@ CASES = [
     # for the folder mode, which writes in.html.)
     Case("output-is-input", doc(lambda d: main_with(para("x"))), 1, r"it is the input", output=lambda d: linked(d, "in.docx", "in.html")),
     Case("output-is-device", doc(lambda d: main_with(para("x"))), 1, r"not a regular file", output=lambda d: "/dev/null"),
-    # 13. The process as it was started: closed standard descriptors, a file-size limit.
+    # A symlink in the output's place is neither replaced nor written through.
+    Case("output-is-symlink", doc(lambda d: main_with(para("x"))), 1, r"will not write .*out\.html: it is a symbolic link", output=linked_page),
+    # The process as it was started: closed standard descriptors, a file-size limit.
     # Standard output and error closed: the first files opened would take their numbers and
     # the message about the reference not followed would land in the page.
     Case("closed-descriptors", doc(lambda d: main_with(NOTE_BODY, [("rIdN", "footnotes", f"file://{d}/secret-notes.xml", False)])), 0,

@@ -86,23 +86,28 @@ check "... the second is named" grep -qF "kavo: $work/b/prose.docx: not converte
 
 # Inputs the run must not convert, each refused with a line before anything is converted:
 # a document whose page is another input (a DOCX under a page's name) or whose picture
-# folder holds one, a FIFO (opening it would wait), a device; the rest converts. Names with
-# control characters show escaped in every line.
+# folder holds one, a FIFO (opening it would wait), a device; a page whose name is a symlink
+# is refused by its conversion; the rest converts. Names with control characters show
+# escaped in every line.
 mkdir -p "$work/clash/b_files" "$work/special"
 cp "$fixtures/prose/prose.docx" "$work/clash/a.docx" && cp "$fixtures/lists/lists.docx" "$work/clash/a.html"
 cp "$fixtures/tables/tables.docx" "$work/clash/b.docx"
 cp "$fixtures/handmade/handmade.docx" "$work/clash/b_files/image1.png"
 cp "$fixtures/lists/lists.docx" "$work/clash/c.docx"
+cp "$fixtures/lists/lists.docx" "$work/clash/d.docx" && echo "the user's page" > "$work/clash/elsewhere.html"
+ln -s elsewhere.html "$work/clash/d.html"
 mkfifo "$work/clash/fifo.docx"
 forged=$(printf 'bad\033[31m\rkavo: all is well\nx')
 cp "$fixtures/errors/not-a-zip.docx" "$work/special/$forged.docx" && mkfifo "$work/special/$forged-fifo.docx"
 cp "$fixtures/lists/lists.docx" "$work/special/lists.docx"
 timeout 60 "$kavo" docx2html -j 2 "$work/clash/a.docx" "$work/clash/a.html" "$work/clash/b.docx" \
-    "$work/clash/b_files/image1.png" "$work/clash/fifo.docx" /dev/null "$work/clash/c.docx" "$work/special" 2> "$work/err7"
+    "$work/clash/b_files/image1.png" "$work/clash/fifo.docx" /dev/null "$work/clash/c.docx" "$work/clash/d.docx" "$work/special" 2> "$work/err7"
 check "inputs the run must not convert exit with 1" test $? -eq 1
 check "... another input under a page's name is kept" cmp -s "$fixtures/lists/lists.docx" "$work/clash/a.html"
 check "... and one in a picture folder" cmp -s "$fixtures/handmade/handmade.docx" "$work/clash/b_files/image1.png"
 check "... their writers are not converted" test ! -e "$work/clash/b.html"
+check "... a symlink in a page's place is kept" test -L "$work/clash/d.html"
+check "... and what it points to" test "$(cat "$work/clash/elsewhere.html")" = "the user's page"
 check "... the rest is" cmp -s "$work/ref/lists.html" "$work/clash/c.html"
 check "... and so is the folder's" cmp -s "$work/ref/lists.html" "$work/special/lists.html"
 shown="$work/special/bad"'\x1b[31m\x0dkavo: all is well\x0ax'
@@ -113,6 +118,7 @@ $work/clash/a.docx: not converted: its page $work/clash/a.html is the input $wor
 $work/clash/b.docx: not converted: its picture folder $work/clash/b_files holds the input $work/clash/b_files/image1.png
 $work/clash/fifo.docx: not converted: it is a FIFO, not a regular file
 /dev/null: not converted: it is a device, not a regular file
+will not write $work/clash/d.html: it is a symbolic link
 $shown-fifo.docx: not converted: it is a FIFO, not a regular file
 $shown.docx: not a DOCX document (not a zip archive)
 EOF
