@@ -38,7 +38,7 @@ bool isFolderMode(const Arguments& arguments);
 // once a second and a last line; each failure gets its own "kavo: " line, names shown as
 // shown() shows them. Before anything is converted, a FIFO, a device or a socket among the
 // inputs is skipped with a line, and so is a document whose page would replace another input
-// or whose picture folder holds one, or that writes the page of one before it. Workers write
+// or whose picture folder holds one, or whose page an earlier document writes. Workers write
 // pages and pictures under temporary names beside their place; this process moves them there
 // once the worker's report is in, and takes away what a worker that ended without reporting
 // left, so a document counts as converted exactly when its page is in place, and an
