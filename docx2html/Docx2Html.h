@@ -10,6 +10,8 @@
 
 namespace docx2html {
 
+struct FinishedFiles;  // html/Output.h
+
 // Where the time of one conversion went, in milliseconds.
 struct Timings {
     double unzip = 0;      // opening the archive and checking its directory
@@ -26,9 +28,13 @@ struct Timings {
 // freed, for a process that goes on (the folder mode's workers), or left to the process's
 // exit, which takes all its memory back at once, for one that ends with this conversion:
 // freeing a large document node by node takes a good share of its conversion's time.
+//
+// `handOver`, when given, receives the complete page and pictures still under their
+// temporary names instead, for the caller to move into place (putInPlace in html/Output.h)
+// or take away: the folder mode's worker leaves that to its parent.
 enum class Trees { Freed, LeftToExit };
 void convert(const std::string& input, const std::string& output, const Limits& limits = Limits(),
-             Timings* timings = nullptr, Trees trees = Trees::Freed);
+             Timings* timings = nullptr, Trees trees = Trees::Freed, FinishedFiles* handOver = nullptr);
 
 // Compiles the embedded style sheet, which every conversion of the process uses from then
 // on; the folder mode does it before it starts its workers, which inherit it. Throws Error

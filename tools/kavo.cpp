@@ -8,6 +8,10 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 #include "kavo/IFile.h"
@@ -121,10 +125,42 @@ int copy(const char* name, const char* dest)
     return 0;
 }
 
+#if !defined(_WIN32)
+// The process as whoever started it left it, made safe before anything is opened. Standard
+// input, output or error that is closed is opened on /dev/null: the first file the process
+// opened would take its number, and a message to standard error would land in a page, or a
+// page on the terminal's descriptor. SIGXFSZ is ignored, so that a write past the file-size
+// limit (ulimit -f) fails with EFBIG, which the command reports, and the files it was
+// writing are taken away, instead of ending the process with them in place. False when a
+// descriptor cannot be opened.
+bool startSafely()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free number, which is fd, since those below it are open.
+        const int opened = open("/dev/null", O_RDWR);
+        if (opened != fd) {
+            const int reason = errno;
+            if (opened >= 0)
+                close(opened);
+            errno = opened >= 0 ? EBADF : reason;
+            return false;
+        }
+    }
+    return true;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+#if !defined(_WIN32)
+    if (!startSafely())
+        return fail("cannot open /dev/null for a closed standard descriptor");
+#endif
     std::string command = argc > 1 ? argv[1] : "";
     if (command == "ls" && argc == 2)
         return ls();

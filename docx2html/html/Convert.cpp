@@ -724,9 +724,9 @@ DocPtr transform(Conversion& c, Package& package, Parsed& parsed, bool pictures)
 
 // Step 4, write, its second half: the page serialised through kawrite into the temporary
 // file `out` as it is made, within the page's cap, then the page and its pictures moved into
-// place. Once it is there, the page's tree is left to the exit when the trees are; the
+// place (or, with `handOver`, left to the caller to move). Once it is there, the page's tree is left to the exit when the trees are; the
 // caller frees it otherwise.
-void writePage(Conversion& c, FilePtr out, DocPtr& page, xsltStylesheetPtr sheet)
+void writePage(Conversion& c, FilePtr out, DocPtr& page, xsltStylesheetPtr sheet, FinishedFiles* handOver)
 {
     bool overflowed = false;
     xmlOutputBufferPtr buffer = kaOutputBuffer(out.get(), c.limits.maxPageBytes, &overflowed);
@@ -744,14 +744,18 @@ void writePage(Conversion& c, FilePtr out, DocPtr& page, xsltStylesheetPtr sheet
     if (saved < 0)
         throw Error("cannot write " + shown(c.output) + ": " + reason(error ? error : EIO));
     c.deadline.check();
-    c.files.commit();
+    if (handOver)
+        *handOver = c.files.handOver();
+    else
+        c.files.commit();
     if (c.trees == Trees::LeftToExit)
         leftToExit(nullptr, page.release());
 }
 
 }  // namespace
 
-void convert(const std::string& input, const std::string& output, const Limits& limits, Timings* timings, Trees trees)
+void convert(const std::string& input, const std::string& output, const Limits& limits, Timings* timings, Trees trees,
+             FinishedFiles* handOver)
 {
     Timings local;
     Timings& t = timings ? *timings : local;
@@ -779,7 +783,7 @@ void convert(const std::string& input, const std::string& output, const Limits& 
     t.transform = since(start);
 
     start = Clock::now();
-    writePage(c, std::move(out), page, parsed->sheet);
+    writePage(c, std::move(out), page, parsed->sheet, handOver);
     t.write += since(start);
 }
 

@@ -74,6 +74,10 @@ bool isOwnImageName(const std::string& name)
 
 namespace {
 
+// The characters of the random part of a temporary name: randomSuffix()'s, mkdtemp's.
+const char* const kHex = "0123456789abcdef";
+const char* const kMkdtempChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
 // Whether `name` is `base` + `tag` + `length` characters of `allowed`.
 bool temporaryName(const std::string& name, const std::string& base, const char* tag, size_t length, const char* allowed)
 {
@@ -102,8 +106,6 @@ bool removePictureFolder(const std::string& path)
 
 void removeLeftovers(const std::string& page, const std::string& folder)
 {
-    const char* const hex = "0123456789abcdef";
-    const char* const mkdtempChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     const std::string where = folderOf(page), pageName = baseName(page), folderName = baseName(folder);
     std::vector<std::string> names;
     if (!listFolder(where.empty() ? "." : where, names))
@@ -111,12 +113,12 @@ void removeLeftovers(const std::string& page, const std::string& folder)
     struct stat st;
     for (const std::string& name : names) {
         const std::string path = where + name;
-        if (temporaryName(name, pageName, ".tmp-", 12, hex)) {
+        if (temporaryName(name, pageName, ".tmp-", 12, kHex)) {
             if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
                 unlink(path.c_str());
-        } else if (temporaryName(name, folderName, ".tmp-", 6, mkdtempChars)) {
+        } else if (temporaryName(name, folderName, ".tmp-", 6, kMkdtempChars)) {
             removePictureFolder(path);
-        } else if (temporaryName(name, folderName, ".old-", 12, hex)) {
+        } else if (temporaryName(name, folderName, ".old-", 12, kHex)) {
             if (lstat(folder.c_str(), &st) != 0)
                 std::rename(path.c_str(), folder.c_str());
             else
@@ -127,20 +129,107 @@ void removeLeftovers(const std::string& page, const std::string& folder)
 
 namespace {
 
+// An existing page may be replaced only when it is a regular file: a rename over a symlink
+// would replace the link, and one over a device or a FIFO the special file.
+void checkPageName(const std::string& page)
+{
+    struct stat st;
+    if (lstat(page.c_str(), &st) != 0)
+        return;
+    if (S_ISLNK(st.st_mode))
+        throw Error("will not write " + shown(page) + ": it is a symbolic link");
+    if (!S_ISREG(st.st_mode))
+        throw Error("will not write " + shown(page) + ": it exists and is not a regular file");
+}
+
 // `page`, checked against the input: an existing page must be a regular file other than it.
 const std::string& checkedPage(const std::string& input, const std::string& page)
 {
+    checkPageName(page);
     struct stat in, out;
-    if (stat(page.c_str(), &out) == 0) {
-        if (!S_ISREG(out.st_mode))
-            throw Error("will not write " + shown(page) + ": it exists and is not a regular file");
-        if (stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-            throw Error("will not write " + shown(page) + ": it is the input " + shown(input));
-    }
+    if (stat(page.c_str(), &out) == 0 && stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev &&
+        in.st_ino == out.st_ino)
+        throw Error("will not write " + shown(page) + ": it is the input " + shown(input));
     return page;
 }
 
+// The picture folder may be replaced: absent, or a folder holding only pictures this
+// converter names (an earlier conversion's).
+void checkPictureFolder(const std::string& folder)
+{
+    struct stat st;
+    if (lstat(folder.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            return;
+        throw Error(failure(folder, errno));
+    }
+    std::vector<std::string> names;
+    if (!S_ISDIR(st.st_mode) || !listFolder(folder, names))
+        throw Error("will not write " + shown(folder) + ": it exists and is not a folder of pictures");
+    for (const std::string& name : names) {
+        struct stat entry;
+        std::string path = folder + "/" + name;
+        if (!isOwnImageName(name) || lstat(path.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode))
+            throw Error("will not write " + shown(folder) + ": it holds " + shown(name) +
+                        ", which this converter did not write");
+    }
+}
+
+// The moves that put a complete conversion in place: the pictures' folder over an earlier
+// conversion's, then the page over its name, each checked again first. `cleanup`, when
+// given, keeps only the page on its list once the pictures are in place.
+void moveIntoPlace(const std::string& page, const std::string& folder, const FinishedFiles& files, StopCleanup* cleanup)
+{
+    // A signal waits until the files are in place or taken away: never half of each.
+    StopSignalsHeld heldWhileMoving;
+    checkPageName(page);
+    if (!files.temporaryFolder.empty()) {
+        // mkdtemp made the folder for its owner alone; it gets the usual permissions now.
+        chmod(files.temporaryFolder.c_str(), 0777 & ~currentUmask());
+        checkPictureFolder(folder);
+        std::string old;
+        struct stat st;
+        if (lstat(folder.c_str(), &st) == 0) {
+            old = folder + ".old-" + randomSuffix();
+            if (std::rename(folder.c_str(), old.c_str()) != 0)
+                throw Error(failure(folder, errno));
+        }
+        if (std::rename(files.temporaryFolder.c_str(), folder.c_str()) != 0) {
+            int error = errno;
+            if (!old.empty())
+                std::rename(old.c_str(), folder.c_str());
+            throw Error(failure(folder, error));
+        }
+        // From here the pictures are in place: only the page is left to remove on failure.
+        if (cleanup)
+            cleanup->keepOnly(files.temporaryPage);
+        if (!old.empty()) {
+            std::vector<std::string> names;
+            listFolder(old, names);
+            for (const std::string& name : names)
+                if (isOwnImageName(name))
+                    unlink((old + "/" + name).c_str());
+            rmdir(old.c_str());
+        }
+    }
+    if (std::rename(files.temporaryPage.c_str(), page.c_str()) != 0)
+        throw Error(failure(page, errno));
+}
+
 }  // namespace
+
+void putInPlace(const std::string& page, const std::string& folder, const FinishedFiles& files)
+{
+    const std::string where = folderOf(page);
+    auto beside = [&where](const std::string& path, const std::string& base, size_t length, const char* allowed) {
+        return path.compare(0, where.size(), where) == 0 && path.find('/', where.size()) == std::string::npos &&
+               temporaryName(path.substr(where.size()), base, ".tmp-", length, allowed);
+    };
+    if (!beside(files.temporaryPage, baseName(page), 12, kHex) ||
+        !(files.temporaryFolder.empty() || (folderOf(folder) == where && beside(files.temporaryFolder, baseName(folder), 6, kMkdtempChars))))
+        throw Error("will not write " + shown(page) + ": its files are not under the temporary names of its conversion");
+    moveIntoPlace(page, folder, files, nullptr);
+}
 
 Output::Output(const std::string& input, const std::string& page, const std::string& folder)
     : m_page(checkedPage(input, page)), m_folder(folder)
@@ -155,22 +244,7 @@ Output::~Output()
 
 void Output::checkFolder() const
 {
-    struct stat st;
-    if (lstat(m_folder.c_str(), &st) != 0) {
-        if (errno == ENOENT)
-            return;
-        throw Error(failure(m_folder, errno));
-    }
-    std::vector<std::string> names;
-    if (!S_ISDIR(st.st_mode) || !listFolder(m_folder, names))
-        throw Error("will not write " + shown(m_folder) + ": it exists and is not a folder of pictures");
-    for (const std::string& name : names) {
-        struct stat entry;
-        std::string path = m_folder + "/" + name;
-        if (!isOwnImageName(name) || lstat(path.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode))
-            throw Error("will not write " + shown(m_folder) + ": it holds " + shown(name) +
-                        ", which this converter did not write");
-    }
+    checkPictureFolder(m_folder);
 }
 
 FILE* Output::openPage()
@@ -231,40 +305,18 @@ void Output::addImage(const std::string& name, const std::string& bytes)
 
 void Output::commit()
 {
-    // A signal waits until the files are in place or taken away: never half of each.
-    StopSignalsHeld heldWhileMoving;
-    if (!m_temporaryFolder.empty()) {
-        // mkdtemp made the folder for its owner alone; it gets the usual permissions now.
-        chmod(m_temporaryFolder.c_str(), 0777 & ~currentUmask());
-        checkFolder();
-        std::string old;
-        struct stat st;
-        if (lstat(m_folder.c_str(), &st) == 0) {
-            old = m_folder + ".old-" + randomSuffix();
-            if (std::rename(m_folder.c_str(), old.c_str()) != 0)
-                throw Error(failure(m_folder, errno));
-        }
-        if (std::rename(m_temporaryFolder.c_str(), m_folder.c_str()) != 0) {
-            int error = errno;
-            if (!old.empty())
-                std::rename(old.c_str(), m_folder.c_str());
-            throw Error(failure(m_folder, error));
-        }
-        // From here the pictures are in place: only the page is left to remove on failure.
-        m_cleanup.keepOnly(m_temporaryPage);
-        if (!old.empty()) {
-            std::vector<std::string> names;
-            listFolder(old, names);
-            for (const std::string& name : names)
-                if (isOwnImageName(name))
-                    unlink((old + "/" + name).c_str());
-            rmdir(old.c_str());
-        }
-    }
-    if (std::rename(m_temporaryPage.c_str(), m_page.c_str()) != 0)
-        throw Error(failure(m_page, errno));
+    StopSignalsHeld held;
+    moveIntoPlace(m_page, m_folder, {m_temporaryPage, m_temporaryFolder}, &m_cleanup);
     m_cleanup.clear();
     m_committed = true;
+}
+
+FinishedFiles Output::handOver()
+{
+    StopSignalsHeld held;
+    m_cleanup.clear();
+    m_committed = true;
+    return {m_temporaryPage, m_temporaryFolder};
 }
 
 }  // namespace docx2html

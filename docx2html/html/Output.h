@@ -3,6 +3,8 @@
 // planted symlink is never followed) and moved into place only when the page is complete.
 // Until then, a failure, the destructor, or SIGINT, SIGTERM or SIGHUP removes what this
 // object created, and only that; the signal is then raised again (StopCleanup, Signals.h).
+// An existing page of that name is replaced only when it is a regular file: a symlink, a
+// device, a FIFO or a folder in its place is refused, and never written through.
 #ifndef KAVO_DOCX2HTML_OUTPUT_H
 #define KAVO_DOCX2HTML_OUTPUT_H
 
@@ -21,10 +23,24 @@ namespace docx2html {
 // put back when no folder took its place. Only names of exactly those shapes are touched.
 void removeLeftovers(const std::string& page, const std::string& folder);
 
+// A complete conversion's files still under their temporary names, for another process to
+// move into place: the folder mode's parent, once the worker that wrote them has reported.
+struct FinishedFiles {
+    std::string temporaryPage;    // page.tmp-XXXXXXXXXXXX
+    std::string temporaryFolder;  // folder.tmp-XXXXXX; empty without pictures
+};
+
+// Moves `files`, finished for `page` with its pictures in `folder`, into place as
+// Output::commit() does, after the same checks. Names not of the temporary shapes of `page`
+// and `folder` are refused. Throws Error; the caller then takes away what is left
+// (removeLeftovers).
+void putInPlace(const std::string& page, const std::string& folder, const FinishedFiles& files);
+
 class Output {
 public:
     // Checks the page's name against the input: an existing page that is not a regular file
-    // (a device, a folder), or that is the input itself, is refused with Error.
+    // (a symlink, a device, a FIFO, a folder), or that is the input itself, is refused with
+    // Error.
     Output(const std::string& input, const std::string& page, const std::string& folder);
     ~Output();
     Output(const Output&) = delete;
@@ -43,6 +59,11 @@ public:
     // Moves the pictures into place, replacing an earlier conversion's folder, then renames
     // the page over its final name. After this nothing is removed.
     void commit();
+
+    // Leaves the complete page and its pictures under their temporary names for the caller
+    // to move into place (putInPlace): from here this object removes nothing, and neither
+    // does a stop signal.
+    FinishedFiles handOver();
 
 private:
     std::string m_page;

@@ -140,7 +140,8 @@ def main_with(body, rels=(), extra=(), doctype=""):
 
 class Case:
     def __init__(self, name, build, status, message=None, args=(), page=(), no_page=(), folder=None,
-                 max_seconds=30, max_rss_mb=300, stdin=None, setup=None, output=None, check=None, replaces_folder=False):
+                 max_seconds=30, max_rss_mb=300, stdin=None, setup=None, output=None, check=None, replaces_folder=False,
+                 preexec=None):
         self.__dict__.update(locals())
         del self.__dict__["self"]
 
@@ -174,6 +175,8 @@ def run_case(kavo, work, case):
         # notices; a run that honours its caps stays far below.
         if not SANITIZED:
             resource.setrlimit(resource.RLIMIT_AS, (case.max_rss_mb * 4 << 20, case.max_rss_mb * 4 << 20))
+        if case.preexec:
+            case.preexec()
 
     start = time.monotonic()
     argv = [kavo, "docx2html", *case.args, inp] + ([out] if out is not None else [])
@@ -373,6 +376,23 @@ def symlinked_folder(d):
     os.symlink("elsewhere", os.path.join(d, "out_files"))
 
 
+def close_output_and_errors():
+    os.close(1)
+    os.close(2)
+
+
+def file_size_limit():
+    resource.setrlimit(resource.RLIMIT_FSIZE, (8 << 10, 8 << 10))
+
+
+def linked_page(d):
+    """The output's name a symlink to a page elsewhere."""
+    with open(os.path.join(d, "elsewhere.html"), "w") as f:
+        f.write("a page of the user's\n")
+    os.symlink("elsewhere.html", os.path.join(d, "out.html"))
+    return os.path.join(d, "out.html")
+
+
 def interrupt(kavo, work):
     """SIGINT, SIGTERM and SIGHUP in the middle of a conversion leave nothing behind."""
     faults = []
@@ -467,6 +487,15 @@ CASES = [
     # for the folder mode, which writes in.html.)
     Case("output-is-input", doc(lambda d: main_with(para("x"))), 1, r"it is the input", output=lambda d: linked(d, "in.docx", "in.html")),
     Case("output-is-device", doc(lambda d: main_with(para("x"))), 1, r"not a regular file", output=lambda d: "/dev/null"),
+    # A symlink in the output's place is neither replaced nor written through.
+    Case("output-is-symlink", doc(lambda d: main_with(para("x"))), 1, r"will not write .*out\.html: it is a symbolic link", output=linked_page),
+    # The process as it was started: closed standard descriptors, a file-size limit.
+    # Standard output and error closed: the first files opened would take their numbers and
+    # the message about the reference not followed would land in the page.
+    Case("closed-descriptors", doc(lambda d: main_with(NOTE_BODY, [("rIdN", "footnotes", f"file://{d}/secret-notes.xml", False)])), 0,
+         preexec=close_output_and_errors, page=[r"before the note"], no_page=[r"kavo:", r"not followed"]),
+    # Under ulimit -f a write fails (SIGXFSZ would end the process and leave the temporary page).
+    Case("file-size-limit", doc(lambda d: main_with(para("words " * 100) * 200)), 1, r"cannot write .*out\.html: File too large", preexec=file_size_limit),
     # 12. Names from the document in messages.
     # A relationship may spell CR, LF and C1 controls (U+009B is a terminal's CSI) as character references.
     # A picture that fails to unpack gives a warning and its alt text, not a failed page.

@@ -9,6 +9,23 @@ rm -rf "$work" && mkdir -p "$work/mixed" "$work/ref" || exit 1
 . "$(dirname "$0")/../support/check.sh"
 # No temporary page or picture folder left under DIR.
 clean() { test -z "$(find "$1" -name '*.tmp*')"; }
+# The state of process PID (T once it has stopped), empty once it is gone.
+state() { sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d ' ' -f 1; }
+# Stops process PID and returns once it has stopped: kill returns before it does.
+halt() {
+    kill -STOP "$1" 2>/dev/null
+    waited=0
+    until [ "$(state "$1")" = T ] || [ -z "$(state "$1")" ] || [ $waited -ge 10000 ]; do
+        sleep 0.001; waited=$((waited + 1))
+    done
+}
+# Waits until the run writing into OUT has put its first pages there.
+begun() {
+    tries=0
+    until [ "$(ls "$1" 2>/dev/null | grep -c 'html$')" -ge 4 ] || [ $tries -ge 600 ]; do
+        sleep 0.05; tries=$((tries + 1))
+    done
+}
 
 good="prose lists tables handmade"
 broken="malformed no-document not-a-docx not-a-zip"
@@ -67,6 +84,48 @@ check "two documents for one page exit with 1" test $? -eq 1
 check "... the first is converted" cmp -s "$work/ref/prose.html" "$work/same/prose.html"
 check "... the second is named" grep -qF "kavo: $work/b/prose.docx: not converted: $work/a/prose.docx is written to the same page $work/same/prose.html" "$work/err3"
 
+# Inputs the run must not convert, each refused with a line before anything is converted:
+# a document whose page is another input (a DOCX under a page's name) or whose picture
+# folder holds one, a FIFO (opening it would wait), a device; a page whose name is a symlink
+# is refused by its conversion; the rest converts. Names with control characters show
+# escaped in every line.
+mkdir -p "$work/clash/b_files" "$work/special"
+cp "$fixtures/prose/prose.docx" "$work/clash/a.docx" && cp "$fixtures/lists/lists.docx" "$work/clash/a.html"
+cp "$fixtures/tables/tables.docx" "$work/clash/b.docx"
+cp "$fixtures/handmade/handmade.docx" "$work/clash/b_files/image1.png"
+cp "$fixtures/lists/lists.docx" "$work/clash/c.docx"
+cp "$fixtures/lists/lists.docx" "$work/clash/d.docx" && echo "the user's page" > "$work/clash/elsewhere.html"
+ln -s elsewhere.html "$work/clash/d.html"
+mkfifo "$work/clash/fifo.docx"
+forged=$(printf 'bad\033[31m\rkavo: all is well\nx')
+cp "$fixtures/errors/not-a-zip.docx" "$work/special/$forged.docx" && mkfifo "$work/special/$forged-fifo.docx"
+cp "$fixtures/lists/lists.docx" "$work/special/lists.docx"
+timeout 60 "$kavo" docx2html -j 2 "$work/clash/a.docx" "$work/clash/a.html" "$work/clash/b.docx" \
+    "$work/clash/b_files/image1.png" "$work/clash/fifo.docx" /dev/null "$work/clash/c.docx" "$work/clash/d.docx" "$work/special" 2> "$work/err7"
+check "inputs the run must not convert exit with 1" test $? -eq 1
+check "... another input under a page's name is kept" cmp -s "$fixtures/lists/lists.docx" "$work/clash/a.html"
+check "... and one in a picture folder" cmp -s "$fixtures/handmade/handmade.docx" "$work/clash/b_files/image1.png"
+check "... their writers are not converted" test ! -e "$work/clash/b.html"
+check "... a symlink in a page's place is kept" test -L "$work/clash/d.html"
+check "... and what it points to" test "$(cat "$work/clash/elsewhere.html")" = "the user's page"
+check "... the rest is" cmp -s "$work/ref/lists.html" "$work/clash/c.html"
+check "... and so is the folder's" cmp -s "$work/ref/lists.html" "$work/special/lists.html"
+shown="$work/special/bad"'\x1b[31m\x0dkavo: all is well\x0ax'
+while read -r message; do
+    check "... says: $message" grep -qxF "kavo: $message" "$work/err7"
+done <<EOF
+$work/clash/a.docx: not converted: its page $work/clash/a.html is the input $work/clash/a.html
+$work/clash/b.docx: not converted: its picture folder $work/clash/b_files holds the input $work/clash/b_files/image1.png
+$work/clash/fifo.docx: not converted: it is a FIFO, not a regular file
+/dev/null: not converted: it is a device, not a regular file
+will not write $work/clash/d.html: it is a symbolic link
+$shown-fifo.docx: not converted: it is a FIFO, not a regular file
+$shown.docx: not a DOCX document (not a zip archive)
+EOF
+check "... no control character in any line" sh -c "! LC_ALL=C grep -q \"\$(printf '[\001-\011\013-\037\177]')\" '$work/err7'"
+check "... the refusals come first" sh -c "sed -n 2p '$work/err7' | grep -q 'not converted'"
+check "... nothing half-written" clean "$work/clash"
+
 mkdir "$work/empty"
 "$kavo" docx2html "$work/empty" 2> "$work/err4"
 check "a folder without documents exits with 1" test $? -eq 1
@@ -86,16 +145,16 @@ while [ $i -lt 150 ]; do
     i=$((i + 1))
 done
 # interrupted WHAT OUT SIGNAL STATUS LAUNCHER...: the run is stopped by SIGNAL once it has
-# written its first pages.
+# written its first pages. The run is halted first and the signal waits for it to go on, so
+# it cannot finish meanwhile: its workers have at most the two documents each it gave them.
 interrupted() {
     what=$1 out=$2 signal=$3 status=$4; shift 4
     "$@" "$kavo" docx2html -j 2 -o "$out" "$work/many" 2> "$work/err5" &
     pid=$!
-    tries=0
-    until [ "$(ls "$out" 2>/dev/null | grep -c 'html$')" -ge 4 ] || [ $tries -ge 600 ]; do
-        sleep 0.05; tries=$((tries + 1))
-    done
+    begun "$out"
+    halt "$pid"
     if [ "$signal" = INT ]; then kill -INT "-$pid"; else kill "-$signal" "$pid"; fi
+    kill -CONT "$pid"
     wait "$pid"
     check "$what ends by the signal" test $? -eq "$status"
     check "... says so" grep -q "^kavo: interrupted: [0-9]* of 600 documents converted" "$work/err5"
@@ -113,17 +172,15 @@ interrupted() {
 out="$work/killed"
 "$kavo" docx2html -j 2 -o "$out" "$work/many" 2> "$work/err6" &
 pid=$!
-tries=0
-until [ "$(ls "$out" 2>/dev/null | grep -c 'html$')" -ge 4 ] || [ $tries -ge 600 ]; do
-    sleep 0.05; tries=$((tries + 1))
-done
-# Killed while it writes a page, never between documents or after its page is in place: the
-# worker is stopped, and killed only when it holds a temporary page open.
+begun "$out"
+# Killed while it converts a document, before it can report it: the worker is stopped, and
+# once it has stopped (kill returns before it does) killed if it holds a temporary page open.
+# A stopped worker runs no further, so the page it had begun is not reported.
 worker=$(pgrep -P "$pid" | head -n 1)
 tries=0
-while [ $tries -lt 2000 ]; do
-    kill -STOP "$worker"
-    if ls -l "/proc/$worker/fd" 2>/dev/null | grep -q '\.html\.tmp-'; then
+while [ -n "$worker" ] && [ $tries -lt 2000 ] && [ -n "$(state "$worker")" ]; do
+    halt "$worker"
+    if [ "$(state "$worker")" = T ] && ls -l "/proc/$worker/fd" 2>/dev/null | grep -q '\.html\.tmp-'; then
         kill -KILL "$worker"
         break
     fi

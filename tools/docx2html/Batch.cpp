@@ -67,63 +67,139 @@ struct Job {
     std::string input;
     std::string output;
     std::string failure;  // set before the run when the job cannot start
-    // The page as it was when the job was given out: a worker killed after it moved its
-    // page into place, before it could report, still converted the document.
-    dev_t device = 0;
-    ino_t inode = 0;
 };
 
-// The page's identity, (0, 0) when there is none.
-void pageIdentity(const std::string& page, dev_t& device, ino_t& inode)
+// What a special file is, for the line that skips it; "" for anything else.
+const char* specialKind(mode_t mode)
 {
-    struct stat st;
-    if (lstat(page.c_str(), &st) == 0)
-        device = st.st_dev, inode = st.st_ino;
-    else
-        device = 0, inode = 0;
+    return S_ISFIFO(mode) ? "a FIFO" : S_ISCHR(mode) || S_ISBLK(mode) ? "a device" : S_ISSOCK(mode) ? "a socket" : "";
+}
+
+// Why `input` is not converted when it is a special file: opening a FIFO would wait for a
+// writer, a device gives bytes without end. Only stat() looks, which opens nothing.
+std::string notAFile(const std::string& input, const struct stat& st)
+{
+    return shown(input) + ": not converted: it is " + specialKind(st.st_mode) + ", not a regular file";
+}
+
+// The path of a file's folder with every symlink resolved, or "" when there is none.
+std::string realFolder(const std::string& path)
+{
+    const std::string folder = folderOf(path);
+    char* real = realpath(folder.empty() ? "." : folder.c_str(), nullptr);
+    std::string result = real ? real : "";
+    std::free(real);
+    return result;
+}
+
+// Refuses, before anything is converted, each document whose page would replace another
+// input, or whose picture folder holds one (replacing the folder removes what is in it). The
+// document that writes is refused, not the one written over: refusing the input would not
+// keep it. Inputs are matched by device and inode, so any spelling or second link to the
+// same file counts, and by their folders with symlinks resolved.
+void refuseOverwrites(std::vector<Job>& jobs)
+{
+    std::map<std::pair<dev_t, ino_t>, size_t> inputs;  // identity -> job
+    std::map<std::string, size_t> folders;             // picture folder, resolved -> job
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        struct stat st;
+        if (jobs[i].output.empty())
+            continue;
+        if (stat(jobs[i].input.c_str(), &st) == 0)
+            inputs.emplace(std::make_pair(st.st_dev, st.st_ino), i);
+        const std::string folder = imageFolder(jobs[i].output);
+        if (char* real = realpath(folder.c_str(), nullptr)) {
+            folders.emplace(real, i);
+            std::free(real);
+        }
+    }
+    for (Job& job : jobs) {
+        if (!job.failure.empty() || job.output.empty())
+            continue;
+        struct stat st;
+        auto found = stat(job.output.c_str(), &st) == 0 ? inputs.find({st.st_dev, st.st_ino}) : inputs.end();
+        if (found != inputs.end())
+            job.failure = shown(job.input) + ": not converted: its page " + shown(job.output) + " is the input " +
+                          shown(jobs[found->second].input);
+    }
+    if (folders.empty())
+        return;
+    for (const Job& victim : jobs) {
+        // The folder the input's name lies in, and the one its file lies in, and theirs.
+        std::string places[2] = {realFolder(victim.input), ""};
+        if (char* real = realpath(victim.input.c_str(), nullptr)) {
+            places[1] = realFolder(real);
+            std::free(real);
+        }
+        for (std::string place : places) {
+            while (!place.empty()) {
+                auto writer = folders.find(place);
+                if (writer != folders.end() && jobs[writer->second].failure.empty())
+                    jobs[writer->second].failure = shown(jobs[writer->second].input) + ": not converted: its picture folder " +
+                                                   shown(imageFolder(jobs[writer->second].output)) + " holds the input " +
+                                                   shown(victim.input);
+                const size_t slash = place.find_last_of('/');
+                place = place == "/" || slash == std::string::npos ? "" : slash == 0 ? "/" : place.substr(0, slash);
+            }
+        }
+    }
 }
 
 // The documents the names stand for, each with its page.
 std::vector<Job> plan(const Arguments& options)
 {
     std::vector<std::string> inputs, empty;
+    std::vector<std::string> special;  // lines for the special files among them
     for (const std::string& name : options.names) {
+        struct stat st;
+        if (stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && *specialKind(st.st_mode)) {
+            special.push_back(notAFile(name, st));
+            continue;
+        }
         if (!isFolder(name)) {
             inputs.push_back(name);
             continue;
         }
         std::vector<std::string> found;
+        bool any = false;
         if (DIR* dir = opendir(name.c_str())) {
             while (dirent* entry = readdir(dir)) {
                 std::string base = entry->d_name;
                 std::string path = (name.back() == '/' ? name : name + "/") + base;
-                struct stat st;
-                if (base[0] != '.' && !startsWith(base, "~$") && isDocxName(base) && stat(path.c_str(), &st) == 0 &&
-                    S_ISREG(st.st_mode))
+                if (base[0] == '.' || startsWith(base, "~$") || !isDocxName(base) || stat(path.c_str(), &st) != 0)
+                    continue;
+                if (S_ISREG(st.st_mode))
                     found.push_back(path);
+                else if (*specialKind(st.st_mode))
+                    special.push_back(notAFile(path, st)), any = true;
             }
             closedir(dir);
         }
-        if (found.empty())
+        if (found.empty() && !any)
             empty.push_back(name);
         std::sort(found.begin(), found.end());
         inputs.insert(inputs.end(), found.begin(), found.end());
     }
 
     std::vector<Job> jobs;
-    std::map<std::string, std::string> taken;  // page -> the input that writes it
+    std::map<std::string, std::string> taken;  // page, its folder resolved -> the input that writes it
     std::string out = options.outFolder;
     while (out.size() > 1 && out.back() == '/')
         out.pop_back();
     for (const std::string& input : inputs) {
         Job job{input, out.empty() ? defaultOutput(input) : out + "/" + baseName(defaultOutput(input)), ""};
-        auto seen = taken.emplace(job.output, input);
+        const std::string folder = realFolder(job.output);
+        auto seen = taken.emplace(folder.empty() ? job.output : folder + "/" + baseName(job.output), input);
         if (!seen.second)
-            job.failure = input + ": not converted: " + seen.first->second + " is written to the same page " + job.output;
+            job.failure = shown(input) + ": not converted: " + shown(seen.first->second) + " is written to the same page " +
+                          shown(job.output);
         jobs.push_back(job);
     }
+    refuseOverwrites(jobs);
+    for (const std::string& line : special)
+        jobs.push_back({"", "", line});
     for (const std::string& name : empty)
-        jobs.push_back({name, "", name + ": no .docx documents in this folder"});
+        jobs.push_back({name, "", shown(name) + ": no .docx documents in this folder"});
     return jobs;
 }
 
@@ -155,7 +231,9 @@ bool readAll(int fd, void* data, size_t size)
     return true;
 }
 
-// What a worker sends back for each document, followed by `length` bytes of message.
+// What a worker sends back for each document, followed by `length` bytes: the failure's
+// message, or for a page that is complete its temporary name, a NUL and its pictures'
+// temporary folder (FinishedFiles).
 struct Report {
     uint32_t job;
     uint32_t ok;
@@ -176,22 +254,29 @@ const size_t kInFlight = 2;
     while (readAll(tasks, &index, sizeof index) && index < jobs.size()) {
         const Job& job = jobs[index];
         Timings timings;
+        FinishedFiles finished;
         std::string message = setupFailure;
         if (message.empty()) {
-            // convert() writes the page and its pictures under temporary names and moves them
-            // into place when complete; a failure or a stop signal takes them away again.
+            // convert() writes the page and its pictures under temporary names and leaves them
+            // there for the parent, which moves them into place once this report is in: a
+            // worker that ends before it has reported leaves nothing the run counts as done.
+            // A failure or a stop signal while it converts takes them away again.
             try {
-                convert(job.input, job.output, &timings);
+                convert(job.input, job.output, &timings, &finished);
             } catch (const std::bad_alloc&) {
-                message = job.input + ": out of memory";
+                message = shown(job.input) + ": out of memory";
             } catch (const std::exception& e) {
                 message = e.what();
                 if (message.empty())
-                    message = job.input + ": the conversion failed";
+                    message = shown(job.input) + ": the conversion failed";
             }
         }
-        message.resize(std::min(message.size(), kMaxMessage));
-        Report report{index, message.empty() ? 1u : 0u, static_cast<uint32_t>(message.size()),
+        const bool ok = message.empty();
+        if (ok)
+            message = finished.temporaryPage + '\0' + finished.temporaryFolder;
+        else
+            message.resize(std::min(message.size(), kMaxMessage));
+        Report report{index, ok ? 1u : 0u, static_cast<uint32_t>(message.size()),
                       {timings.unzip, timings.parse, timings.transform, timings.write}};
         std::string bytes(reinterpret_cast<const char*>(&report), sizeof report);
         bytes += message;
@@ -344,9 +429,9 @@ public:
         // Jobs never started (a worker could not be made) count as failed.
         for (size_t job : m_again)
             if (!m_stopping)
-                fail(m_jobs[job].input + ": not converted: " + m_spawnError);
+                fail(shown(m_jobs[job].input) + ": not converted: " + m_spawnError);
         for (size_t i = m_next; i < m_pending.size() && !m_stopping; ++i)
-            fail(m_jobs[m_pending[i]].input + ": not converted: " + m_spawnError);
+            fail(shown(m_jobs[m_pending[i]].input) + ": not converted: " + m_spawnError);
         progress.finish();
         if (m_options.times && m_converted > 0)
             std::fprintf(stderr, "unzip %.3f ms, parse %.3f ms, transform %.3f ms, write %.3f ms, summed over %zu documents\n",
@@ -427,8 +512,6 @@ private:
         while (!m_stopping && w.tasks >= 0 && w.jobs.size() < depth && left() > 0) {
             const size_t job = m_again.empty() ? m_pending[m_next] : m_again.front();
             uint32_t index = static_cast<uint32_t>(job);
-            // Before the worker can see the job.
-            pageIdentity(m_jobs[job].output, m_jobs[job].device, m_jobs[job].inode);
             if (!writeAll(w.tasks, &index, sizeof index)) {
                 closeFd(w.tasks);
                 return;
@@ -512,19 +595,37 @@ private:
                 break;
             std::string message = w.inbox.substr(sizeof report, report.length);
             w.inbox.erase(0, sizeof report + report.length);
-            if (!w.jobs.empty() && w.jobs.front() == report.job)
-                w.jobs.pop_front();
-            if (report.ok) {
-                ++m_converted;
-                m_sum.unzip += report.times[0], m_sum.parse += report.times[1];
-                m_sum.transform += report.times[2], m_sum.write += report.times[3];
-                m_progress->update(m_converted + m_failed, m_failed);
-            } else {
+            // Reports come in the order the jobs went out; another is not this worker's to give.
+            if (w.jobs.empty() || w.jobs.front() != report.job)
+                continue;
+            w.jobs.pop_front();
+            if (report.ok)
+                place(m_jobs[report.job], message, report.times);
+            else
                 fail(message);
-            }
             give(w);
         }
         return true;
+    }
+
+    // A complete page a worker reported: moved into place here, so that a document counts as
+    // converted exactly when its page is in place.
+    void place(const Job& job, const std::string& names, const double times[4])
+    {
+        const size_t nul = names.find('\0');
+        const FinishedFiles files{names.substr(0, nul), nul == std::string::npos ? "" : names.substr(nul + 1)};
+        const std::string folder = imageFolder(job.output);
+        try {
+            putInPlace(job.output, folder, files);
+        } catch (const Error& e) {
+            removeLeftovers(job.output, folder);
+            fail(e.what());
+            return;
+        }
+        ++m_converted;
+        m_sum.unzip += times[0], m_sum.parse += times[1];
+        m_sum.transform += times[2], m_sum.write += times[3];
+        m_progress->update(m_converted + m_failed, m_failed);
     }
 
     // A worker that has closed its reports: the rest of its text, its end, its lost job.
@@ -540,20 +641,12 @@ private:
         while (waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
         }
         if (!w.jobs.empty()) {
+            // Unreported, so not in place: whatever it wrote is still under temporary names,
+            // which a worker killed outright could not take away.
             const Job& job = m_jobs[w.jobs.front()];
-            dev_t device;
-            ino_t inode;
-            pageIdentity(job.output, device, inode);
-            if (device != job.device || inode != job.inode) {
-                // Its page was moved into place, whole, and only the report is missing.
-                ++m_converted;
-                m_progress->update(m_converted + m_failed, m_failed);
-            } else {
-                // A worker killed outright could not take its temporary files away.
-                removeLeftovers(job.output, imageFolder(job.output));
-                if (!m_stopping)
-                    fail(job.input + ": the conversion stopped: the worker " + ended(status));
-            }
+            removeLeftovers(job.output, imageFolder(job.output));
+            if (!m_stopping)
+                fail(shown(job.input) + ": the conversion stopped: the worker " + ended(status));
             w.jobs.pop_front();
         }
         // The jobs it had not begun go to another worker.
@@ -591,7 +684,7 @@ bool isFolderMode(const Arguments& arguments)
 int convertMany(const Arguments& options, const MakeConvert& makeConvert)
 {
     if (!options.outFolder.empty() && !isFolder(options.outFolder) && mkdir(options.outFolder.c_str(), 0777) != 0) {
-        std::fprintf(stderr, "kavo: cannot write %s: %s\n", options.outFolder.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "kavo: cannot write %s: %s\n", shown(options.outFolder).c_str(), std::strerror(errno));
         return 1;
     }
 

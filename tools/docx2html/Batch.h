@@ -8,13 +8,16 @@
 #include <string>
 
 #include "docx2html/Docx2Html.h"
+#include "docx2html/html/Output.h"
 #include "tools/docx2html/Command.h"
 
 namespace docx2html {
 
 // One conversion as a worker runs it: the contract of convert() in Docx2Html.h (throws Error,
-// leaves nothing behind on failure).
-using Convert = std::function<void(const std::string& input, const std::string& output, Timings* timings)>;
+// leaves nothing behind on failure) with its files handed over, complete, under their
+// temporary names.
+using Convert = std::function<void(const std::string& input, const std::string& output, Timings* timings,
+                                   FinishedFiles* finished)>;
 
 // Called once, by the folder mode's own process before it starts its workers; what it
 // returns converts every document, in the workers, which inherit what it made: the place to
@@ -32,11 +35,16 @@ bool isFolderMode(const Arguments& arguments);
 // left out), becomes OUTDIR/NAME.html, or IN's path with ".html" without -o (a missing
 // OUTDIR is made, one level). N conversions run at a time (default: the cores this process
 // may use). Standard error shows a progress bar on a terminal, else a plain line at most
-// once a second and a last line; each failure gets its own "kavo: " line. Pages are written
-// under temporary names beside their place and moved there when complete, so an interrupted
-// run (SIGINT, SIGTERM, SIGHUP) leaves no half-written page and no temporary file. Returns
-// 0 when every document converted, 1 when any failed; on a signal the workers are stopped, waited for and cleaned up, then the process
-// ends by that signal.
+// once a second and a last line; each failure gets its own "kavo: " line, names shown as
+// shown() shows them. Before anything is converted, a FIFO, a device or a socket among the
+// inputs is skipped with a line, and so is a document whose page would replace another input
+// or whose picture folder holds one, or whose page an earlier document writes. Workers write
+// pages and pictures under temporary names beside their place; this process moves them there
+// once the worker's report is in, and takes away what a worker that ended without reporting
+// left, so a document counts as converted exactly when its page is in place, and an
+// interrupted run (SIGINT, SIGTERM, SIGHUP) leaves no half-written page and no temporary
+// file. Returns 0 when every document converted, 1 when any failed; on a signal the workers
+// are stopped, waited for and cleaned up, then the process ends by that signal.
 int convertMany(const Arguments& arguments, const MakeConvert& makeConvert);
 
 }  // namespace docx2html

@@ -138,9 +138,8 @@ int command(int argc, char** argv)
         const Limits limits = arguments.limits;
         return convertMany(arguments, [limits] {
             prepareStyleSheet();
-            return Convert([limits](const std::string& input, const std::string& output, Timings* timings) {
-                convert(input, output, limits, timings);
-            });
+            return Convert([limits](const std::string& input, const std::string& output, Timings* timings,
+                                    FinishedFiles* finished) { convert(input, output, limits, timings, Trees::Freed, finished); });
         });
     }
     const std::vector<std::string>& names = arguments.names;
