@@ -83,7 +83,7 @@ if(TARGET kavo_docx2html)
     set(scratch ${CMAKE_CURRENT_BINARY_DIR}/fuzz-corpus/docx2html)
     file(MAKE_DIRECTORY ${scratch})
     add_test(NAME fuzz.run.docx2html
-             COMMAND fuzz_docx2html -max_total_time=${KAVO_FUZZ_SECONDS} -print_final_stats=1 -timeout=60
+             COMMAND fuzz_docx2html -max_total_time=${KAVO_FUZZ_SECONDS} -print_final_stats=1 -timeout=60 -dict=${dir}/docx2html.dict
                      -rss_limit_mb=4096 -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/fuzz-corpus/ ${scratch} ${dir}/corpus)
     set_tests_properties(fuzz.run.docx2html PROPERTIES LABELS fuzz TIMEOUT ${kavo_fuzz_timeout})
   endif()

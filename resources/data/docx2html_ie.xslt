@@ -79,6 +79,9 @@
   page: content controls, smart tags, inserted text.
   Left out on purpose: property elements, field instructions, deleted text.
   Text is always written escaped; nothing here disables output escaping.
+  A value of the document reaches the page's CSS and attributes only through
+  the writers of "Values from the document in CSS and attributes" below,
+  each of which writes a value of its grammar or nothing.
 -->
 <xsl:stylesheet version="1.0"
     xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
@@ -216,25 +219,13 @@
     </xsl:choose>
   </xsl:variable>
 
-  <xsl:variable name="page-lang">
-    <xsl:choose>
-      <xsl:when test="normalize-space($core/dc:language) != ''">
-        <xsl:value-of select="normalize-space($core/dc:language)"/>
-      </xsl:when>
-      <xsl:otherwise>
-        <xsl:value-of select="$page/@lang"/>
-      </xsl:otherwise>
-    </xsl:choose>
-  </xsl:variable>
-
   <!-- The page. -->
   <xsl:template match="/">
     <html>
-      <xsl:if test="$page-lang != ''">
-        <xsl:attribute name="lang">
-          <xsl:value-of select="$page-lang"/>
-        </xsl:attribute>
-      </xsl:if>
+      <xsl:call-template name="lang">
+        <xsl:with-param name="value" select="normalize-space($core/dc:language)"/>
+        <xsl:with-param name="default" select="string($page/@lang)"/>
+      </xsl:call-template>
       <xsl:value-of select="$nl"/>
       <head>
         <xsl:for-each select="$page/head/*">
@@ -460,11 +451,16 @@
     </xsl:if>
   </xsl:template>
 
+  <!-- An indentation in twentieths of a point, as points to a tenth; none
+       for zero. -->
   <xsl:template name="length">
     <xsl:param name="property"/>
     <xsl:param name="twips"/>
-    <xsl:if test="string(number($twips)) != 'NaN' and number($twips) != 0">
-      <xsl:value-of select="concat($property, ': ', round(number($twips) div 2) div 10, 'pt; ')"/>
+    <xsl:if test="number($twips) != 0">
+      <xsl:call-template name="css-length">
+        <xsl:with-param name="property" select="$property"/>
+        <xsl:with-param name="value" select="round(number($twips) div 2) div 10"/>
+      </xsl:call-template>
     </xsl:if>
   </xsl:template>
 
@@ -494,7 +490,13 @@
 
   <xsl:template match="w:bookmarkStart" mode="anchor">
     <xsl:if test="string(@w:name) != '' and @w:name != '_GoBack'">
-      <a name="{@w:name}"></a>
+      <a>
+        <xsl:attribute name="name">
+          <xsl:call-template name="anchor-name">
+            <xsl:with-param name="name" select="string(@w:name)"/>
+          </xsl:call-template>
+        </xsl:attribute>
+      </a>
     </xsl:if>
   </xsl:template>
 
@@ -560,10 +562,11 @@
       </xsl:choose>
       <xsl:if test="$element = 'ol'">
         <xsl:variable name="start" select="number(concat(substring('1', 1, number(string($initial) = '')), $initial)) + number(concat('0', @kavo:count))"/>
-        <xsl:if test="string($start) != 'NaN' and $start != 1">
-          <xsl:attribute name="start">
-            <xsl:value-of select="$start"/>
-          </xsl:attribute>
+        <xsl:if test="$start != 1">
+          <xsl:call-template name="number-attribute">
+            <xsl:with-param name="name" select="'start'"/>
+            <xsl:with-param name="value" select="$start"/>
+          </xsl:call-template>
         </xsl:if>
       </xsl:if>
       <xsl:value-of select="$nl"/>
@@ -734,30 +737,35 @@
     </xsl:choose>
   </xsl:template>
 
-  <!-- Colour, highlight or shading, size and capitals, as CSS. -->
+  <!-- Colour, highlight or shading, size and capitals, as CSS. A highlight
+       wvhtml.xml names is the background; shading is, without one. -->
   <xsl:template name="run-css">
     <xsl:param name="p"/>
-    <xsl:variable name="color" select="string($p/w:color/@w:val)"/>
-    <xsl:variable name="highlight" select="string($p/w:highlight/@w:val)"/>
-    <xsl:variable name="fill" select="string($p/w:shd/@w:fill)"/>
-    <xsl:variable name="marker">
-      <xsl:for-each select="$config">
-        <xsl:value-of select="key('highlight', $highlight)[1]/@color"/>
-      </xsl:for-each>
-    </xsl:variable>
-    <xsl:if test="string-length($color) = 6">
-      <xsl:value-of select="concat('color: #', $color, '; ')"/>
+    <xsl:if test="$p/w:color">
+      <xsl:call-template name="css-colour">
+        <xsl:with-param name="property" select="'color'"/>
+        <xsl:with-param name="value" select="string($p/w:color/@w:val)"/>
+      </xsl:call-template>
     </xsl:if>
-    <xsl:choose>
-      <xsl:when test="$marker != ''">
-        <xsl:value-of select="concat('background-color: ', $marker, '; ')"/>
-      </xsl:when>
-      <xsl:when test="string-length($fill) = 6">
-        <xsl:value-of select="concat('background-color: #', $fill, '; ')"/>
-      </xsl:when>
-    </xsl:choose>
-    <xsl:if test="string(number($p/w:sz/@w:val)) != 'NaN'">
-      <xsl:value-of select="concat('font-size: ', number($p/w:sz/@w:val) div 2, 'pt; ')"/>
+    <xsl:if test="$p/w:highlight or $p/w:shd">
+      <xsl:variable name="highlight" select="string($p/w:highlight/@w:val)"/>
+      <xsl:variable name="marker">
+        <xsl:if test="$highlight != ''">
+          <xsl:for-each select="$config">
+            <xsl:value-of select="key('highlight', $highlight)[1]/@color"/>
+          </xsl:for-each>
+        </xsl:if>
+      </xsl:variable>
+      <xsl:call-template name="css-colour">
+        <xsl:with-param name="property" select="'background-color'"/>
+        <xsl:with-param name="value" select="concat($marker, substring($p/w:shd/@w:fill, 1, string-length($p/w:shd/@w:fill) * (string($marker) = '')))"/>
+      </xsl:call-template>
+    </xsl:if>
+    <xsl:if test="$p/w:sz">
+      <xsl:call-template name="css-length">
+        <xsl:with-param name="property" select="'font-size'"/>
+        <xsl:with-param name="value" select="number($p/w:sz/@w:val) div 2"/>
+      </xsl:call-template>
     </xsl:if>
     <xsl:if test="$p/w:caps">text-transform: uppercase; </xsl:if>
     <xsl:if test="$p/w:smallCaps">font-variant: small-caps; </xsl:if>
@@ -849,8 +857,182 @@
        that font and the font's name (Symbol and Wingdings it writes as text itself). -->
   <xsl:template match="w:sym">
     <xsl:if test="string(@kavo:char) != ''">
-      <span style="font-family: '{@kavo:font}'"><xsl:value-of select="@kavo:char"/></span>
+      <xsl:variable name="css">
+        <xsl:call-template name="css-font-family">
+          <xsl:with-param name="value" select="string(@kavo:font)"/>
+        </xsl:call-template>
+      </xsl:variable>
+      <span>
+        <xsl:if test="$css != ''">
+          <!-- the one declaration, without its "; " -->
+          <xsl:attribute name="style"><xsl:value-of select="substring($css, 1, string-length($css) - 2)"/></xsl:attribute>
+        </xsl:if>
+        <xsl:value-of select="@kavo:char"/>
+      </span>
     </xsl:if>
+  </xsl:template>
+
+  <!-- ================================================================ -->
+  <!-- Values from the document in CSS and attributes                    -->
+  <!-- ================================================================ -->
+
+  <!-- What the document says reaches the page's style attributes and other
+       attribute values only through the writers below, one for each kind of
+       value. Each writes a value of its grammar as it stands and nothing at
+       all for any other value, so that no value can end a declaration and
+       begin one of its own (";", "/*", "url(" ...): properties, functions
+       and comments in the page's CSS are the sheet's. Most are tests of
+       translate() and string-length(); none recurses but the escapes of a
+       CSS string, once for each character escaped.
+         css-colour        six hex digits as Word writes them (the page gets
+                           #RRGGBB), #RRGGBB as wvhtml.xml writes them, or a
+                           colour name of CSS 2.1 in any case; not "auto".
+         css-length        a number (the string of an XPath number: digits,
+                           a point, a minus; not NaN, Infinity or an
+                           exponent) in points.
+         css-font-family   a font's name as a quoted CSS string, its quotes,
+                           backslash and line ends escaped; at most 64
+                           characters.
+         number-attribute  a whole number, such as colspan and width.
+         lang              a language tag: letters, digits and hyphens,
+                           beginning with a letter, at most 35 characters.
+         anchor-name       a bookmark's name, clear of the page's own anchors.
+       Text in attributes (title, alt) is text: the serialiser escapes its
+       quotes, so it stays one value of one attribute. Class names and
+       element names are the converter's own, from wvhtml.xml: a style id
+       only selects its entry there. -->
+
+  <xsl:variable name="upper-case" select="'ABCDEFGHIJKLMNOPQRSTUVWXYZ'"/>
+  <xsl:variable name="lower-case" select="'abcdefghijklmnopqrstuvwxyz'"/>
+  <xsl:variable name="css-colour-names" select="' aqua black blue fuchsia gray green lime maroon navy olive orange purple red silver teal white yellow '"/>
+
+  <!-- "property: colour; ", or with attribute true the attribute named
+       property with the colour. Most values are a run's six hex digits:
+       their test comes first and costs the least. -->
+  <xsl:template name="css-colour">
+    <xsl:param name="property"/>
+    <xsl:param name="value"/>
+    <xsl:param name="attribute"/>
+    <xsl:choose>
+      <xsl:when test="string-length($value) = 6 and translate($value, '0123456789abcdefABCDEF', '') = ''">
+        <xsl:choose>
+          <xsl:when test="$attribute">
+            <xsl:attribute name="{$property}"><xsl:value-of select="concat('#', $value)"/></xsl:attribute>
+          </xsl:when>
+          <xsl:otherwise>
+            <xsl:value-of select="concat($property, ': #', $value, '; ')"/>
+          </xsl:otherwise>
+        </xsl:choose>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:variable name="name" select="translate($value, $upper-case, $lower-case)"/>
+        <xsl:variable name="colour" select="concat(
+            substring($value, 1, 7 * (string-length($value) = 7 and starts-with($value, '#') and translate(substring($value, 2), '0123456789abcdefABCDEF', '') = '')),
+            substring($name, 1, 7 * (not(contains($name, ' ')) and contains($css-colour-names, concat(' ', $name, ' ')))))"/>
+        <xsl:choose>
+          <xsl:when test="$colour = ''"/>
+          <xsl:when test="$attribute">
+            <xsl:attribute name="{$property}"><xsl:value-of select="$colour"/></xsl:attribute>
+          </xsl:when>
+          <xsl:otherwise>
+            <xsl:value-of select="concat($property, ': ', $colour, '; ')"/>
+          </xsl:otherwise>
+        </xsl:choose>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- "property: NUMBERpt; " for a value that is a number. -->
+  <xsl:template name="css-length">
+    <xsl:param name="property"/>
+    <xsl:param name="value"/>
+    <xsl:if test="translate(number($value), '-.0123456789', '') = ''">
+      <xsl:value-of select="concat($property, ': ', number($value), 'pt; ')"/>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- "font-family: 'NAME'; " -->
+  <xsl:template name="css-font-family">
+    <xsl:param name="value"/>
+    <xsl:if test="$value != '' and string-length($value) &lt;= 64">
+      <xsl:text>font-family: '</xsl:text>
+      <xsl:call-template name="css-string-content">
+        <xsl:with-param name="value" select="$value"/>
+      </xsl:call-template>
+      <xsl:text>'; </xsl:text>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- What a CSS string may hold of $value: the characters that would end
+       it or escape what follows (' " \ and line ends) as CSS escapes, hex
+       digits and a space ("\27 "); the rest as it stands. -->
+  <xsl:variable name="css-string-specials" select="concat(&quot;'&quot;, '&quot;\&#10;&#13;')"/>
+  <xsl:template name="css-string-content">
+    <xsl:param name="value"/>
+    <xsl:choose>
+      <xsl:when test="translate($value, $css-string-specials, '') = $value">
+        <xsl:value-of select="$value"/>
+      </xsl:when>
+      <xsl:otherwise>
+        <!-- the plain characters before the first special one -->
+        <xsl:variable name="plain" select="string-length(substring-before(translate($value, $css-string-specials, &quot;'''''&quot;), &quot;'&quot;))"/>
+        <xsl:variable name="special" select="substring($value, $plain + 1, 1)"/>
+        <xsl:value-of select="substring($value, 1, $plain)"/>
+        <xsl:choose>
+          <xsl:when test="$special = &quot;'&quot;">\27 </xsl:when>
+          <xsl:when test="$special = '&quot;'">\22 </xsl:when>
+          <xsl:when test="$special = '\'">\5c </xsl:when>
+          <xsl:when test="$special = '&#10;'">\a </xsl:when>
+          <xsl:otherwise>\d </xsl:otherwise>
+        </xsl:choose>
+        <xsl:call-template name="css-string-content">
+          <xsl:with-param name="value" select="substring($value, $plain + 2)"/>
+        </xsl:call-template>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- The attribute $name with $value when that is a whole number. -->
+  <xsl:template name="number-attribute">
+    <xsl:param name="name"/>
+    <xsl:param name="value"/>
+    <xsl:if test="translate(string($value), '0123456789', '') = '' and string($value) != ''">
+      <xsl:attribute name="{$name}"><xsl:value-of select="$value"/></xsl:attribute>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- The page's lang: the document's language when it is a language tag,
+       else the one wvhtml.xml gives. -->
+  <xsl:template name="lang">
+    <xsl:param name="value"/>
+    <xsl:param name="default"/>
+    <xsl:variable name="tag" select="$value != '' and string-length($value) &lt;= 35
+                                     and translate(substring($value, 1, 1), concat($upper-case, $lower-case), '') = ''
+                                     and translate($value, concat($upper-case, $lower-case, '0123456789-'), '') = ''"/>
+    <xsl:variable name="lang" select="concat(substring($value, 1, 35 * $tag), substring($default, 1, string-length($default) * not($tag)))"/>
+    <xsl:if test="$lang != ''">
+      <xsl:attribute name="lang"><xsl:value-of select="$lang"/></xsl:attribute>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- The page's name for a document's bookmark, in its anchor and in the
+       document's links to it. The page's own anchors are the notes' and
+       comments': fn, en or cm and a number (endnotes count i, ii, iii), with
+       ref before the number for the mark in the text (fn1, fnref1, eni,
+       enrefii, cm3, cmref3). A bookmark named like one of those in any case
+       (old browsers match anchors without case), or with the prefix bm-,
+       which Word's names never have (letters, digits and _), gets bm-
+       before its name; its links get it too. So no bookmark takes a name of
+       the page's own, and no two names the page writes are the same where
+       the document's are not. -->
+  <xsl:template name="anchor-name">
+    <xsl:param name="name"/>
+    <xsl:variable name="lower" select="translate($name, $upper-case, $lower-case)"/>
+    <xsl:variable name="kind" select="substring($lower, 1, 2)"/>
+    <xsl:variable name="number" select="substring($lower, 3 + 3 * starts-with(substring($lower, 3), 'ref'))"/>
+    <xsl:if test="starts-with($lower, 'bm-') or ($number != '' and (($kind = 'en' and translate($number, 'ivxlcdm', '') = '')
+                  or (($kind = 'fn' or $kind = 'cm') and translate($number, '0123456789', '') = '')))">bm-</xsl:if>
+    <xsl:value-of select="$name"/>
   </xsl:template>
 
   <!-- ================================================================ -->
@@ -864,10 +1046,22 @@
         <xsl:value-of select="key('relationship', $id)[1]/@Target"/>
       </xsl:for-each>
     </xsl:variable>
+    <!-- An anchor in another page keeps its name; one in this page is a
+         bookmark's, as the page names it. -->
     <xsl:variable name="href">
       <xsl:value-of select="$target"/>
       <xsl:if test="string(@w:anchor) != ''">
-        <xsl:value-of select="concat('#', @w:anchor)"/>
+        <xsl:text>#</xsl:text>
+        <xsl:choose>
+          <xsl:when test="string($target) = ''">
+            <xsl:call-template name="anchor-name">
+              <xsl:with-param name="name" select="string(@w:anchor)"/>
+            </xsl:call-template>
+          </xsl:when>
+          <xsl:otherwise>
+            <xsl:value-of select="@w:anchor"/>
+          </xsl:otherwise>
+        </xsl:choose>
       </xsl:if>
     </xsl:variable>
     <xsl:choose>
@@ -894,8 +1088,17 @@
       <xsl:when test="starts-with($instr, 'HYPERLINK ') and $quoted != ''">
         <a>
           <xsl:attribute name="href">
-            <xsl:if test="contains(substring-before($instr, '&quot;'), '\l')">#</xsl:if>
-            <xsl:value-of select="$quoted"/>
+            <xsl:choose>
+              <xsl:when test="contains(substring-before($instr, '&quot;'), '\l')">
+                <xsl:text>#</xsl:text>
+                <xsl:call-template name="anchor-name">
+                  <xsl:with-param name="name" select="$quoted"/>
+                </xsl:call-template>
+              </xsl:when>
+              <xsl:otherwise>
+                <xsl:value-of select="$quoted"/>
+              </xsl:otherwise>
+            </xsl:choose>
           </xsl:attribute>
           <xsl:apply-templates/>
         </a>
@@ -969,7 +1172,10 @@
   <xsl:template name="cell">
     <xsl:variable name="merge" select="w:tcPr/w:vMerge"/>
     <xsl:if test="number(w:tcPr/w:gridSpan/@w:val) &gt; 1">
-      <xsl:attribute name="colspan"><xsl:value-of select="number(w:tcPr/w:gridSpan/@w:val)"/></xsl:attribute>
+      <xsl:call-template name="number-attribute">
+        <xsl:with-param name="name" select="'colspan'"/>
+        <xsl:with-param name="value" select="number(w:tcPr/w:gridSpan/@w:val)"/>
+      </xsl:call-template>
     </xsl:if>
     <xsl:choose>
       <xsl:when test="not($merge)"/>
@@ -978,8 +1184,12 @@
       </xsl:when>
     </xsl:choose>
     <xsl:variable name="fill" select="string(w:tcPr/w:shd/@w:fill)"/>
-    <xsl:if test="string-length($fill) = 6">
-      <xsl:attribute name="bgcolor"><xsl:value-of select="concat('#', $fill)"/></xsl:attribute>
+    <xsl:if test="$fill != ''">
+      <xsl:call-template name="css-colour">
+        <xsl:with-param name="property" select="'bgcolor'"/>
+        <xsl:with-param name="value" select="$fill"/>
+        <xsl:with-param name="attribute" select="true()"/>
+      </xsl:call-template>
     </xsl:if>
     <xsl:choose>
       <xsl:when test="w:tcPr/w:vAlign/@w:val = 'center'"><xsl:attribute name="valign">middle</xsl:attribute></xsl:when>
@@ -1057,8 +1267,14 @@
                 </xsl:choose>
               </xsl:attribute>
               <xsl:if test="$width &gt; 0 and $height &gt; 0">
-                <xsl:attribute name="width"><xsl:value-of select="$width"/></xsl:attribute>
-                <xsl:attribute name="height"><xsl:value-of select="$height"/></xsl:attribute>
+                <xsl:call-template name="number-attribute">
+                  <xsl:with-param name="name" select="'width'"/>
+                  <xsl:with-param name="value" select="$width"/>
+                </xsl:call-template>
+                <xsl:call-template name="number-attribute">
+                  <xsl:with-param name="name" select="'height'"/>
+                  <xsl:with-param name="value" select="$height"/>
+                </xsl:call-template>
               </xsl:if>
             </img>
           </xsl:otherwise>

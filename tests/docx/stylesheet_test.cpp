@@ -12,6 +12,7 @@
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -340,6 +341,211 @@ TEST(Stylesheet, OutputFollowsTheSettingsAndTheTitleParameter)
         {"string(/html/head/link/@href)", "site.css"},
         {"count(/html/head/style)", "0"},
     });
+}
+
+// ---------------------------------------------------------------------------------------
+// Values from the document in the page's CSS, attributes and anchors: each goes through the
+// sheet's writer for its kind of value, which writes a value of that grammar as it stands
+// and nothing for any other. A row is a body with what the page must show; every row's page
+// is also checked for CSS and anchors the sheet does not write.
+
+// Core properties the loader below serves to a transform given core-properties="core.xml".
+std::string gCore;
+
+xmlDocPtr serveCore(const xmlChar* uri, xmlDictPtr dict, int options, void* context, xsltLoadType type)
+{
+    const std::string name = reinterpret_cast<const char*>(uri);
+    const std::string served = "/core.xml";
+    if (type != XSLT_LOAD_DOCUMENT || name.size() < served.size() ||
+        name.compare(name.size() - served.size(), served.size(), served) != 0)
+        return gPreviousLoader(uri, dict, options, context, type);
+    xmlParserCtxtPtr parser = xmlNewParserCtxt();
+    if (!parser)
+        return nullptr;
+    if (dict && parser->dict) {
+        xmlDictFree(parser->dict);
+        parser->dict = dict;
+        xmlDictReference(dict);
+    }
+    xmlDocPtr doc = xmlCtxtReadMemory(parser, gCore.data(), static_cast<int>(gCore.size()), name.c_str(), nullptr, options);
+    xmlFreeParserCtxt(parser);
+    return doc;
+}
+
+// What is wrong with the page's style attributes: a declaration of a property the sheet does
+// not write, or a value with a function, a comment, an escape or a second colon outside a
+// quoted string. "" when nothing is.
+std::string cssFaults(xmlDocPtr page)
+{
+    static const std::vector<std::string> properties = {
+        "color", "background-color", "font-size", "font-family", "text-transform", "font-variant", "text-align",
+        "margin-left", "margin-right", "text-indent", "page-break-before", "list-style-type", "text-decoration"};
+    std::string faults;
+    xmlXPathContextPtr context = xmlXPathNewContext(page);
+    xmlXPathObjectPtr styles = xmlXPathEvalExpression(BAD_CAST "//@style", context);
+    for (int i = 0; styles && styles->nodesetval && i < styles->nodesetval->nodeNr; ++i) {
+        xmlChar* text = xmlNodeGetContent(styles->nodesetval->nodeTab[i]);
+        const std::string style = text ? reinterpret_cast<const char*>(text) : "";
+        xmlFree(text);
+        // The declarations, each without its strings' content.
+        std::vector<std::string> declarations(1);
+        char quote = 0;
+        for (size_t k = 0; k < style.size(); ++k) {
+            const char c = style[k];
+            if (quote) {
+                if (c == '\\')
+                    ++k;
+                else if (c == quote)
+                    quote = 0;
+            } else if (c == '\'' || c == '"') {
+                quote = c;
+            } else if (c == ';') {
+                declarations.emplace_back();
+            } else {
+                declarations.back() += c;
+            }
+        }
+        if (quote)
+            faults += "an open string in \"" + style + "\"; ";
+        for (const std::string& d : declarations) {
+            if (d.find_first_not_of(' ') == std::string::npos)
+                continue;
+            const size_t colon = d.find(':');
+            const std::string property = colon == std::string::npos ? d : d.substr(d.find_first_not_of(' '), colon - d.find_first_not_of(' '));
+            const std::string value = colon == std::string::npos ? "" : d.substr(colon + 1);
+            if (std::find(properties.begin(), properties.end(), property) == properties.end() ||
+                value.find_first_of("(:/\\*!@<>{}") != std::string::npos)
+                faults += "\"" + d + "\" in \"" + style + "\"; ";
+        }
+    }
+    xmlXPathFreeObject(styles);
+    xmlXPathFreeContext(context);
+    return faults;
+}
+
+struct ValueCase {
+    const char* name;
+    std::string body;  // inside w:body
+    std::vector<Expectation> checks;
+    const char* core = nullptr;  // the core properties' dc:language, if any
+};
+
+std::string run(const char* props, const char* text)
+{
+    return std::string("<w:r><w:rPr>") + props + "</w:rPr><w:t>" + text + "</w:t></w:r>";
+}
+
+std::string paragraph(const std::string& content, const char* props = "")
+{
+    return std::string("<w:p><w:pPr>") + props + "</w:pPr>" + content + "</w:p>";
+}
+
+std::string bookmark(const char* name)
+{
+    return std::string("<w:bookmarkStart w:id='1' w:name='") + name + "'/><w:bookmarkEnd w:id='1'/>";
+}
+
+TEST(Stylesheet, DocumentValuesReachCssAndAttributesOnlyInTheirGrammar)
+{
+    const std::vector<ValueCase> cases = {
+        {"colours: six hex digits, a CSS name, else nothing",
+         paragraph(run("<w:color w:val='a;b:c('/>", "semicolon") + run("<w:color w:val='FF0000;background:url(http://beacon/)'/>", "long") +
+                   run("<w:color w:val='/*x*/'/>", "comment") + run("<w:color w:val='zzzzzz'/>", "not hex") +
+                   run("<w:color w:val='auto'/>", "auto") + run("<w:color w:val='Red'/>", "name") +
+                   run("<w:color w:val='1f4E79'/>", "hex") + run("<w:color w:val='red blue'/>", "two names")),
+         {{"count(//span)", "2"},
+          {"string(//span[. = 'name']/@style)", "color: red;"},
+          {"string(//span[. = 'hex']/@style)", "color: #1f4E79;"}}},
+        {"backgrounds: shading and configured highlights",
+         paragraph(run("<w:shd w:val='clear' w:fill='0/*x*/'/>", "comment") + run("<w:shd w:fill='url(x)'/>", "url") +
+                   run("<w:shd w:fill='FFFF99'/>", "fill") + run("<w:highlight w:val='yellow'/><w:shd w:fill='000000'/>", "marker") +
+                   run("<w:highlight w:val='x;color:red'/><w:shd w:fill='00FF00'/>", "unknown marker")),
+         {{"count(//span)", "3"},
+          {"string(//span[. = 'fill']/@style)", "background-color: #FFFF99;"},
+          {"string(//span[. = 'marker']/@style)", "background-color: " + configText("/wvhtml/highlights/highlight[@name='yellow']/@color") + ";"},
+          {"string(//span[. = 'unknown marker']/@style)", "background-color: #00FF00;"}}},
+        {"sizes and indentation: numbers, in points",
+         paragraph(run("<w:sz w:val='24;background:url(http://beacon/)'/>", "size") + run("<w:sz w:val='21'/>", "half") +
+                       run("<w:sz w:val='99999999999999999999'/>", "huge"),
+                   "<w:ind w:left='720;x:url(http://beacon/)' w:right='99999999999999999999' w:hanging='360'/>") +
+             paragraph(run("", "indented"), "<w:ind w:left='-720'/>"),
+         {{"count(//span)", "1"},
+          {"string(//span/@style)", "font-size: 10.5pt;"},
+          {"string(//p[1]/@style)", "text-indent: -18pt;"},
+          {"string(//p[2]/@style)", "margin-left: -36pt;"}}},
+        {"a symbol's font: a CSS string with its quotes escaped",
+         paragraph("<w:r><w:sym kavo:char='&#xF041;' kavo:font=\"Wingdings 3\"/></w:r>"
+                   "<w:r><w:sym kavo:char='&#xF042;' kavo:font=\"x'; background: url(http://beacon/); font-family: 'y\"/></w:r>"
+                   "<w:r><w:sym kavo:char='&#xF043;' kavo:font='a\\b&quot;c&#10;d'/></w:r>"),
+         {{"string(//span[1]/@style)", "font-family: 'Wingdings 3'"},
+          {"string(//span[2]/@style)", "font-family: 'x\\27 ; background: url(http://beacon/); font-family: \\27 y'"},
+          {"string(//span[3]/@style)", "font-family: 'a\\5c b\\22 c\\a d'"}}},
+        {"cells: a colour and whole numbers",
+         "<w:tbl><w:tr><w:tc><w:tcPr><w:gridSpan w:val='2.5'/><w:shd w:fill='FF0000&quot; onclick=&quot;x'/></w:tcPr>" +
+             paragraph(run("", "a")) + "</w:tc><w:tc><w:tcPr><w:gridSpan w:val='3'/><w:shd w:fill='abcdef'/></w:tcPr>" +
+             paragraph(run("", "b")) + "</w:tc></w:tr></w:tbl>",
+         {{"count(//td[1]/@*)", "0"}, {"string(//td[2]/@colspan)", "3"}, {"string(//td[2]/@bgcolor)", "#abcdef"}}},
+        {"text in attributes stays one value",
+         paragraph("<w:hyperlink w:anchor='Intro' w:tooltip='x&quot; onmouseover=&quot;alert(1)'><w:r><w:t>link</w:t></w:r></w:hyperlink>"),
+         {{"count(//a/@*)", "2"}, {"string(//a/@title)", "x\" onmouseover=\"alert(1)"}, {"string(//a/@href)", "#Intro"}}},
+        {"lang: a language tag", paragraph(run("", "x")), {{"string(/html/@lang)", "en-GB"}}, "en-GB"},
+        {"lang: else the configured one", paragraph(run("", "x")),
+         {{"string(/html/@lang)", configText("/wvhtml/page/@lang")}, {"count(/html/@*)", "1"}}, "en\" onload=\"alert(1)"},
+        {"lang: not a value with CSS in it", paragraph(run("", "x")),
+         {{"string(/html/@lang)", configText("/wvhtml/page/@lang")}}, "x;background:url(http://beacon/)"},
+        // The page's own anchors are fn, en and cm with a number, and with ref before it.
+        {"bookmarks named like the page's anchors, and links to them",
+         paragraph(bookmark("fn1") + bookmark("FNREF1") + bookmark("eni") + bookmark("enrefii") + bookmark("cm3") +
+                   bookmark("cmref3") + bookmark("bm-fn1") + bookmark("Intro") + bookmark("_Toc12") + bookmark("fn") +
+                   bookmark("fnx") + bookmark("en1") + bookmark("entry") +
+                   "<w:hyperlink w:anchor='fn1'><w:r><w:t>to fn1</w:t></w:r></w:hyperlink>"
+                   "<w:hyperlink w:anchor='Intro'><w:r><w:t>to Intro</w:t></w:r></w:hyperlink>"
+                   "<w:fldSimple w:instr='HYPERLINK \\l &quot;cmref3&quot;'><w:r><w:t>to cmref3</w:t></w:r></w:fldSimple>"
+                   "<w:fldSimple w:instr='HYPERLINK &quot;other.html#fn1&quot;'><w:r><w:t>away</w:t></w:r></w:fldSimple>"),
+         {{"string(//a[1]/@name)", "bm-fn1"},
+          {"string(//a[2]/@name)", "bm-FNREF1"},
+          {"string(//a[3]/@name)", "bm-eni"},
+          {"string(//a[4]/@name)", "bm-enrefii"},
+          {"string(//a[5]/@name)", "bm-cm3"},
+          {"string(//a[6]/@name)", "bm-cmref3"},
+          {"string(//a[7]/@name)", "bm-bm-fn1"},
+          {"string(//a[8]/@name)", "Intro"},
+          {"string(//a[9]/@name)", "_Toc12"},
+          {"string(//a[10]/@name)", "fn"},
+          {"string(//a[11]/@name)", "fnx"},
+          {"string(//a[12]/@name)", "en1"},
+          {"string(//a[13]/@name)", "entry"},
+          {"string(//a[. = 'to fn1']/@href)", "#bm-fn1"},
+          {"string(//a[. = 'to Intro']/@href)", "#Intro"},
+          {"string(//a[. = 'to cmref3']/@href)", "#bm-cmref3"},
+          {"string(//a[. = 'away']/@href)", "other.html#fn1"}}},
+    };
+    xsltStylesheetPtr sheet = loadStylesheet();
+    ASSERT_NE(sheet, nullptr);
+    gPreviousLoader = xsltDocDefaultLoader;
+    xsltSetLoaderFunc(serveCore);
+    for (const ValueCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        gCore = std::string("<cp:coreProperties xmlns:cp='http://schemas.openxmlformats.org/package/2006/metadata/core-properties' "
+                            "xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:language>") +
+                (c.core ? c.core : "") + "</dc:language></cp:coreProperties>";
+        xmlDocPtr source = readXml("<w:document xmlns:w='http://schemas.openxmlformats.org/wordprocessingml/2006/main' "
+                                   "xmlns:kavo='urn:kavo:docx2html'><w:body>" +
+                                   c.body + "</w:body></w:document>");
+        const char* params[] = {"core-properties", "'core.xml'", nullptr};
+        Page page;
+        convert(sheet, source, page, c.core ? params : nullptr);
+        xmlFreeDoc(source);
+        ASSERT_TRUE(page.transformed) << page.diagnostics;
+        EXPECT_EQ(page.diagnostics, "") << page.html;
+        expectAll(page.doc, c.checks);
+        EXPECT_EQ(cssFaults(page.doc), "") << page.html;
+        EXPECT_EQ(xpathValue(page.doc, "count(//@*[contains(., 'beacon')][name() != 'style' or not(contains(., 'font-family'))])"), "0")
+            << page.html;
+        EXPECT_EQ(xpathValue(page.doc, "count(//a[@name = preceding::a/@name])"), "0") << page.html;
+    }
+    xsltSetLoaderFunc(nullptr);
+    xsltFreeStylesheet(sheet);
 }
 
 }  // namespace

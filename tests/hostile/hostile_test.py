@@ -391,6 +391,173 @@ def linked_page(d):
         f.write("a page of the user's\n")
     os.symlink("elsewhere.html", os.path.join(d, "out.html"))
     return os.path.join(d, "out.html")
+# Values the document writes that the page's CSS, attributes and anchors take: each must come
+# out in its grammar or not at all. The hostile values all name beacon.example.
+BEACON = "url(http://beacon.example/b)"
+CONVERTER_PROPERTIES = {"color", "background-color", "font-size", "font-family", "text-transform", "font-variant",
+                        "text-align", "margin-left", "margin-right", "text-indent", "page-break-before",
+                        "list-style-type", "text-decoration"}
+
+
+def tags(page):
+    """Every start tag of the page as (name, [(attribute, value)])."""
+    from html.parser import HTMLParser
+    found = []
+
+    class Collect(HTMLParser):
+        def handle_starttag(self, tag, attrs):
+            found.append((tag, attrs))
+        handle_startendtag = handle_starttag
+    Collect(convert_charrefs=True).feed(page)
+    return found
+
+
+def declarations(style):
+    """A style attribute's declarations, each with what its quoted strings hold left out."""
+    out, current, quote, i = [], "", None, 0
+    while i < len(style):
+        c = style[i]
+        if quote:
+            i += c == "\\"
+            quote = None if c == quote else quote
+        elif c in "'\"":
+            quote = c
+        elif c == ";":
+            out.append(current)
+            current = ""
+        else:
+            current += c
+        i += 1
+    return [d.strip() for d in out + [current] if d.strip()] + (["(an open string)"] if quote else [])
+
+
+def css_faults(d, page, err):
+    """A property the converter does not write, or a value with a function, a comment or an
+    escape outside a string, in any style attribute; anything of beacon.example in one."""
+    faults = []
+    for tag, attrs in tags(page or ""):
+        for name, value in attrs:
+            if "beacon" in (value or "") and not (name == "style" and value.startswith("font-family: '")):
+                faults.append(f"<{tag} {name}={value!r}> carries the document's value")
+            if name != "style":
+                continue
+            for decl in declarations(value):
+                prop, _, v = decl.partition(":")
+                if prop.strip() not in CONVERTER_PROPERTIES or re.search(r"[(/\\*!@<>{}:]", v):
+                    faults.append(f"<{tag} style={value!r}>: {decl!r}")
+    return faults
+
+
+def css_parts(d):
+    styles = (f'<?xml version="1.0"?><w:styles xmlns:w="{W}"><w:style w:type="character" w:styleId="Loud"><w:rPr>'
+              f'<w:color w:val="FF0000;background:{BEACON}"/><w:sz w:val="30;x:{BEACON}"/></w:rPr></w:style></w:styles>')
+    runs = [('<w:color w:val="a;b:c("/>', "semicolon"), (f'<w:color w:val="1F4E79;background-image:{BEACON}"/>', "long colour"),
+            ('<w:color w:val="/*x*/"/>', "comment"), ('<w:shd w:val="clear" w:fill="0/*x*/"/>', "shading"),
+            (f'<w:shd w:val="clear" w:fill="{BEACON}"/>', "url shading"), ('<w:highlight w:val="x;color:red"/>', "highlight"),
+            (f'<w:sz w:val="24;background:{BEACON}"/>', "size"), ('<w:rStyle w:val="Loud"/>', "style"),
+            ('<w:color w:val="1F4E79"/><w:sz w:val="21"/>', "kept")]
+    body = "".join(f"<w:p><w:r><w:rPr>{props}</w:rPr><w:t>{text}</w:t></w:r></w:p>" for props, text in runs)
+    body += (f'<w:p><w:pPr><w:ind w:left="720;background:{BEACON}" w:hanging="1e999"/><w:jc w:val="center;x:{BEACON}"/></w:pPr>'
+             f'<w:r><w:t>indented</w:t></w:r><w:r><w:sym w:font="x&apos;;background:{BEACON};&apos;" w:char="F041"/></w:r></w:p>')
+    body += (f'<w:tbl><w:tr><w:tc><w:tcPr><w:shd w:val="clear" w:fill="FF0000&quot; style=&quot;background:{BEACON}"/>'
+             f'</w:tcPr>{para("cell")}</w:tc></w:tr></w:tbl>')
+    return main_with(body, extra=[("word/styles.xml", styles)])
+
+
+# The attributes the converter writes, by element; a document's values fill some of them.
+CONVERTER_ATTRIBUTES = {"html": {"lang"}, "meta": {"http-equiv", "content"}, "style": {"type"}, "link": {"rel", "type", "href"},
+                        "a": {"name", "href", "title"}, "img": {"alt", "src", "width", "height"},
+                        "td": {"colspan", "rowspan", "bgcolor", "valign"}, "th": {"colspan", "rowspan", "bgcolor", "valign"},
+                        "table": {"border", "cellspacing", "cellpadding"}, "ol": {"type", "start", "style"}, "ul": {"style"},
+                        "br": {"class"}, "span": {"class", "style", "dir"}, "div": {"class"}}
+BLOCK_ATTRIBUTES = {"class", "style", "dir"}
+
+
+def attribute_faults(d, page, err):
+    """An attribute the converter does not write, a class or lang of the document's, or the
+    text of a title or alt split into attributes of its own."""
+    faults = []
+    for tag, attrs in tags(page or ""):
+        allowed = CONVERTER_ATTRIBUTES.get(tag, BLOCK_ATTRIBUTES)
+        for name, value in attrs:
+            if name not in allowed:
+                faults.append(f"<{tag}> has {name}={value!r}")
+            elif name == "class" and "evil" in value:
+                faults.append(f"<{tag}> has the document's class {value!r}")
+            elif name == "lang" and value != "en":
+                faults.append(f"<html> has the document's lang {value!r}")
+            elif name in ("colspan", "width", "height", "start") and not value.isdigit():
+                faults.append(f"<{tag}> has {name}={value!r}")
+    titles = [v for tag, attrs in tags(page or "") for n, v in attrs if n in ("title", "alt")]
+    for text in ('a tip" onmouseover="alert(1)', 'a picture" onerror="alert(2)'):
+        if text not in titles:
+            faults.append(f"no title or alt is {text!r}")
+    return faults
+
+
+def attribute_parts(d):
+    styles = (f'<?xml version="1.0"?><w:styles xmlns:w="{W}">'
+              '<w:style w:type="paragraph" w:styleId="evil&quot; onclick=&quot;alert(3)"><w:name w:val="evil&quot; class=&quot;x"/></w:style>'
+              '<w:style w:type="paragraph" w:styleId="Title"><w:name w:val="Title"/></w:style></w:styles>')
+    core = ('<?xml version="1.0"?><cp:coreProperties xmlns:cp="http://schemas.openxmlformats.org/package/2006/metadata/core-properties" '
+            'xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:language>evil" onload="alert(4)</dc:language></cp:coreProperties>')
+    body = ('<w:p><w:pPr><w:pStyle w:val="evil&quot; onclick=&quot;alert(3)"/></w:pPr><w:r><w:t>styled</w:t></w:r></w:p>'
+            '<w:p><w:hyperlink w:anchor="top" w:tooltip="a tip&quot; onmouseover=&quot;alert(1)"><w:r><w:t>tip</w:t></w:r></w:hyperlink></w:p>'
+            + PICTURE_BODY.replace('descr="the alt text"', 'descr="a picture&quot; onerror=&quot;alert(2)"').replace(
+                '<wp:docPr', '<wp:extent cx="1e999" cy="9525&quot; onload=&quot;x"/><wp:docPr')
+            + '<w:tbl><w:tr><w:tc><w:tcPr><w:gridSpan w:val="2&quot; onclick=&quot;x"/></w:tcPr>' + para("cell") + "</w:tc>"
+            '<w:tc><w:tcPr><w:gridSpan w:val="1e999"/></w:tcPr>' + para("cell") + "</w:tc></w:tr></w:tbl>")
+    return main_with(body, [("rIdImg", "image", "media/a.png", False)],
+                     [("word/media/a.png", PNG), ("word/styles.xml", styles), ("docProps/core.xml", core)])
+
+
+# The page's own anchors are the notes' and the comments' (fn1 and fnref1, eni and enrefi, cm1
+# and cmref1); a document's bookmarks of those names, in any case, and its links to them must
+# not take them.
+OWN_ANCHORS = {"fn1": "#fnref1", "fnref1": "#fn1", "eni": "#enrefi", "enrefi": "#eni", "cm1": "#cmref1", "cmref1": "#cm1"}
+
+
+def anchor_faults(d, page, err):
+    faults = []
+    anchors = [(tag, dict(attrs)) for tag, attrs in tags(page or "") if tag == "a"]
+    names = [a["name"] for _, a in anchors if "name" in a]
+    folded = [n.lower() for n in names]
+    for n in sorted({n for n in folded if folded.count(n) > 1}):
+        faults.append(f"the page names {n!r} {folded.count(n)} times")
+    for name, href in OWN_ANCHORS.items():
+        own = [a for _, a in anchors if a.get("name") == name]
+        if len(own) != 1 or own[0].get("href") != href:
+            faults.append(f"the anchor {name} is not the page's own: {own}")
+    # The document's links go to its own bookmarks, under the names the page gives them.
+    for text, target in (("to fn1", "FN1"), ("to cm1", "cm1"), ("to fnref1", "fnref1"), ("to eni", "eni"), ("to bm", "bm-x")):
+        link = re.search(r'<a href="#([^"]*)">' + re.escape(text) + "</a>", page or "")
+        if not link or link.group(1).lower() in OWN_ANCHORS or link.group(1) not in names or not link.group(1).endswith(target):
+            faults.append(f"the link {text!r} does not reach the document's bookmark {target}: {link and link.group(0)}")
+    return faults
+
+
+def anchor_parts(d):
+    def bookmark(i, name):
+        return f'<w:bookmarkStart w:id="{i}" w:name="{name}"/><w:bookmarkEnd w:id="{i}"/>'
+    marks = "".join(bookmark(i, n) for i, n in enumerate(["FN1", "fnref1", "eni", "enrefi", "cm1", "cmref1", "bm-x"]))
+    field = ('<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText>{}</w:instrText></w:r>'
+             '<w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>{}</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r>')
+    body = (f"<w:p>{marks}<w:r><w:t>marked</w:t></w:r></w:p>"
+            '<w:p><w:r><w:t>notes</w:t></w:r><w:r><w:footnoteReference w:id="1"/></w:r><w:r><w:endnoteReference w:id="1"/></w:r>'
+            '<w:commentRangeStart w:id="0"/><w:r><w:t>commented</w:t></w:r><w:commentRangeEnd w:id="0"/>'
+            '<w:r><w:commentReference w:id="0"/></w:r></w:p>'
+            '<w:p><w:hyperlink w:anchor="FN1"><w:r><w:t>to fn1</w:t></w:r></w:hyperlink>'
+            '<w:fldSimple w:instr="HYPERLINK \\l &quot;cm1&quot;"><w:r><w:t>to cm1</w:t></w:r></w:fldSimple>'
+            + field.format('HYPERLINK \\l "fnref1"', "to fnref1") + field.format("REF eni \\h", "to eni")
+            + '<w:hyperlink w:anchor="bm-x"><w:r><w:t>to bm</w:t></w:r></w:hyperlink></w:p>')
+    endnotes = (f'<?xml version="1.0"?><w:endnotes xmlns:w="{W}"><w:endnote w:id="1"><w:p><w:r><w:t>the endnote</w:t>'
+                '</w:r></w:p></w:endnote></w:endnotes>')
+    comments = (f'<?xml version="1.0"?><w:comments xmlns:w="{W}"><w:comment w:id="0" w:author="A"><w:p>'
+                '<w:r><w:t>the comment</w:t></w:r></w:p></w:comment></w:comments>')
+    return main_with(body, [("rIdF", "footnotes", "footnotes.xml", False), ("rIdE", "endnotes", "endnotes.xml", False),
+                            ("rIdC", "comments", "comments.xml", False)],
+                     [("word/footnotes.xml", footnotes("the footnote")), ("word/endnotes.xml", endnotes),
+                      ("word/comments.xml", comments)])
 
 
 def interrupt(kavo, work):
@@ -479,6 +646,11 @@ CASES = [
     Case("picture-names", doc(picture_parts([("../.htaccess", b"Options +ExecCGI"), ("media/evil.html", b"<script>alert(1)</script>"),
                                               ("media/x.svg", b'<svg xmlns="http://www.w3.org/2000/svg" onload="alert(1)"/>'), ("media/real.bin", PNG)])), 0,
          folder=["image1.png"], no_page=[r"htaccess", r"evil\.html", r"x\.svg"], page=[r'src="out_files/image1\.png"', r"the alt text"]),
+    # 9. What the document writes in the page's CSS, attributes and anchors.
+    Case("css-values", doc(css_parts), 0, page=[r'<span style="color: #1F4E79; font-size: 10\.5pt;">kept</span>', r"indented", r"cell"],
+         check=css_faults),
+    Case("attribute-values", doc(attribute_parts), 0, page=[r"styled", r"tip", r'<img '], check=attribute_faults),
+    Case("anchor-ids", doc(anchor_parts), 0, page=[r"the footnote", r"the endnote", r"the comment"], check=anchor_faults),
     # 10. The time bound.
     Case("timeout", doc(lambda d: main_with(SLOW_BODY)), 1, r"took longer than the limit of 0\.2 s \(--timeout\)", args=["--timeout", "0.2"], max_seconds=10),
     # 11. The output: a device, a FIFO, the input itself.

@@ -4,7 +4,11 @@
 // with relationships that point out of the package at a canary file beside the run. Each
 // conversion runs with small caps and a short deadline and must end inside them: it may fail
 // with docx2html::Error, never crash, hang or leak, and the canary's text must never reach
-// the page. The document loader's refusals are counted for the statistics.
+// the page. Nor may a value of the document reach the page's CSS but in its grammar, or a
+// bookmark take an anchor of the page's own. The document loader's refusals are counted for
+// the statistics.
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +83,133 @@ void writePackage(const std::string& path, const std::string& main)
     fuzzCheck(zip_close(archive) == 0, "the package is written");
 }
 
+// The start tags of an HTML page as the converter writes it (a "<" in text is written &lt;,
+// a quote in an attribute value &quot;): each tag's attributes as (name, value) pairs, the
+// value with its references to quotes, "&", "<" and ">" read.
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+std::vector<std::pair<std::string, Attributes>> startTags(const std::string& page)
+{
+    std::vector<std::pair<std::string, Attributes>> tags;
+    auto decoded = [](const std::string& v) {
+        static const std::pair<const char*, char> refs[] = {{"&quot;", '"'}, {"&#39;", '\''}, {"&apos;", '\''},
+                                                            {"&lt;", '<'},   {"&gt;", '>'},   {"&amp;", '&'}};
+        std::string out;
+        for (size_t i = 0; i < v.size(); ++i) {
+            bool matched = false;
+            for (const auto& [ref, c] : refs)
+                if (v.compare(i, std::strlen(ref), ref) == 0) {
+                    out += c, i += std::strlen(ref) - 1, matched = true;
+                    break;
+                }
+            if (!matched)
+                out += v[i];
+        }
+        return out;
+    };
+    for (size_t i = page.find('<'); i != std::string::npos; i = page.find('<', i + 1)) {
+        if (i + 1 >= page.size() || !std::isalpha(static_cast<unsigned char>(page[i + 1])))
+            continue;
+        size_t k = i + 1;
+        std::string name;
+        while (k < page.size() && std::isalnum(static_cast<unsigned char>(page[k])))
+            name += static_cast<char>(std::tolower(static_cast<unsigned char>(page[k++])));
+        Attributes attributes;
+        while (k < page.size() && page[k] != '>') {
+            if (std::isspace(static_cast<unsigned char>(page[k])) || page[k] == '/') {
+                ++k;
+                continue;
+            }
+            std::string attribute;
+            while (k < page.size() && page[k] != '=' && page[k] != '>' && !std::isspace(static_cast<unsigned char>(page[k])))
+                attribute += page[k++];
+            std::string value;
+            if (k < page.size() && page[k] == '=' && k + 1 < page.size() && (page[k + 1] == '"' || page[k + 1] == '\'')) {
+                const char quote = page[k + 1];
+                const size_t end = page.find(quote, k + 2);
+                fuzzCheck(end != std::string::npos, "every attribute value of the page is closed");
+                value = decoded(page.substr(k + 2, end - k - 2));
+                k = end + 1;
+            }
+            attributes.emplace_back(attribute, value);
+        }
+        tags.emplace_back(name, attributes);
+        i = k;
+    }
+    return tags;
+}
+
+// Whether every declaration of a style attribute is of a property the converter writes, with
+// no function, comment, escape or second colon outside a quoted string.
+bool convertersCss(const std::string& style)
+{
+    static const char* const properties[] = {"color", "background-color", "font-size", "font-family", "text-transform",
+                                             "font-variant", "text-align", "margin-left", "margin-right", "text-indent",
+                                             "page-break-before", "list-style-type", "text-decoration"};
+    std::vector<std::string> declarations(1);
+    char quote = 0;
+    for (size_t i = 0; i < style.size(); ++i) {
+        const char c = style[i];
+        if (quote) {
+            i += c == '\\';
+            quote = c == quote ? 0 : quote;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == ';') {
+            declarations.emplace_back();
+        } else {
+            declarations.back() += c;
+        }
+    }
+    if (quote)
+        return false;
+    for (const std::string& d : declarations) {
+        const size_t start = d.find_first_not_of(' ');
+        if (start == std::string::npos)
+            continue;
+        const size_t colon = d.find(':');
+        if (colon == std::string::npos || d.find_first_of("(/\\*!@<>{}:", colon + 1) != std::string::npos)
+            return false;
+        const std::string property = d.substr(start, colon - start);
+        if (std::find(std::begin(properties), std::end(properties), property) == std::end(properties))
+            return false;
+    }
+    return true;
+}
+
+// Whether a name is one of the page's own anchors, in any case: fn, en or cm with a number
+// (endnotes count i, ii, iii), with ref before the number or not.
+bool ownAnchorName(std::string name)
+{
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name.size() < 3)
+        return false;
+    const std::string kind = name.substr(0, 2);
+    std::string number = name.substr(name.compare(2, 3, "ref") == 0 ? 5 : 2);
+    if (number.empty())
+        return false;
+    if (kind == "en")
+        return number.find_first_not_of("ivxlcdm") == std::string::npos;
+    return (kind == "fn" || kind == "cm") && number.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The page's CSS and anchors: no document value in a style attribute but in its grammar, and
+// no anchor named as the page's own but the page's own, each of which links to its partner.
+void checkValues(const std::string& page)
+{
+    for (const auto& [tag, attributes] : startTags(page)) {
+        bool link = false;
+        for (const auto& [name, value] : attributes)
+            link = link || name == "href";
+        for (const auto& [name, value] : attributes) {
+            if (name == "style")
+                fuzzCheck(convertersCss(value), "the page's CSS is the converter's");
+            if (tag == "a" && name == "name" && ownAnchorName(value))
+                fuzzCheck(link, "no bookmark takes an anchor of the page's own");
+        }
+    }
+}
+
 }  // namespace
 
 int kavoFuzzOne(const std::uint8_t* data, std::size_t size)
@@ -112,6 +243,7 @@ int kavoFuzzOne(const std::uint8_t* data, std::size_t size)
         // input; only a canary the input does not carry came from outside.
         fuzzCheck(readFile(output).find(kSecret) == std::string::npos || bytes.find(kSecret) != std::string::npos,
                   "nothing from outside the package reaches the page");
+        checkValues(readFile(output));
         std::remove(output.c_str());
         std::system(("rm -rf '" + scratch() + "/out_files'").c_str());
     }
