@@ -352,8 +352,10 @@ namespace {
 // served to it by the loader (XmlStreams::prepare): what the main part leaves to styles.xml
 // and numbering.xml made explicit (Normalise.h) in the main part and in every note, comment,
 // header and footer part, each of those annotated (NumberingPass.h); numbering.xml with its
-// list styles resolved; the main part's relationships with the links of HYPERLINK fields and
-// the pictures' file names; wvhtml.xml and the core properties as they are.
+// list styles resolved and only what Word reads of it left; the main part's relationships,
+// the first of each Id, with the links of HYPERLINK fields and the other parts and the
+// pictures' file names; wvhtml.xml and the core properties as they are. The styles and the
+// lists' levels are read once for all those parts.
 class PreparedParts {
 public:
     // `deadline` stops the passes too: they ask it every few thousand elements, and it is

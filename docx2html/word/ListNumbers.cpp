@@ -25,7 +25,13 @@ void readLevel(xmlNodePtr lvl, Level& level)
     if (xmlNodePtr f = wordChild(lvl, "numFmt"))
         level.format = wordValue(f);
     if (xmlNodePtr t = wordChild(lvl, "lvlText"))
-        level.hasText = wordValue(t, level.text);
+        if ((level.hasText = wordValue(t, level.text)) && level.text.size() > Level::kMaxText) {
+            // Cut where a UTF-8 character begins.
+            size_t end = Level::kMaxText;
+            while (end > 0 && (static_cast<unsigned char>(level.text[end]) & 0xC0) == 0x80)
+                --end;
+            level.text.resize(end);
+        }
     if (xmlNodePtr s = wordChild(lvl, "suff"))
         level.suffix = wordValue(s);
     if (xmlNodePtr p = wordChild(lvl, "pStyle"))

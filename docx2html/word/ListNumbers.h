@@ -4,7 +4,9 @@
 //
 // A number stays within what Word counts to, a signed 32-bit value: a start value past it
 // (w:start, w:startOverride) is taken as the nearest bound, and a count that reaches the top
-// stays there.
+// stays there. A level's text (w:lvlText, "%1.%2.") is read up to Level::kMaxText bytes:
+// every numbered heading writes it out, so a longer one would make the page, and the time
+// taken, grow with the headings times its length.
 #ifndef KAVO_DOCX2HTML_LISTNUMBERS_H
 #define KAVO_DOCX2HTML_LISTNUMBERS_H
 
@@ -17,6 +19,8 @@
 namespace docx2html {
 
 struct Level {
+    static constexpr size_t kMaxText = 256;  // far past the "Chapter %1." of a real document
+
     long start = 1;
     std::string format = "decimal";
     std::string text;
