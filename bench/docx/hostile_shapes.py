@@ -156,21 +156,24 @@ def measure(kavo, work, reps=3, timeout=60, log=print):
     os.makedirs(folder, exist_ok=True)
     results = []
     for name, what, build, n in SHAPES:
-        times, failure = [], None
+        docs = []
         for size in (n, 10 * n):
             docx = os.path.join(folder, "%s-%d.docx" % (name, size))
             if not os.path.exists(docx):
                 build(docx + ".part", size)
                 os.replace(docx + ".part", docx)
-            runs = []
-            for _ in range(reps):
-                seconds, failure = conversion_seconds(kavo, docx, os.path.join(folder, "%s-%d.html" % (name, size)), timeout)
+            docs.append(docx)
+        # The two sizes take turns, so the machine's other work falls on both alike.
+        runs, failure = ([], []), None
+        for _ in range(reps):
+            for i, docx in enumerate(docs):
+                seconds, failure = conversion_seconds(kavo, docx, docx[:-5] + ".html", timeout)
                 if failure:
                     break
-                runs.append(seconds)
+                runs[i].append(seconds)
             if failure:
                 break
-            times.append(min(runs))
+        times = [min(r) for r in runs if r]
         ratio = times[1] / times[0] if len(times) == 2 and times[0] > 0 else None
         results.append((name, what, n, times[0] if times else None, times[1] if len(times) > 1 else None, ratio, failure))
         log("  %-18s N=%-6d %s" % (name, n, "failed: " + failure if failure else
@@ -187,7 +190,10 @@ def report_lines(results):
     lines = ["| shape | N is | N | time at N | time at 10 N | ratio | at most %g |" % TARGET_RATIO, "|---|---|---:|---:|---:|---:|---|"]
     for name, what, n, small, large, ratio, failure in results:
         if failure:
-            lines.append("| %s | %s | %d | failed: %s | - | - | missed |" % (name, what, n, failure.replace("|", "/")))
+            failed = "failed: " + failure.replace("|", "/")
+            lines.append("| %s | %s | %d | %s | %s | - | missed |"
+                         % (name, what, n, "%.1f ms" % (small * 1000) if small is not None else failed,
+                            failed if small is not None else "-"))
             continue
         lines.append("| %s | %s | %d | %.1f ms | %.1f ms | %.1f | %s |"
                      % (name, what, n, small * 1000, large * 1000, ratio, "met" if ratio <= TARGET_RATIO else "missed"))
