@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""kavo docx2html against pandoc and mammoth, and its folder mode against xargs -P.
+"""kavo docx2html against pandoc and mammoth, its folder mode against xargs -P, and kavo
+alone on hostile shapes at two sizes (hostile_shapes.py).
 
 Writes docs/docx2html-benchmarks.md (and the data of its chart). Every figure is a median
 of runs taken in this one run, tools interleaved run by run, and every comparison a ratio
@@ -28,6 +29,8 @@ import tempfile
 import threading
 import time
 import zipfile
+
+import hostile_shapes
 
 MAMMOTH_VERSION = "1.13.0"
 GENERATOR_VERSION = 4  # bump when the Markdown below changes, so cached documents are remade
@@ -341,7 +344,7 @@ def version(command):
         return "?"
 
 
-def report(args, sizes, gen_inputs, gen_points, fixture_inputs, fixture_points, batch, tool_names):
+def report(args, sizes, gen_inputs, gen_points, fixture_inputs, fixture_points, batch, tool_names, shapes):
     kavo_git = version(["git", "-C", os.path.dirname(os.path.abspath(__file__)), "describe", "--always", "--dirty"])
     lines = []
     w = lines.append
@@ -419,6 +422,10 @@ def report(args, sizes, gen_inputs, gen_points, fixture_inputs, fixture_points, 
                            "%.2f x N" % worst_scaling if worst_scaling is not None else "-",
                            "not measured" if worst_scaling is None else
                            ("met" if worst_scaling >= TARGET_SCALING else "missed")))
+    ratios = [r[5] for r in shapes if r[5] is not None]
+    w("| each hostile shape at 10 N at most %g x its time at N | worst %s | %s |"
+      % (hostile_shapes.TARGET_RATIO, "%.1f x" % max(ratios) if ratios else "-",
+         "met" if hostile_shapes.met(shapes) else "missed"))
     w("")
 
     # Generated documents
@@ -474,6 +481,18 @@ def report(args, sizes, gen_inputs, gen_points, fixture_inputs, fixture_points, 
         w("| %d | %s | %s |" % (size, " | ".join("%.1f" % split[s] if s in split else "-"
                                                  for s in ("unzip", "parse", "transform", "write")),
                                 "%.1f" % (wall * 1000) if wall else shown(gen_points[(size, "kavo")])))
+    w("")
+
+    # Hostile shapes
+    w("## Hostile shapes")
+    w("")
+    w("kavo alone on documents that repeat one construct N times, and 10 N times (bench/docx/hostile_shapes.py): "
+      "time proportional to the size gives a ratio near 10, time growing with its square near 100. Each time is "
+      "the conversion's own (the steps `--times` reports, without the process's start and exit), the least of %d runs."
+      % args.reps)
+    w("")
+    for line in hostile_shapes.report_lines(shapes):
+        w(line)
     w("")
 
     # Fixtures
@@ -604,8 +623,10 @@ def main():
         gen_points.update(points)
     log("the folder mode against xargs -P")
     batch = folder_mode(kavo, fixture_paths, args, args.work)
+    log("hostile shapes at N and 10 N")
+    shapes = hostile_shapes.measure(kavo, args.work, args.reps, args.timeout, log)
 
-    text = report(args, sizes, gen_inputs, gen_points, fixture_inputs, fixture_points, batch, tool_names)
+    text = report(args, sizes, gen_inputs, gen_points, fixture_inputs, fixture_points, batch, tool_names, shapes)
     if args.report:
         with open(args.report, "w") as f:
             f.write(text + "\n")

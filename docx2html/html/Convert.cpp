@@ -352,19 +352,26 @@ namespace {
 // served to it by the loader (XmlStreams::prepare): what the main part leaves to styles.xml
 // and numbering.xml made explicit (Normalise.h) in the main part and in every note, comment,
 // header and footer part, each of those annotated (NumberingPass.h); numbering.xml with its
-// list styles resolved; the main part's relationships with the links of HYPERLINK fields and
-// the pictures' file names; wvhtml.xml and the core properties as they are.
+// list styles resolved and only what Word reads of it left; the main part's relationships,
+// the first of each Id, with the links of HYPERLINK fields and the other parts and the
+// pictures' file names; wvhtml.xml and the core properties as they are. The styles and the
+// lists' levels are read once for all those parts.
 class PreparedParts {
 public:
+    // `deadline` stops the passes too: they ask it every few thousand elements, and it is
+    // asked after every part parsed.
     PreparedParts(XmlStreams& streams, Package& package, xmlDocPtr main, const std::string& mainPart,
-                  const std::string& corePart)
-        : m_streams(streams), m_mainRelationships(folderOf(mainPart) + "_rels/" + baseName(mainPart) + ".rels")
+                  const std::string& corePart, const Deadline& deadline)
+        : m_streams(streams), m_mainRelationships(folderOf(mainPart) + "_rels/" + baseName(mainPart) + ".rels"),
+          m_clock([&deadline] { deadline.check(); })
     {
         const std::string mainFolder = folderOf(mainPart);
         const bool relationshipsLoaded = package.has(m_mainRelationships);
         if (relationshipsLoaded) {
             m_relationshipsDoc.reset(streams.parsePart(m_mainRelationships));
             m_relationships = internalRelationships(m_relationshipsDoc.get(), mainFolder);
+            m_links.stem = freeStem(relationshipIds(m_relationshipsDoc.get()));
+            m_clock.check();
         }
         std::string stylesPart = mainFolder + "styles.xml";
         for (const Relationship& r : m_relationships) {
@@ -372,35 +379,43 @@ public:
                 stylesPart = r.part;
             else if (endsWith(r.type, "/relationships/numbering") && m_numberingPart.empty())
                 m_numberingPart = r.part;
-            else if (endsWith(r.type, "/relationships/footnotes") || endsWith(r.type, "/relationships/endnotes") ||
-                     endsWith(r.type, "/relationships/comments") || endsWith(r.type, "/relationships/header") ||
-                     endsWith(r.type, "/relationships/footer"))
-                m_notes.push_back(r.part);  // parts of text the sheet shows beside the body
+            else if ((endsWith(r.type, "/relationships/footnotes") || endsWith(r.type, "/relationships/endnotes") ||
+                      endsWith(r.type, "/relationships/comments") || endsWith(r.type, "/relationships/header") ||
+                      endsWith(r.type, "/relationships/footer")) &&
+                     m_notes.insert(r.part).second)
+                m_noteOrder.push_back(r.part);  // parts of text the sheet shows beside the body, each once
         }
-        for (const std::string& part : m_notes)
+        for (const std::string& part : m_noteOrder) {
             sideLinks(streams, package, part);
+            m_clock.check();
+        }
         m_styles.reset(parseIfPresent(streams, package, stylesPart));
         m_numbering.reset(parseIfPresent(streams, package, m_numberingPart));
         resolveNumberingLinks(m_numbering.get(), m_styles.get());
         xmlDocPtr settings = streams.parseEmbedded("wvhtml.xml");
         m_map = readStyleMap(settings);
         streams.prepare("wvhtml.xml", settings);
-        normaliseDocument(main, m_styles.get(), m_numbering.get(), m_map, relationshipsLoaded ? &m_links : nullptr);
+        m_clock.check();
+        // Read once, for the main part and every other part alike.
+        m_tables = std::make_unique<WordTables>(m_styles.get(), m_numbering.get(), m_map);
+        normaliseDocument(main, *m_tables, relationshipsLoaded ? &m_links : nullptr, m_clock);
         // Counted after the pass above, which puts the numbering of styles on the paragraphs.
-        m_annotations.push_back({mainPart, annotateDocument(main, Part::Main)});
+        m_annotations.push_back({mainPart, annotateDocument(main, Part::Main, m_clock)});
         if (!m_numberingPart.empty())
             streams.prepare(XmlStreams::uri(m_numberingPart), m_numbering.release());
-        for (const std::string& part : m_notes) {
+        for (const std::string& part : m_noteOrder) {
             if (part == m_numberingPart || part == m_mainRelationships || m_prepared.count(part))
                 continue;
             if (xmlDocPtr doc = parseIfPresent(streams, package, part)) {
                 m_prepared.insert(part);
-                m_annotations.push_back({part, prepareSide(part, doc)});
-                streams.prepare(XmlStreams::uri(part), doc);
+                streams.prepare(XmlStreams::uri(part), doc);  // the loader frees it from here on
+                m_clock.check();
+                m_annotations.push_back({part, prepareSide(part, doc, m_clock)});
             }
         }
         if (package.has(corePart) && corePart != m_mainRelationships && !m_prepared.count(corePart))
             streams.prepare(XmlStreams::uri(corePart), parseIfPresent(streams, package, corePart));
+        m_clock.check();
         // What the loader meets that was not prepared here gets the same treatment.
         streams.onLoad([this](const std::string& part, xmlDocPtr doc) { loaded(part, doc); });
     }
@@ -415,6 +430,7 @@ public:
     {
         if (!m_relationshipsDoc)
             return;
+        firstOfEachId(m_relationshipsDoc.get());
         pictureFiles(m_relationshipsDoc.get(), files);
         addFieldLinks(m_relationshipsDoc.get());
         m_streams.prepare(XmlStreams::uri(m_mainRelationships), m_relationshipsDoc.release());
@@ -440,23 +456,55 @@ private:
         return streams.parsePart(part);
     }
 
-    // A note, comment, header or footer part: normalised like the main part, its links
-    // renamed to the main part's relationships, annotated.
-    Annotations prepareSide(const std::string& part, xmlDocPtr doc)
+    // Every Id of a relationships part, external ones too.
+    static std::vector<std::string> relationshipIds(xmlDocPtr doc)
     {
-        normaliseDocument(doc, m_styles.get(), m_numbering.get(), m_map, nullptr);
-        sideReferences(xmlDocGetRootElement(doc), m_sideLinks[part]);
-        return annotateDocument(doc, Part::Side);
+        std::vector<std::string> ids;
+        xmlNodePtr root = doc ? xmlDocGetRootElement(doc) : nullptr;
+        for (xmlNodePtr node = root ? root->children : nullptr; node != nullptr; node = node->next)
+            if (node->type == XML_ELEMENT_NODE && xmlHasNsProp(node, BAD_CAST "Id", nullptr))
+                ids.push_back(attribute(node, "Id"));
+        return ids;
     }
 
+    // A note, comment, header or footer part: normalised like the main part, its links
+    // renamed to the main part's relationships, annotated.
+    Annotations prepareSide(const std::string& part, xmlDocPtr doc, PassClock& clock)
+    {
+        normaliseDocument(doc, *m_tables, nullptr, clock);
+        sideReferences(xmlDocGetRootElement(doc), m_sideLinks[part], clock);
+        return annotateDocument(doc, Part::Side, clock);
+    }
+
+    // Called by the loader in the middle of the transform, which the deadline stops itself:
+    // nothing here may throw through libxslt.
     void loaded(const std::string& part, xmlDocPtr doc)
     {
-        if (part == m_numberingPart)
+        PassClock unstopped;
+        if (part == m_numberingPart) {
             resolveNumberingLinks(doc, m_styles.get());
-        else if (part == m_mainRelationships)
+        } else if (part == m_mainRelationships) {
+            firstOfEachId(doc);
             addFieldLinks(doc);
-        else if (std::find(m_notes.begin(), m_notes.end(), part) != m_notes.end())
-            prepareSide(part, doc);  // drawn within the limits the transform has already
+        } else if (m_notes.count(part)) {
+            prepareSide(part, doc, unstopped);  // drawn within the limits the transform has already
+        }
+    }
+
+    // The first relationship of each Id, which is the one the sheet's key finds; the others
+    // go, so a lookup finds one, however many a part repeats.
+    static void firstOfEachId(xmlDocPtr doc)
+    {
+        xmlNodePtr root = xmlDocGetRootElement(doc);
+        std::set<std::string> seen;
+        for (xmlNodePtr node = root ? root->children : nullptr, next; node != nullptr; node = next) {
+            next = node->next;
+            if (node->type == XML_ELEMENT_NODE && xmlHasNsProp(node, BAD_CAST "Id", nullptr) &&
+                !seen.insert(attribute(node, "Id")).second) {
+                xmlUnlinkNode(node);
+                xmlFreeNode(node);
+            }
+        }
     }
 
     // Each picture's file name on its relationship, in kavo's own namespace.
@@ -465,7 +513,9 @@ private:
         xmlNodePtr root = xmlDocGetRootElement(doc);
         if (root == nullptr || files.empty())
             return;
-        xmlNsPtr ns = xmlNewNs(root, BAD_CAST kKavoNamespace, BAD_CAST "kavo");
+        xmlNsPtr ns = hostNamespace(doc);
+        if (ns == nullptr)
+            throw std::bad_alloc();
         for (xmlNodePtr node = root->children; node != nullptr; node = node->next) {
             if (node->type != XML_ELEMENT_NODE)
                 continue;
@@ -480,7 +530,7 @@ private:
         xmlNodePtr root = xmlDocGetRootElement(doc);
         if (root == nullptr)
             return;
-        for (const auto& link : m_links) {
+        for (const auto& link : m_links.links) {
             xmlNodePtr r = xmlNewChild(root, root->ns, BAD_CAST "Relationship", nullptr);
             xmlNewProp(r, BAD_CAST "Id", BAD_CAST link.first.c_str());
             xmlNewProp(r, BAD_CAST "Type", BAD_CAST "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink");
@@ -509,17 +559,16 @@ private:
             if (!endsWith(attribute(node, "Type"), "/relationships/hyperlink") || attribute(node, "TargetMode") != "External" ||
                 target.empty())
                 continue;
-            const std::string id = "kavoSide" + std::to_string(m_links.size() + 1);
-            renamed[attribute(node, "Id")] = id;
-            m_links.push_back({id, target});
+            renamed[attribute(node, "Id")] = m_links.add(target);
         }
     }
 
-    static void sideReferences(xmlNodePtr node, const std::map<std::string, std::string>& renamed)
+    static void sideReferences(xmlNodePtr node, const std::map<std::string, std::string>& renamed, PassClock& clock)
     {
         for (; node != nullptr; node = node->next) {
             if (node->type != XML_ELEMENT_NODE)
                 continue;
+            clock.tick();
             for (xmlAttrPtr a = node->properties; a != nullptr; a = a->next) {
                 if (a->ns == nullptr || std::strcmp(reinterpret_cast<const char*>(a->ns->href), kReferencesNamespace) != 0)
                     continue;
@@ -530,7 +579,7 @@ private:
                                   std::strcmp(reinterpret_cast<const char*>(a->name), "id") == 0;
                 xmlSetNsProp(node, a->ns, a->name, BAD_CAST(link && found != renamed.end() ? found->second.c_str() : ""));
             }
-            sideReferences(node->children, renamed);
+            sideReferences(node->children, renamed, clock);
         }
     }
 
@@ -540,9 +589,12 @@ private:
     std::vector<Relationship> m_relationships;
     std::map<std::string, std::map<std::string, std::string>> m_sideLinks;  // part -> {its id: id in the main part's}
     StyleMap m_map;
+    std::unique_ptr<WordTables> m_tables;  // the styles and the lists' levels, with m_map
     FieldLinks m_links;
+    PassClock m_clock;
     std::string m_numberingPart;
-    std::vector<std::string> m_notes;
+    std::set<std::string> m_notes;          // the parts of text beside the body
+    std::vector<std::string> m_noteOrder;   // the same, in the order of the relationships
     std::set<std::string> m_prepared;  // side parts prepared
     std::vector<std::pair<std::string, Annotations>> m_annotations;  // part -> what its annotation found
 };
@@ -618,7 +670,7 @@ std::unique_ptr<Parsed> parse(const Conversion& c, Package& package)
     if (root == nullptr || root->ns == nullptr || std::strcmp(reinterpret_cast<const char*>(root->ns->href), kWordNamespace) != 0 ||
         std::strcmp(reinterpret_cast<const char*>(root->name), "document") != 0)
         throw Error(shown(c.input) + ": " + shown(main) + " is not a WordprocessingML document");
-    parsed->prepared.emplace(streams, package, parsed->document.get(), main, parsed->parts.core);
+    parsed->prepared.emplace(streams, package, parsed->document.get(), main, parsed->parts.core, c.deadline);
     parsed->limits = parsed->prepared->transformLimits(c.input);
     return parsed;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "docx2html/word/NumberingPass.h"
 #include "docx2html/word/WordXml.h"
 
 namespace docx2html {
@@ -12,7 +13,7 @@ namespace {
 
 class Fields {
 public:
-    Fields(const WordWriter& writer, FieldLinks* links) : m_writer(writer), m_links(links) {}
+    Fields(const WordWriter& writer, FieldLinks* links, PassClock& clock) : m_writer(writer), m_links(links), m_clock(clock) {}
 
     // The walk; then the codes, known once their outermost field has ended, leave the tree.
     void run(xmlNodePtr root)
@@ -38,6 +39,7 @@ private:
         for (xmlNodePtr n = node->children; n != nullptr; n = n->next) {
             if (n->type != XML_ELEMENT_NODE)
                 continue;
+            m_clock.tick();
             if (isWord(n, "r"))
                 fieldRun(n);
             else if (!(isWord(n, "pPr") || isWord(n, "rPr") || isWord(n, "sectPr") || isWord(n, "del") || isWord(n, "moveFrom")))
@@ -183,12 +185,8 @@ private:
         } else {
             wrapper = m_writer.newW("hyperlink");
             if (!target.empty()) {
-                std::string id = "kavoField" + std::to_string(m_links->size() + 1);
-                m_links->emplace_back(id, target);
-                xmlNsPtr r = xmlSearchNsByHref(m_writer.part(), xmlDocGetRootElement(m_writer.part()), BAD_CAST kReferencesNamespace);
-                if (r == nullptr)
-                    r = xmlNewNs(xmlDocGetRootElement(m_writer.part()), BAD_CAST kReferencesNamespace, BAD_CAST "r");
-                xmlSetNsProp(wrapper, r, BAD_CAST "id", BAD_CAST id.c_str());
+                const std::string& id = m_links->add(target);
+                xmlSetNsProp(wrapper, references(), BAD_CAST "id", BAD_CAST id.c_str());
             }
             if (!anchor.empty())
                 xmlSetNsProp(wrapper, m_writer.w(), BAD_CAST "anchor", BAD_CAST anchor.c_str());
@@ -204,8 +202,20 @@ private:
         }
     }
 
+    // The relationships' namespace on the part, declared the first time a link needs it.
+    // Looked up once: the document element may declare any number of namespaces.
+    xmlNsPtr references()
+    {
+        if (m_references == nullptr) {
+            m_references = declaredNamespace(m_writer.part(), kReferencesNamespace, "r");
+        }
+        return m_references;
+    }
+
     const WordWriter& m_writer;
     FieldLinks* m_links;
+    PassClock& m_clock;
+    xmlNsPtr m_references = nullptr;
     std::vector<Field> m_fields;     // the fields open here, innermost last
     int m_inCode = 0;                // how many of them are before their "separate"
     int m_inLinks = 0;               // how many are link fields past it
@@ -215,9 +225,9 @@ private:
 
 }  // namespace
 
-void linkFields(xmlNodePtr root, const WordWriter& writer, FieldLinks* links)
+void linkFields(xmlNodePtr root, const WordWriter& writer, FieldLinks* links, PassClock& clock)
 {
-    Fields(writer, links).run(root);
+    Fields(writer, links, clock).run(root);
 }
 
 }  // namespace docx2html

@@ -19,8 +19,9 @@
 namespace docx2html {
 
 // Does the above for every field under `root`, in one walk that does not enter paragraph,
-// run or section properties, deleted text or text moved away (w:del, w:moveFrom).
-void linkFields(xmlNodePtr root, const WordWriter& writer, FieldLinks* links);
+// run or section properties, deleted text or text moved away (w:del, w:moveFrom); `clock`
+// may stop it.
+void linkFields(xmlNodePtr root, const WordWriter& writer, FieldLinks* links, PassClock& clock);
 
 }  // namespace docx2html
 

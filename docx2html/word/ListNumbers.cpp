@@ -9,14 +9,29 @@ namespace docx2html {
 
 namespace {
 
+// A start value as Word counts it: within a signed 32-bit value.
+bool readStart(xmlNodePtr element, long& start)
+{
+    if (!parseInt(wordValue(element), start))
+        return false;
+    start = std::clamp(start, ListLevels::kSmallest, ListLevels::kLargest);
+    return true;
+}
+
 void readLevel(xmlNodePtr lvl, Level& level)
 {
     if (xmlNodePtr s = wordChild(lvl, "start"))
-        parseInt(wordValue(s), level.start);
+        readStart(s, level.start);
     if (xmlNodePtr f = wordChild(lvl, "numFmt"))
         level.format = wordValue(f);
     if (xmlNodePtr t = wordChild(lvl, "lvlText"))
-        level.hasText = wordValue(t, level.text);
+        if ((level.hasText = wordValue(t, level.text)) && level.text.size() > Level::kMaxText) {
+            // Cut where a UTF-8 character begins.
+            size_t end = Level::kMaxText;
+            while (end > 0 && (static_cast<unsigned char>(level.text[end]) & 0xC0) == 0x80)
+                --end;
+            level.text.resize(end);
+        }
     if (xmlNodePtr s = wordChild(lvl, "suff"))
         level.suffix = wordValue(s);
     if (xmlNodePtr p = wordChild(lvl, "pStyle"))
@@ -66,7 +81,7 @@ std::string numberText(long n, const std::string& f)
 
 }  // namespace
 
-ListNumbers::ListNumbers(xmlDocPtr numbering)
+ListLevels::ListLevels(xmlDocPtr numbering)
 {
     xmlNodePtr root = numbering ? xmlDocGetRootElement(numbering) : nullptr;
     if (root == nullptr)
@@ -87,7 +102,7 @@ ListNumbers::ListNumbers(xmlDocPtr numbering)
             if (!isWord(o, "lvlOverride") || !parseInt(wordAttribute(o, "ilvl"), l) || l < 0 || l > 8)
                 continue;
             if (xmlNodePtr s = wordChild(o, "startOverride"))
-                instance.startOverride[l] = parseInt(wordValue(s), instance.startValue[l]);
+                instance.startOverride[l] = readStart(s, instance.startValue[l]);
             if (xmlNodePtr lvl = wordChild(o, "lvl"))
                 readLevel(lvl, instance.levels[l]);
         }
@@ -95,7 +110,7 @@ ListNumbers::ListNumbers(xmlDocPtr numbering)
     }
 }
 
-const Instance* ListNumbers::instance(const std::string& numId) const
+const Instance* ListLevels::instance(const std::string& numId) const
 {
     auto f = m_instances.find(numId);
     return f == m_instances.end() ? nullptr : &f->second;
@@ -117,7 +132,8 @@ std::string ListNumbers::next(const std::string& numId, long level)
         return "";
     Counters& c = m_counters[numId];
     auto startOf = [&](long l) { return inst->startOverride[l] ? inst->startValue[l] : inst->levels[l].start; };
-    c.value[level] = c.used[level] ? c.value[level] + 1 : startOf(level);
+    // Word's counter stops at its largest value.
+    c.value[level] = !c.used[level] ? startOf(level) : c.value[level] < ListLevels::kLargest ? c.value[level] + 1 : ListLevels::kLargest;
     c.used[level] = true;
     for (long deeper = level + 1; deeper < 9; ++deeper)
         c.used[deeper] = false;

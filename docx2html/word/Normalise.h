@@ -20,11 +20,17 @@
 //     whose first letter it holds.
 //
 // Every walk reads the part through WordXml.h, as the sheet's paths do, and writes through
-// WordWriter.h.
+// WordWriter.h. Every walk takes time in proportion to the part (and the tables): none
+// looks at an element again for each of its siblings or for each step of a chain, so no
+// shape of a document (a merge down thousands of rows, drop caps one after another, a
+// numbering of thousands of levels) costs more than its size; and every walk asks the
+// conversion's clock (PassClock) every few thousand elements, so the deadline stops them.
 #ifndef KAVO_DOCX2HTML_NORMALISE_H
 #define KAVO_DOCX2HTML_NORMALISE_H
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +38,9 @@
 #include <libxml/tree.h>
 
 namespace docx2html {
+
+class Styles;
+class ListLevels;
 
 // The style ids wvhtml.xml maps, with the element each becomes: those render through the
 // map, not through their formatting. Each table keeps the first entry of an id, as the
@@ -44,20 +53,86 @@ struct StyleMap {
 // Reads the map from the parsed wvhtml.xml (null: an empty map).
 StyleMap readStyleMap(xmlDocPtr settings);
 
-// External link targets of HYPERLINK fields, under relationship ids the pass made up: the
-// caller adds them to the part's relationships, where the sheet looks links up.
-using FieldLinks = std::vector<std::pair<std::string, std::string>>;  // (id, target)
+// The conversion's deadline as the walks see it: each calls tick() once for every element
+// it steps through, and every kEvery-th tick asks `check`, which throws (Error, with the
+// message of --timeout) once the time is up. Asking is one call every few thousand
+// elements; a clock made without `check` never stops a walk.
+class PassClock {
+public:
+    static constexpr int kEvery = 4096;
 
-// Rewrites `part` as above; `styles` and `numbering` may be null. With `links` null, external
-// HYPERLINK fields become simple fields (w:fldSimple), which the sheet links too, without
-// their tooltip. Numbered headings are counted within `part` alone.
-void normaliseDocument(xmlDocPtr part, xmlDocPtr styles, xmlDocPtr numbering, const StyleMap& map,
-                       FieldLinks* links);
+    PassClock() = default;
+    explicit PassClock(std::function<void()> check) : m_check(std::move(check)) {}
+
+    void tick()
+    {
+        if (--m_left == 0) {
+            m_left = kEvery;
+            check();
+        }
+    }
+
+    // Asks now.
+    void check() const
+    {
+        if (m_check)
+            m_check();
+    }
+
+private:
+    std::function<void()> m_check;
+    int m_left = kEvery;
+};
+
+// External link targets of HYPERLINK fields and of the other parts' links, under
+// relationship ids of the host's own: the caller adds them to the main part's
+// relationships, where the sheet looks links up. Every id is `stem` and a number; the
+// caller picks the stem after reading those relationships (freeStem), so no id of the
+// document's can be one of ours.
+struct FieldLinks {
+    std::string stem = "kavo1_";
+    std::vector<std::pair<std::string, std::string>> links;  // (id, target)
+
+    // Adds `target` under the next id, and gives that id.
+    const std::string& add(const std::string& target)
+    {
+        links.emplace_back(stem + std::to_string(links.size() + 1), target);
+        return links.back().first;
+    }
+};
+
+// A stem no string of `taken` begins with: "kavo1_", else "kavo2_" and on. Each taken
+// string rules out one stem at most, so the search ends within one more than their number.
+std::string freeStem(const std::vector<std::string>& taken);
+
+// What every part is normalised with, read once for the whole package: the styles (null:
+// none), the levels of the lists from the numbering (null: none) and the style map.
+struct WordTables {
+    WordTables(xmlDocPtr styles, xmlDocPtr numbering, const StyleMap& map);
+    ~WordTables();
+    WordTables(const WordTables&) = delete;
+    WordTables& operator=(const WordTables&) = delete;
+
+    const std::unique_ptr<const Styles> styles;
+    const std::unique_ptr<const ListLevels> levels;
+    const StyleMap& map;
+};
+
+// Rewrites `part` as above with `tables`. With `links` null, external HYPERLINK fields
+// become simple fields (w:fldSimple), which the sheet links too, without their tooltip.
+// Numbered headings are counted within `part` alone. `clock` may stop it (it throws).
+void normaliseDocument(xmlDocPtr part, const WordTables& tables, FieldLinks* links, PassClock& clock);
 
 // Makes a numbering part's list styles plain: an abstract numbering that only links to a
-// list style (w:numStyleLink) gets the levels of the numbering that style names.
+// list style (w:numStyleLink) gets the levels of the numbering that style names. Then
+// leaves in the part only what Word reads of it, and of that the first of each, as the
+// style sheet's keys and paths take the first: the first w:num of each w:numId, with its
+// first w:abstractNumId and the first w:lvlOverride of each of Word's nine levels; the
+// first w:abstractNum of each w:abstractNumId, with the first w:lvl of each level; in a
+// level the first of each setting read (start, format, text, suffix, style, legal
+// numbering), in an override its first start and level. So the sheet, which looks a list's
+// level up for every list, looks through a few elements, whatever the part holds.
 void resolveNumberingLinks(xmlDocPtr numbering, xmlDocPtr styles);
-
 
 }  // namespace docx2html
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -121,9 +122,27 @@ void mergeOf(xmlNodePtr cell, bool& restarts, bool& continues)
     });
 }
 
+// Whether a w:t has text, as string(.) != '' sees it: a text node that is not empty
+// anywhere in it.
+bool hasText(xmlNodePtr t)
+{
+    for (xmlNodePtr n = t->children; n != nullptr;) {
+        if ((n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) && n->content != nullptr && n->content[0] != 0)
+            return true;
+        if (n->type == XML_ELEMENT_NODE && n->children != nullptr) {
+            n = n->children;
+            continue;
+        }
+        while (n != t && n->next == nullptr)
+            n = n->parent;
+        n = n == t ? nullptr : n->next;
+    }
+    return false;
+}
+
 class Annotator {
 public:
-    Annotator(xmlDocPtr document, bool main) : m_document(document), m_main(main) {}
+    Annotator(xmlDocPtr document, bool main, PassClock& clock) : m_document(document), m_clock(clock), m_main(main) {}
 
     const Annotations& found() const { return m_found; }
 
@@ -132,9 +151,9 @@ public:
         xmlNodePtr root = xmlDocGetRootElement(m_document);
         if (root == nullptr)
             return;
-        m_ns = namespaceOn(root);
+        m_ns = hostNamespace(m_document);
         if (m_ns == nullptr)
-            return;
+            throw std::bad_alloc();
         // The style sheet finds the annotations through id(), so the only ids are ours: a
         // document's own xml:id attributes are not ids any more (Word writes none).
         if (m_document->ids != nullptr) {
@@ -147,11 +166,32 @@ public:
         std::unordered_map<std::string, std::map<double, long>> counts;
         std::vector<std::pair<const char*, xmlNodePtr>> references;  // note and comment references
         xmlNodePtr section = nullptr;  // the first section's properties
+        // Texts: how many w:t with text the walk has passed; textsAt[d]: how many it had passed
+        // when it reached the element at depth d above the current one.
+        long texts = 0;
+        std::vector<long> textsAt;
         forEachElement(root, [&](xmlNodePtr element, long depth) {
+            m_clock.tick();
             m_found.elementNesting = std::max(m_found.elementNesting, depth);
+            if (textsAt.size() <= static_cast<size_t>(depth))
+                textsAt.resize(depth + 1);
+            textsAt[depth] = texts;
             children(element);
             if (element->ns == nullptr)
                 return;
+            if (isWord(element, "t")) {
+                texts += hasText(element);
+                return;
+            }
+            if (isWord(element, "br")) {
+                // A page break before any text of its paragraph: none passed since the
+                // paragraph (two levels up) was reached.
+                std::string type;
+                if (depth > 2 && textsAt[depth - 2] == texts && isWord(element->parent, "r") &&
+                    isWord(element->parent->parent, "p") && wordAttribute(element, "type", type) && type == "page")
+                    set(element, "leads", "1");
+                return;
+            }
             if (isWord(element, "footnoteReference"))
                 references.emplace_back("fn", element);
             else if (isWord(element, "endnoteReference"))
@@ -188,18 +228,6 @@ public:
     }
 
 private:
-    // Our namespace on the document element: its own prefix if the document binds one to
-    // it already, else "kavo" (or "kavo2", ... when the document uses that prefix).
-    xmlNsPtr namespaceOn(xmlNodePtr root)
-    {
-        if (xmlNsPtr ns = xmlSearchNsByHref(m_document, root, BAD_CAST kKavoNamespace))
-            return ns;
-        std::string prefix = "kavo";
-        for (int i = 2; xmlSearchNs(m_document, root, BAD_CAST prefix.c_str()) != nullptr && i < 100; ++i)
-            prefix = "kavo" + std::to_string(i);
-        return xmlNewNs(root, BAD_CAST kKavoNamespace, BAD_CAST prefix.c_str());
-    }
-
     // visit(element, depth) for `root` (depth 1) and every element under it, in document order.
     template <class Visit>
     static void forEachElement(xmlNodePtr root, Visit visit)
@@ -249,17 +277,23 @@ private:
 
     // The note and comment references in document order, as kavo:fn, kavo:en and kavo:cm
     // elements with the reference's w:id, in one element at the end of the document named
-    // "notes": the style sheet numbers the notes and lists them from there.
+    // "notes": the style sheet numbers the notes and lists them from there. A note is listed
+    // at its first reference: a later one to the same note shows the number it got there,
+    // so each note is written once, however often the text refers to it.
     void notes(xmlNodePtr root, const std::vector<std::pair<const char*, xmlNodePtr>>& references)
     {
         xmlNodePtr list = xmlNewChild(root, m_ns, BAD_CAST "notes", nullptr);
         if (list == nullptr)
             return;
         setId(list, "name", "notes");
+        std::unordered_set<std::string> listed;  // kind and w:id ("fn12")
         for (const auto& [kind, reference] : references) {
-            xmlNodePtr mark = xmlNewChild(list, m_ns, BAD_CAST kind, nullptr);
             std::string id;
-            if (mark != nullptr && wordAttribute(reference, "id", id))
+            const bool hasId = wordAttribute(reference, "id", id);
+            if (!listed.insert(kind + id).second)
+                continue;
+            xmlNodePtr mark = xmlNewChild(list, m_ns, BAD_CAST kind, nullptr);
+            if (mark != nullptr && hasId)
                 xmlNewNsProp(mark, reference->ns, BAD_CAST "id", BAD_CAST id.c_str());  // w:id, as the reference is w:
         }
     }
@@ -333,36 +367,33 @@ private:
     }
 
     // Each cell that starts a vertical merge spans the rows below it whose cell in its grid
-    // column continues the merge.
+    // column continues the merge: the first cell of that column in each row, a row without
+    // one ending the merge. The rows are taken from the last up, each knowing for each of its
+    // columns how many rows from it down continue there, so every cell is looked at once.
     void merges(const std::vector<xmlNodePtr>& rows)
     {
-        std::vector<std::vector<Cell>> cells;
-        cells.reserve(rows.size());
-        for (xmlNodePtr row : rows)
-            cells.push_back(cellsOf(row));
+        std::map<double, size_t> below, here;  // column -> rows continuing from the row below / this row
         bool restarts = false, continues = false;
-        for (size_t r = 0; r < rows.size(); ++r) {
-            for (const Cell& cell : cells[r]) {
-                mergeOf(cell.node, restarts, continues);
-                if (!restarts)
+        for (size_t r = rows.size(); r-- > 0;) {
+            here.clear();
+            for (const Cell& cell : cellsOf(rows[r])) {
+                m_clock.tick();
+                // A column that is not a number is no column of another row (NaN == NaN is false).
+                if (std::isnan(cell.column))
                     continue;
-                size_t spanned = 0;
-                for (size_t below = r + 1; below < rows.size(); ++below, ++spanned) {
-                    auto same = std::find_if(cells[below].begin(), cells[below].end(),
-                                             [&](const Cell& c) { return c.column == cell.column; });
-                    bool restartsBelow = false, continuesBelow = false;
-                    if (same != cells[below].end())
-                        mergeOf(same->node, restartsBelow, continuesBelow);
-                    if (!continuesBelow)
-                        break;
-                }
-                if (spanned > 0)
+                mergeOf(cell.node, restarts, continues);
+                auto continuing = below.find(cell.column);
+                const size_t spanned = continuing == below.end() ? 0 : continuing->second;
+                if (restarts && spanned > 0)
                     set(cell.node, "rowspan", std::to_string(spanned + 1));
+                here.emplace(cell.column, continues ? spanned + 1 : 0);  // the column's first cell counts
             }
+            std::swap(below, here);
         }
     }
 
     xmlDocPtr m_document;
+    PassClock& m_clock;
     xmlNsPtr m_ns = nullptr;
     std::unordered_map<xmlNodePtr, std::string> m_ids;
     std::unordered_set<xmlNodePtr> m_heads;           // the first items of lists
@@ -374,9 +405,33 @@ private:
 
 }  // namespace
 
-Annotations annotateDocument(xmlDocPtr document, Part part)
+xmlNsPtr declaredNamespace(xmlDocPtr part, const char* href, const char* prefix)
 {
-    Annotator annotator(document, part == Part::Main);
+    xmlNodePtr root = part ? xmlDocGetRootElement(part) : nullptr;
+    if (root == nullptr)
+        return nullptr;
+    std::unordered_set<std::string> bound;
+    for (xmlNsPtr ns = root->nsDef; ns != nullptr; ns = ns->next) {
+        if (ns->href != nullptr && std::strcmp(reinterpret_cast<const char*>(ns->href), href) == 0)
+            return ns;
+        if (ns->prefix != nullptr)
+            bound.insert(reinterpret_cast<const char*>(ns->prefix));
+    }
+    // Each prefix bound rules out one name at most: the search ends within one more.
+    std::string name = prefix;
+    for (size_t i = 2; bound.count(name); ++i)
+        name = prefix + std::to_string(i);
+    return xmlNewNs(root, BAD_CAST href, BAD_CAST name.c_str());
+}
+
+xmlNsPtr hostNamespace(xmlDocPtr part)
+{
+    return declaredNamespace(part, kKavoNamespace, "kavo");
+}
+
+Annotations annotateDocument(xmlDocPtr document, Part part, PassClock& clock)
+{
+    Annotator annotator(document, part == Part::Main, clock);
     annotator.run();
     return annotator.found();
 }

@@ -3,13 +3,15 @@
 //
 // XSLT 1.0 has no way to find, in constant time per paragraph, where a list starts and ends,
 // how Word counts its items, which paragraph a row of bookmarks between paragraphs belongs
-// to, or how many rows a vertical merge spans: it can only walk the siblings one recursive
-// call at a time (as deep as the row is long) or search them all again for every node. This
-// pass works all of them out in two walks over the tree and writes them as attributes in
+// to, how many rows a vertical merge spans, or whether a page break comes before any text
+// of its paragraph: it can only walk the siblings one recursive call at a time (as deep as
+// the row is long) or search them all again for every node. This pass works all of them
+// out in one walk over the tree, each row of siblings and each table's rows looked at once,
+// and writes them as attributes in
 // kKavoNamespace (XmlStreams.h), which docx2html_ie.xslt reads: every part the sheet draws
 // text from (the main part, notes, comments, headers, footers) goes through it.
 //
-// What the pass writes (prefix "kavo" where no other prefix is bound to the namespace):
+// What the pass writes, in the namespace as hostNamespace() declares it:
 //
 //   w:p           id="N"         a number of its own, on paragraphs the others refer to and
 //                                on the first item of every list
@@ -30,11 +32,16 @@
 //                                bookmarks and writes the anchor, K its place among them,
 //                                from 0; absent when no paragraph follows
 //   w:tc          rowspan="N"    on the first cell of a vertical merge that spans N > 1 rows
+//   w:br          leads="1"      on a page break (w:type "page") in a run of a paragraph
+//                                (w:p/w:r/w:br) before any text of that paragraph
+//                                (a w:t with text anywhere in it): the paragraph's own
+//                                page break before, where one after text breaks the line
 //   w:sectPr      name="section" on the first section's properties (a paragraph's, or the
 //                                body's own when there is one section); main part only
 //   kavo:notes    name="notes"   a last child of the document element: a kavo:fn, kavo:en or
 //                                kavo:cm with the reference's w:id for each footnote, endnote
-//                                and comment reference, in document order; main part only
+//                                and comment, at its first reference, in document order;
+//                                main part only
 //
 // The values of at, in, before and name are registered as the document's ids (the only
 // ones: a document's own xml:id attributes are dropped from the table), and the style sheet
@@ -65,7 +72,19 @@
 #include <libxml/tree.h>
 #include <libxslt/xsltInternals.h>
 
+#include "docx2html/word/Normalise.h"
+
 namespace docx2html {
+
+// The namespace `href` as `part`'s document element binds it: the document's own binding
+// when it has one there, else a new one under `prefix`, or "PREFIX2", "PREFIX3" ... the
+// first the document element does not bind already. A document cannot take the prefix the
+// host writes under: one is found after the document is read, however many it declares.
+// Null only when memory runs out.
+xmlNsPtr declaredNamespace(xmlDocPtr part, const char* href, const char* prefix);
+
+// kKavoNamespace on `part`, under "kavo" when that is free (declaredNamespace).
+xmlNsPtr hostNamespace(xmlDocPtr part);
 
 // What the pass found that bounds the style sheet's recursion.
 struct Annotations {
@@ -76,8 +95,9 @@ struct Annotations {
 
 // Writes the annotations above into `document`, a parsed WordprocessingML part: the main
 // part, or one the page shows beside it (a note, comment, header or footer part).
+// `clock` may stop it.
 enum class Part { Main, Side };
-Annotations annotateDocument(xmlDocPtr document, Part part);
+Annotations annotateDocument(xmlDocPtr document, Part part, PassClock& clock);
 
 // The recursion a transform of one document is allowed. With the annotations the style
 // sheet's templates nest as deep as the document's elements do, a dozen or so for each

@@ -77,8 +77,8 @@ bool isMathRadical(const xmlNode* node)
 
 class Paragraphs {
 public:
-    Paragraphs(const WordWriter& writer, const Styles& styles, ListNumbers& numbering, const StyleMap& map)
-        : m_writer(writer), m_styles(styles), m_numbering(numbering), m_map(map)
+    Paragraphs(const WordWriter& writer, const Styles& styles, ListNumbers& numbering, const StyleMap& map, PassClock& clock)
+        : m_writer(writer), m_styles(styles), m_numbering(numbering), m_map(map), m_clock(clock)
     {
     }
 
@@ -86,6 +86,8 @@ public:
     {
         for (xmlNodePtr n = node->children; n != nullptr;) {
             xmlNodePtr next = n->next;
+            if (n->type == XML_ELEMENT_NODE)
+                m_clock.tick();
             if (n->type == XML_ELEMENT_NODE && isWord(n, "p") && !paragraph(n)) {
                 xmlUnlinkNode(n);
                 xmlFreeNode(n);
@@ -344,14 +346,15 @@ private:
     const Styles& m_styles;
     ListNumbers& m_numbering;
     const StyleMap& m_map;
+    PassClock& m_clock;
 };
 
 }  // namespace
 
 void normaliseParagraphs(xmlNodePtr root, const WordWriter& writer, const Styles& styles, ListNumbers& numbers,
-                         const StyleMap& map)
+                         const StyleMap& map, PassClock& clock)
 {
-    Paragraphs(writer, styles, numbers, map).paragraphs(root);
+    Paragraphs(writer, styles, numbers, map, clock).paragraphs(root);
 }
 
 }  // namespace docx2html

@@ -32,9 +32,9 @@
 namespace docx2html {
 
 // Does the above for every paragraph under `root`, in document order (headings are counted
-// in `numbers`), in one walk that does not enter property containers.
+// in `numbers`), in one walk that does not enter property containers; `clock` may stop it.
 void normaliseParagraphs(xmlNodePtr root, const WordWriter& writer, const Styles& styles, ListNumbers& numbers,
-                         const StyleMap& map);
+                         const StyleMap& map, PassClock& clock);
 
 }  // namespace docx2html
 

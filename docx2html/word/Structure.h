@@ -13,12 +13,15 @@
 
 #include <libxml/tree.h>
 
+#include "docx2html/word/Normalise.h"
 #include "docx2html/word/WordWriter.h"
 
 namespace docx2html {
 
-// Does all of the above under `node`, in one walk that does not enter property containers.
-void normaliseStructure(xmlNodePtr node, const WordWriter& writer);
+// Does all of the above under `node`, in one walk that does not enter property containers;
+// `host` is the host's namespace on the part (hostNamespace, NumberingPass.h), for the
+// symbols; `clock` may stop it.
+void normaliseStructure(xmlNodePtr node, const WordWriter& writer, xmlNsPtr host, PassClock& clock);
 
 }  // namespace docx2html
 

@@ -86,7 +86,7 @@ std::string safeFontName(const std::string& font)
 
 }  // namespace
 
-void resolveSymbol(xmlNodePtr sym, const WordWriter& writer)
+void resolveSymbol(xmlNodePtr sym, const WordWriter& writer, xmlNsPtr host)
 {
     std::string font = wordAttribute(sym, "font");
     unsigned long code = std::strtoul(wordAttribute(sym, "char").c_str(), nullptr, 16);
@@ -105,11 +105,10 @@ void resolveSymbol(xmlNodePtr sym, const WordWriter& writer)
         code += 0xF000;
     std::string c;
     appendUtf8(c, code);
-    xmlNsPtr kavo = xmlSearchNsByHref(writer.part(), xmlDocGetRootElement(writer.part()), BAD_CAST kKavoNamespace);
-    if (kavo == nullptr)
-        kavo = xmlNewNs(xmlDocGetRootElement(writer.part()), BAD_CAST kKavoNamespace, BAD_CAST "kavo");
-    xmlSetNsProp(sym, kavo, BAD_CAST "char", BAD_CAST c.c_str());
-    xmlSetNsProp(sym, kavo, BAD_CAST "font", BAD_CAST safeFontName(font).c_str());
+    if (host == nullptr)
+        return;
+    xmlSetNsProp(sym, host, BAD_CAST "char", BAD_CAST c.c_str());
+    xmlSetNsProp(sym, host, BAD_CAST "font", BAD_CAST safeFontName(font).c_str());
 }
 
 }  // namespace docx2html

@@ -13,8 +13,9 @@ namespace docx2html {
 
 // Replaces the w:sym `sym` with a w:t of the character it shows, or gives it kavo:char (the
 // code point, in the private use area for a code below 0x100) and kavo:font (the font's
-// name as a style attribute may carry it). A code that is no character leaves it as it is.
-void resolveSymbol(xmlNodePtr sym, const WordWriter& writer);
+// name as a style attribute may carry it), in `host`, the host's namespace on the part. A
+// code that is no character leaves it as it is.
+void resolveSymbol(xmlNodePtr sym, const WordWriter& writer, xmlNsPtr host);
 
 }  // namespace docx2html
 

@@ -442,12 +442,10 @@
         <xsl:with-param name="twips" select="-$ind/@w:hanging"/>
       </xsl:call-template>
     </xsl:if>
-    <xsl:if test="w:pPr/w:pageBreakBefore or w:r/w:br">
-      <xsl:variable name="break" select="(w:r/w:br[@w:type = 'page'])[1]"/>
-      <xsl:variable name="text-start" select="$break/../../descendant::w:t[string(.) != ''][1]"/>
-      <xsl:if test="w:pPr/w:pageBreakBefore or ($break and not($text-start and count(($text-start | $break)[1] | $text-start) = 1))">
-        <xsl:text>page-break-before: always; </xsl:text>
-      </xsl:if>
+    <!-- The host marks each page break of a run of the paragraph that comes
+         before any of its text (kavo:leads). -->
+    <xsl:if test="w:pPr/w:pageBreakBefore or w:r/w:br[@kavo:leads]">
+      <xsl:text>page-break-before: always; </xsl:text>
     </xsl:if>
   </xsl:template>
 
@@ -814,9 +812,9 @@
   <xsl:template match="w:br | w:cr">
     <xsl:choose>
       <xsl:when test="@w:type = 'page'">
-        <!-- after text in its paragraph: not the paragraph's own page break -->
-        <xsl:variable name="text-start" select="parent::w:r/parent::w:p/descendant::w:t[string(.) != ''][1]"/>
-        <xsl:if test="not(parent::w:r/parent::w:p) or ($text-start and count(($text-start | .)[1] | $text-start) = 1)">
+        <!-- after text in its paragraph, or outside a run of one: not the
+             paragraph's own page break (the host marks those, kavo:leads) -->
+        <xsl:if test="not(@kavo:leads)">
           <br class="page-break"/>
         </xsl:if>
       </xsl:when>

@@ -599,6 +599,104 @@ def same_messages(kavo, work):
     return [] if outs[0] == outs[1] else [f"the messages differ: {outs}"]
 
 
+NUMBERING_REL = ("rIdNum", "numbering", "numbering.xml", False)
+
+
+def numbering_part(levels, overrides=""):
+    return (f'<?xml version="1.0"?><w:numbering xmlns:w="{W}"><w:abstractNum w:abstractNumId="0">{levels}</w:abstractNum>'
+            f'<w:num w:numId="1"><w:abstractNumId w:val="0"/>{overrides}</w:num></w:numbering>')
+
+
+def shapes_parts(d):
+    """The shapes that took time growing with the square of their size, each at a size that
+    took seconds to minutes so: a merge whose every cell restarts and continues it, a row of
+    drop caps, lists looked up in a numbering of thousands of levels, page breaks by the
+    thousand in one paragraph, a note referred to a thousand times, numbered headings whose
+    number's text is as long as a book."""
+    merge = '<w:tr><w:tc><w:tcPr><w:vMerge w:val="restart"/><w:vMerge/></w:tcPr><w:p><w:r><w:t>m</w:t></w:r></w:p></w:tc></w:tr>' * 20000
+    caps = '<w:p><w:pPr><w:framePr w:dropCap="drop"/></w:pPr><w:r><w:rPr><w:sz w:val="96"/></w:rPr><w:t>D</w:t></w:r></w:p>' * 10000
+    lists = '<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr></w:pPr><w:r><w:t>item</w:t></w:r></w:p><w:p/>' * 10000
+    breaks = '<w:p><w:r><w:t>before the breaks</w:t>' + '<w:br w:type="page"/>' * 30000 + '</w:r></w:p>'
+    refs = '<w:p><w:r><w:footnoteReference w:id="1"/></w:r></w:p>' * 1000
+    note = "".join(para(f"note paragraph {i}") for i in range(1000))
+    levels = '<w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/><w:lvlText w:val="%1."/></w:lvl>' * 10000
+    headings = '<w:p><w:pPr><w:pStyle w:val="Heading1"/><w:numPr><w:ilvl w:val="0"/><w:numId w:val="2"/></w:numPr></w:pPr><w:r><w:t>heading</w:t></w:r></w:p>' * 2000
+    body = f"<w:tbl>{merge}</w:tbl>" + caps + para("rop caps") + lists + breaks + refs + headings
+    notes = f'<?xml version="1.0"?><w:footnotes xmlns:w="{W}"><w:footnote w:id="1">{note}</w:footnote></w:footnotes>'
+    heading_levels = f'<w:abstractNum w:abstractNumId="1"><w:lvl w:ilvl="0"><w:lvlText w:val="{"%1" * 50000}"/></w:lvl></w:abstractNum>'
+    numbering = numbering_part(levels).replace("<w:num ", heading_levels + "<w:num ").replace(
+        "</w:numbering>", '<w:num w:numId="2"><w:abstractNumId w:val="1"/></w:num></w:numbering>')
+    return main_with(body, [NUMBERING_REL, ("rIdN", "footnotes", "footnotes.xml", False)],
+                     [("word/numbering.xml", numbering), ("word/footnotes.xml", notes)])
+
+
+def shapes_check(d, page, err):
+    faults = []
+    if page is None:
+        return ["no page"]
+    for what, found, wanted in (("merged cells spanning the rest of the table", page.count('rowspan="'), 19999),
+                                ("items", page.count("<li>"), 10000), ("page breaks after text", page.count('class="page-break"'), 30000),
+                                ("notes listed", page.count('class="note"'), 1), ("numbered headings", page.count("<h1>"), 2000)):
+        if found != wanted:
+            faults.append(f"{found} {what}, expected {wanted}")
+    if "D" * 10000 + "rop caps" not in page:
+        faults.append("the drop caps are not at the front of the paragraph after them")
+    if page.count("<h1>" + "1" * 128 + " heading</h1>") != 1:
+        faults.append("the first heading's number is not its text's first 256 characters")
+    if len(page) > 8 << 20:
+        faults.append(f"a page of {len(page)} bytes")
+    return faults
+
+
+def host_pass_parts(d):
+    """A part whose host passes take many seconds and whose transform takes nothing: paragraphs
+    of deleted text, each of a style at the end of a long chain of long names."""
+    styles = "".join(f'<w:style w:type="paragraph" w:styleId="S{i}"><w:name w:val="style {i} {"x" * 3000}"/>'
+                     + (f'<w:basedOn w:val="S{i - 1}"/>' if i else "") + "</w:style>" for i in range(40))
+    body = "<w:del>" + '<w:p><w:pPr><w:pStyle w:val="S39"/></w:pPr></w:p>' * 300000 + "</w:del>" + para("end")
+    return main_with(body, [("rIdS", "styles", "styles.xml", False)],
+                     [("word/styles.xml", f'<?xml version="1.0"?><w:styles xmlns:w="{W}">{styles}</w:styles>')])
+
+
+# Every prefix the host once chose from, bound by the document to namespaces of its own.
+TAKEN = "".join(f' xmlns:kavo{i}="urn:taken:{i}"' for i in ["", *range(1, 100)])
+
+
+def taken_names_parts(d):
+    """A document that binds the host's prefixes (kavo, kavo1 ... kavo99, and r to another
+    namespace), declares the ids the host registers (xml:id) and the relationship ids it
+    once made up, pointing elsewhere: a list, a page break after text, a symbol, a field
+    link, a picture and a note still come out as the host annotates them."""
+    body = ('<w:p xml:id="notes"><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr></w:pPr><w:r><w:t>first item</w:t></w:r></w:p>'
+            '<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr></w:pPr><w:r><w:t>second item</w:t></w:r></w:p>'
+            '<w:p xml:id="section"><w:r><w:t>text</w:t><w:br w:type="page"/><w:t>after the break</w:t></w:r></w:p>'
+            '<w:p><w:r><w:sym w:font="Webdings" w:char="F040"/></w:r></w:p>'
+            '<w:p><w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText>HYPERLINK "http://example.com/field"</w:instrText></w:r>'
+            '<w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>field link</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r></w:p>'
+            + PICTURE_BODY + '<w:p><w:r><w:t>noted</w:t></w:r><w:r><w:footnoteReference w:id="1"/></w:r></w:p>')
+    main = (f'<?xml version="1.0"?><w:document xmlns:w="{W}" xmlns:r="{R}"{TAKEN}><w:body>{body}</w:body></w:document>'
+            .replace(f'xmlns:r="{R}"', 'xmlns:r="urn:taken:r" xmlns:rr="' + R + '"').replace('r:embed', 'rr:embed'))
+    rels = relationships(NUMBERING_REL, ("rIdN", "footnotes", "footnotes.xml", False), ("rIdImg", "image", "media/a.png", False),
+                         *[(i, "hyperlink", "http://elsewhere.example/", True) for i in ("kavo1_1", "kavoField1", "kavoSide1")])
+    rels = rels.replace(f'<Relationships xmlns="{PR}"', f'<Relationships xmlns="{PR}"{TAKEN}')
+    notes = footnotes("the note").replace(f'xmlns:w="{W}"', f'xmlns:w="{W}"{TAKEN}')
+    return [("word/document.xml", main), ("word/_rels/document.xml.rels", rels), ("word/media/a.png", PNG),
+            ("word/numbering.xml", numbering_part('<w:lvl w:ilvl="0"><w:numFmt w:val="decimal"/></w:lvl>')),
+            ("word/footnotes.xml", notes)]
+
+
+def overflow_parts(d):
+    """Numbered headings whose levels start at values past any integer's range and count on
+    from there: the numbers stop at the top of Word's range."""
+    levels = "".join(f'<w:lvl w:ilvl="{i}"><w:start w:val="{v}"/><w:numFmt w:val="{f}"/><w:lvlText w:val="%1.%2.%3."/></w:lvl>'
+                     for i, v, f in ((0, "9223372036854775807", "decimal"), (1, "2147483647", "upperLetter"),
+                                     (2, "-99999999999999999999", "lowerRoman")))
+    overrides = '<w:lvlOverride w:ilvl="1"><w:startOverride w:val="99999999999999999999"/></w:lvlOverride>'
+    body = "".join(f'<w:p><w:pPr><w:pStyle w:val="Heading1"/><w:numPr><w:ilvl w:val="{i % 3}"/><w:numId w:val="1"/></w:numPr></w:pPr>'
+                   f'<w:r><w:t>heading {i}</w:t></w:r></w:p>' for i in range(12))
+    return main_with(body, [NUMBERING_REL], [("word/numbering.xml", numbering_part(levels, overrides))])
+
+
 CASES = [
     # 1. Files of the machine: external entities, a DTD in the package, file: targets.
     Case("entity-file-url", doc(note_package(lambda d: footnotes("&x;", entity(f"file://{d}/secret.txt")))), 1, r"has a DOCTYPE, which Word never writes: refused"),
@@ -653,6 +751,17 @@ CASES = [
     Case("anchor-ids", doc(anchor_parts), 0, page=[r"the footnote", r"the endnote", r"the comment"], check=anchor_faults),
     # 10. The time bound.
     Case("timeout", doc(lambda d: main_with(SLOW_BODY)), 1, r"took longer than the limit of 0\.2 s \(--timeout\)", args=["--timeout", "0.2"], max_seconds=10),
+    # Shapes that once took time growing with the square of their size finish within the default limits.
+    Case("hostile-shapes", doc(shapes_parts), 0, check=shapes_check),
+    # The deadline stops the host's passes before the transform, as it stops the transform.
+    Case("timeout-in-host-pass", doc(host_pass_parts), 1, r"took longer than the limit of 0\.3 s \(--timeout\)", args=["--timeout", "0.3"], max_seconds=10),
+    # The host's own names (namespace prefixes, ids) are not the document's to take.
+    Case("taken-names", doc(taken_names_parts), 0, folder=["image1.png"],
+         page=[r"<ol>\s*<li>first item</li>\s*<li>second item</li>", r'text<br class="page-break">after the break',
+               r"font-family: 'Webdings'", r'<a href="http://example\.com/field">field link</a>', r'src="out_files/image1\.png"',
+               r'class="footnotes"[\s\S]*the note'], no_page=[r"elsewhere\.example"]),
+    # Counters a document drives stay within Word's range (no signed overflow).
+    Case("counter-overflow", doc(overflow_parts), 0, page=[r"<h1>2147483647\.", r"heading 11"], no_page=[r"-9223372036854775808", r"<h1>-"]),
     # 11. The output: a device, a FIFO, the input itself.
     Case("output-is-fifo", doc(lambda d: main_with(para("x"))), 1, r"it exists and is not a regular file", output=lambda d: os.path.join(d, "fifo")),
     # The input under a name of a page: a second link to it. (Two names ending in .docx ask
