@@ -382,7 +382,8 @@ def close_output_and_errors():
 
 
 def file_size_limit():
-    resource.setrlimit(resource.RLIMIT_FSIZE, (8 << 10, 8 << 10))
+    # Above what an instrumented build writes of its own at exit (coverage counters), below the page.
+    resource.setrlimit(resource.RLIMIT_FSIZE, (1 << 20, 1 << 20))
 
 
 def linked_page(d):
@@ -776,7 +777,7 @@ CASES = [
     Case("closed-descriptors", doc(lambda d: main_with(NOTE_BODY, [("rIdN", "footnotes", f"file://{d}/secret-notes.xml", False)])), 0,
          preexec=close_output_and_errors, page=[r"before the note"], no_page=[r"kavo:", r"not followed"]),
     # Under ulimit -f a write fails (SIGXFSZ would end the process and leave the temporary page).
-    Case("file-size-limit", doc(lambda d: main_with(para("words " * 100) * 200)), 1, r"cannot write .*out\.html: File too large", preexec=file_size_limit),
+    Case("file-size-limit", doc(lambda d: main_with(para("words " * 1000) * 400)), 1, r"cannot write .*out\.html: File too large", preexec=file_size_limit),
     # 12. Names from the document in messages.
     # A relationship may spell CR, LF and C1 controls (U+009B is a terminal's CSI) as character references.
     # A picture that fails to unpack gives a warning and its alt text, not a failed page.
