@@ -286,6 +286,34 @@ def links_parts(d):
     return main_with(body, rels)
 
 
+# Addresses that leave the page's host or reach the reader's files, in the spellings a browser
+# reads the same way: a network path with slashes, backslashes or both, behind white space and
+# controls (written as character references, which the parser turns into the characters), and
+# file: in any case or with a control inside it.
+ELSEWHERE = ["//evil.example/a", "///evil.example/b", "\\\\evil.example\\share", "/\\evil.example/c", "\\/evil.example/d",
+             " &#9;//evil.example/e", "/&#10;/evil.example/f", "file:///etc/passwd", "FILE:///etc/passwd",
+             "f&#9;ile:///etc/passwd", "&#102;ile://evil.example/g", "File:\\\\evil.example\\h"]
+HERE = ["/same/host", "page.html", "#anchor"]
+
+
+def elsewhere_parts(d):
+    """Each address as a hyperlink's relationship, a simple and a complex HYPERLINK field and
+    an external picture's source."""
+    targets = ELSEWHERE + HERE
+    rels = [(f"rIdL{i}", "hyperlink", t, True) for i, t in enumerate(targets)]
+    rels += [(f"rIdP{i}", "image", t, True) for i, t in enumerate(ELSEWHERE)]
+    body = ""
+    for i, t in enumerate(targets):
+        field = t.replace("\\", "\\\\")  # a field's quoted text escapes its backslashes
+        body += f'<w:p><w:hyperlink r:id="rIdL{i}"><w:r><w:t>link {i}</w:t></w:r></w:hyperlink></w:p>'
+        body += f'<w:p><w:fldSimple w:instr="HYPERLINK &quot;{field}&quot;"><w:r><w:t>field {i}</w:t></w:r></w:fldSimple></w:p>'
+        body += (f'<w:p><w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve"> HYPERLINK "{field}" </w:instrText></w:r>'
+                 f'<w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>complex {i}</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r></w:p>')
+    for i in range(len(ELSEWHERE)):
+        body += PICTURE_BODY.replace("rIdImg", f"rIdP{i}").replace("the alt text", f"picture {i}")
+    return main_with(body, rels)
+
+
 def picture_parts(targets_and_bytes):
     def parts(d):
         rels, body, extra = [], "", []
@@ -416,6 +444,10 @@ CASES = [
     # 7. Script in links and picture addresses.
     Case("script-links", doc(links_parts), 0, page=[r"link 0", r"field 0", r'href="http://example\.com/a"', r'href="mailto:', r'href="ftp:', r'href="other\.html#x"', r"the alt text"],
          no_page=[r'href="\s*(java|vb)script', r'href="data:', r'src="javascript', r"javascript:alert\(9\)", r"<a[^>]*href=\"[^\"]*script"]),
+    Case("links-elsewhere", doc(elsewhere_parts), 0,
+         page=[rf"{kind} {i}\b" for kind in ("link", "field", "complex") for i in range(len(ELSEWHERE + HERE))] +
+              [rf"picture {i}\b" for i in range(len(ELSEWHERE))] + [r'href="/same/host"', r'href="page\.html"', r'href="#anchor"'],
+         no_page=[r'(href|src)="[^"]*(evil|passwd)', r"<img"]),
     # 8. What lands beside the page: only pictures, under the converter's names.
     Case("picture-names", doc(picture_parts([("../.htaccess", b"Options +ExecCGI"), ("media/evil.html", b"<script>alert(1)</script>"),
                                               ("media/x.svg", b'<svg xmlns="http://www.w3.org/2000/svg" onload="alert(1)"/>'), ("media/real.bin", PNG)])), 0,
