@@ -282,7 +282,7 @@ const std::string& Package::read(const std::string& part, Kind kind)
     // Room for what the archive declares, within the caps: a large part is then appended
     // without being copied again and again as the string grows. The bytes are still counted.
     if (st.valid & ZIP_STAT_SIZE)
-        content.reserve(static_cast<size_t>(std::min({st.size, cap, m_limits.maxTotalBytes - std::min(m_unpacked, m_limits.maxTotalBytes)})));
+        content.reserve(static_cast<size_t>(std::min({st.size, cap, m_limits.maxTotalBytes - std::min(used(), m_limits.maxTotalBytes)})));
     std::vector<char> buffer(1 << 16);
     zip_int64_t n = 0;
     while ((n = zip_fread(file, buffer.data(), buffer.size())) > 0) {
@@ -292,9 +292,10 @@ const std::string& Package::read(const std::string& part, Kind kind)
             throw Error(shown(m_path) + ": " + shown(part) + " unpacks to more than the limit of " + sizeText(cap) +
                         " (" + capName + ")");
         }
-        if (m_unpacked + content.size() + static_cast<std::uint64_t>(n) > m_limits.maxTotalBytes) {
+        if (used() + content.size() + static_cast<std::uint64_t>(n) > m_limits.maxTotalBytes) {
             zip_fclose(file);
-            throw Error(shown(m_path) + ": the parts unpack to more than the limit of " +
+            throw Error(shown(m_path) + (m_parsed > 0 ? ": the parts and their trees take more than the limit of "
+                                                      : ": the parts unpack to more than the limit of ") +
                         sizeText(m_limits.maxTotalBytes) + " in all (--max-total-size)");
         }
         content.append(buffer.data(), static_cast<size_t>(n));
@@ -311,6 +312,14 @@ const std::string& Package::read(const std::string& part, Kind kind)
                     " where the archive says " + sizeText(st.size));
     m_unpacked += content.size();
     return m_bytes.emplace(part, std::move(content)).first->second;
+}
+
+bool Package::charge(std::uint64_t bytes)
+{
+    if (bytes > m_limits.maxTotalBytes - std::min(used(), m_limits.maxTotalBytes))
+        return false;
+    m_parsed += bytes;
+    return true;
 }
 
 void Package::release(const std::string& part)

@@ -267,8 +267,9 @@ def main_with(body, rels=(), extra=(), doctype=""):
 
 
 class Case:
-    """One row. `variants`: more packages of the same class, each (build, status, message), run
-    with the row's other settings and checks."""
+    """One row. `variants`: more packages of the same class, each (build, status, message) or
+    (build, status, message, {setting: value}), run with the row's other settings and checks;
+    "unsanitized": True leaves a variant to the plain build."""
     def __init__(self, name, build, status, message=None, args=(), page=(), no_page=(), folder=None,
                  max_seconds=30, max_rss_mb=300, stdin=None, setup=None, output=None, check=None, replaces_folder=False,
                  variants=()):
@@ -286,9 +287,12 @@ def linked(d, existing, name):
 
 def run_row(kavo, work, case):
     faults = run_case(kavo, work, case)
-    for i, (build, status, message) in enumerate(case.variants, 1):
+    for i, (build, status, message, *more) in enumerate(case.variants, 1):
+        settings = dict(more[0]) if more else {}  # other settings of the variant's own
+        if settings.pop("unsanitized", False) and SANITIZED:
+            continue  # a variant that needs the limit on the address space
         variant = Case(**{**case.__dict__, "name": f"{case.name}-{i}", "build": build, "status": status,
-                          "message": message, "variants": ()})
+                          "message": message, "variants": (), **settings})
         faults += [f"variant {i}: {f}" for f in run_case(kavo, work, variant)]
     return faults
 
@@ -551,6 +555,14 @@ def zip64_docx(parts_fn):
     return lambda path, d: zip64_package(path, parts_fn(d))
 
 
+TREE_CAP = ["--max-total-size", "64M"]
+PAST_TREE_CAP = r"word/document\.xml parses into more than the limit of 67108864 bytes in all \(--max-total-size\)$"
+
+
+def main_of(body):
+    return doc(lambda d: main_with(body))
+
+
 CASES = [
     # 1. Files of the machine: external entities, a DTD in the package, file: targets.
     Case("entity-file-url", doc(note_package(lambda d: footnotes("&x;", entity(f"file://{d}/secret.txt")))), 1, r"has a DOCTYPE, which Word never writes: refused"),
@@ -580,6 +592,20 @@ CASES = [
     Case("size-lies", then(doc(lambda d: main_with(para("x" * 100000))), lambda p: set_field(p, "word/document.xml", 22, 24, "<I", 1000)), 1, r"word/document\.xml"),
     Case("overlapping-entries", then(doc(lambda d: main_with(para("x"))), lambda p: overlap(p, "word/document.xml", "word/documenx.xml")), 1, r"damaged zip archive"),
     Case("page-too-large", doc(lambda d: main_with(para("words " * 100) * 200)), 1, r"the page would be larger than the limit of 10240 bytes \(--max-page-size\)", args=["--max-page-size", "10k"]),
+    # Parts of some megabytes (packed: some kilobytes) whose trees take hundreds: many tiny
+    # elements, attributes, namespace declarations, text split by comments, and one not
+    # well-formed at its very end. The tree counts against the total cap as it is built.
+    # Short of memory, the parse says so; a part that is not well-formed says why, and so does
+    # one past a limit of libxml2's that it reports as a memory error.
+    Case("tree-past-total", main_of("<w:p/>" * 2700000), 1, PAST_TREE_CAP, args=TREE_CAP, max_rss_mb=100,
+         variants=[(main_of('<w:p w:a="" w:b="" w:c="" w:d=""/>' * 500000), 1, PAST_TREE_CAP),
+                   (main_of('<w:p xmlns:x="urn:a" xmlns:y="urn:b"/>' * 500000), 1, PAST_TREE_CAP),
+                   (main_of("<w:p><w:r><w:t>" + "a<!---->" * 2000000 + "</w:t></w:r></w:p>"), 1, PAST_TREE_CAP),
+                   (main_of("<w:p/>" * 2700000 + "<w:p>"), 1, PAST_TREE_CAP),
+                   (main_of("<w:p/>" * 1000 + "<w:p>"), 1, r"word/document\.xml is not well-formed XML: line 1: \S"),
+                   (main_of(para("a" * 10000001)), 1, r"word/document\.xml has a text longer than the parser keeps \(10000000 bytes\)$"),
+                   (main_of("<w:p/>" * 2700000), 1, r"kavo: \S+: out of memory$",
+                    {"args": ["--max-total-size", "4G"], "max_rss_mb": 60, "unsanitized": True})]),
     # 5. Entries that fail to unpack: the message is whole and names the entry.
     Case("bad-crc", then(doc(lambda d: main_with(para("x")), compress=zipfile.ZIP_STORED), lambda p: corrupt_data(p, "word/document.xml")), 1, r"cannot unpack word/document\.xml: CRC error"),
     Case("broken-deflate", then(doc(lambda d: main_with(para("x" * 5000))), lambda p: corrupt_data(p, "word/document.xml")), 1, r"cannot unpack word/document\.xml: "),
