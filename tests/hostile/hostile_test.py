@@ -137,7 +137,7 @@ def zip64_package(path, parts):
     with zipfile.ZipFile(path, "w") as z:
         for name, data in [("[Content_Types].xml", CONTENT_TYPES), ("_rels/.rels", PACKAGE_RELS)] + list(parts):
             info = zipfile.ZipInfo(name, (2020, 1, 1, 0, 0, 0))
-            info.compress_type = zipfile.ZIP_DEFLATED if name.endswith(".xml") else zipfile.ZIP_STORED
+            info.compress_type = zipfile.ZIP_STORED if name.endswith(".bin") else zipfile.ZIP_DEFLATED
             with z.open(info, "w", force_zip64=True) as f:
                 f.write(data.encode() if isinstance(data, str) else data)
     body, records = split_directory(open(path, "rb").read())
