@@ -20,7 +20,7 @@ public:
 struct Limits {
     std::uint64_t maxPartBytes = 256ull << 20;    // one XML part, unpacked (--max-part-size)
     std::uint64_t maxImageBytes = 64ull << 20;    // one picture, unpacked (--max-image-size)
-    std::uint64_t maxTotalBytes = 1024ull << 20;  // all parts unpacked together (--max-total-size)
+    std::uint64_t maxTotalBytes = 1024ull << 20;  // all parts unpacked and their trees (--max-total-size)
     std::uint64_t maxPageBytes = 1024ull << 20;   // the HTML page written (--max-page-size)
     double maxSeconds = 300;                      // the whole conversion (--timeout)
 };

@@ -665,7 +665,7 @@ std::unique_ptr<Parsed> parse(const Conversion& c, Package& package)
     diagnostics.clear();
     parsed->document.reset(streams.parsePart(main));
     if (!parsed->document)
-        throw Error(shown(c.input) + ": " + shown(main) + " is not well-formed XML: " + diagnostics.first());
+        throw Error(shown(c.input) + ": " + shown(main) + " is not well-formed XML: " + streams.parseError());
     xmlNodePtr root = xmlDocGetRootElement(parsed->document.get());
     if (root == nullptr || root->ns == nullptr || std::strcmp(reinterpret_cast<const char*>(root->ns->href), kWordNamespace) != 0 ||
         std::strcmp(reinterpret_cast<const char*>(root->name), "document") != 0)

@@ -76,11 +76,13 @@ private:
     }
     static void structured(void* self, xmlErrorPtr error)
     {
-        if (error == nullptr || error->message == nullptr)
+        if (error == nullptr)
             return;
         Diagnostics* d = static_cast<Diagnostics*>(self);
         if (error->code == XML_ERR_NO_MEMORY || error->domain == XML_FROM_MEMORY)
             d->m_outOfMemory = true;
+        if (error->message == nullptr)
+            return;  // libxml2 could not allocate it
         std::string& text = d->m_text;
         if (error->line > 0)
             text += "line " + std::to_string(error->line) + ": ";

@@ -8,16 +8,22 @@ namespace docx2html {
 
 namespace {
 
-// The scheme of a URL as a browser reads it (lower case, without the ':'), "" for a relative
-// reference. Controls, white space and DEL anywhere are dropped first: "java\tscript:" and
-// " JavaScript:" are both "javascript".
-std::string scheme(const std::string& url)
+// A URL as a browser reads it before it looks for a scheme or a host: controls, white space
+// and DEL taken out anywhere, ASCII letters in lower case. "java\tscript:" and " JavaScript:"
+// both read "javascript:", " \\host" reads "\\host".
+std::string folded(const std::string& url)
 {
     std::string clean;
     for (unsigned char c : url) {
         if (c > 0x20 && c != 0x7f)
             clean += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
     }
+    return clean;
+}
+
+// The scheme of a folded URL (without the ':'), "" for a relative reference.
+std::string scheme(const std::string& clean)
+{
     size_t colon = clean.find(':');
     if (colon == std::string::npos || colon == 0)
         return "";
@@ -28,9 +34,25 @@ std::string scheme(const std::string& url)
     return clean.substr(0, colon);
 }
 
-bool inList(const std::string& s, std::initializer_list<const char*> list)
+// Whether a folded reference without a scheme names a host of its own: "//host/share",
+// "///host", "\\host\share", "/\host". Browsers read a backslash as a slash in web addresses and
+// skip any number of them before the host, so on a page served over the web each of these
+// goes to the host the document chose, whatever the page's own.
+bool isNetworkPath(const std::string& clean)
 {
-    for (const char* item : list)
+    auto slash = [](char c) { return c == '/' || c == '\\'; };
+    return clean.size() >= 2 && slash(clean[0]) && slash(clean[1]);
+}
+
+// Whether the scheme of `url` is one of `allowed`; a relative reference counts as the scheme
+// "" (allowed when `allowed` lists it), a network-path reference never.
+bool allowedScheme(const std::string& url, std::initializer_list<const char*> allowed)
+{
+    const std::string clean = folded(url);
+    const std::string s = scheme(clean);
+    if (s.empty() && isNetworkPath(clean))
+        return false;
+    for (const char* item : allowed)
         if (s == item)
             return true;
     return false;
@@ -79,6 +101,17 @@ int walk(xmlNodePtr node, const std::string& images)
                 xmlUnlinkNode(node);
                 xmlFreeNode(node);
                 ++removed;
+            } else if (!named(node, "a") && !named(node, "area") && !named(node, "img")) {
+                // The sheet writes addresses on these three alone; any other element's goes
+                // if it is not safe, so that every address on the page passes this check.
+                if (xmlHasProp(node, BAD_CAST "href") && !isSafeLink(attribute(node, "href"))) {
+                    xmlUnsetProp(node, BAD_CAST "href");
+                    ++removed;
+                }
+                if (xmlHasProp(node, BAD_CAST "src") && !isSafeImageSource(attribute(node, "src"), images)) {
+                    xmlUnsetProp(node, BAD_CAST "src");
+                    ++removed;
+                }
             }
         }
         node = next;
@@ -90,15 +123,14 @@ int walk(xmlNodePtr node, const std::string& images)
 
 bool isSafeLink(const std::string& href)
 {
-    std::string s = scheme(href);
-    return s.empty() || inList(s, {"http", "https", "mailto", "ftp"});
+    return allowedScheme(href, {"", "http", "https", "mailto", "ftp"});
 }
 
 bool isSafeImageSource(const std::string& src, const std::string& images)
 {
     if (!images.empty() && src.compare(0, images.size(), images) == 0 && isOwnImageName(src.substr(images.size())))
         return true;
-    return inList(scheme(src), {"http", "https"});
+    return allowedScheme(src, {"http", "https"});
 }
 
 int removeUnsafeLinks(xmlDocPtr page, const std::string& images)

@@ -1,7 +1,9 @@
 // What a link in the page may point at. Documents give link targets and picture addresses
 // as they like (relationships, HYPERLINK fields), so the finished page is walked once and
 // every href and src is checked against an allow-list of schemes, after taking out control
-// characters and white space and folding case, as browsers do before they act on a URL.
+// characters and white space and folding case, as browsers do before they act on a URL. This
+// is the one check of the page's addresses: relationship targets, HYPERLINK fields (simple and
+// complex) and picture sources all reach the page as an a's or area's href or an img's src.
 #ifndef KAVO_DOCX2HTML_LINKS_H
 #define KAVO_DOCX2HTML_LINKS_H
 
@@ -11,12 +13,14 @@
 
 namespace docx2html {
 
-// Whether a browser following `href` stays away from script: http, https, mailto, ftp, a
-// relative reference or a "#" anchor.
+// Whether a browser following `href` stays away from script and from hosts the page did not
+// name: http, https, mailto, ftp, a relative reference or a "#" anchor. A network-path
+// reference ("//host/share", "\\host\share") is not relative: it names a host of its own.
 bool isSafeLink(const std::string& href);
 
 // Whether a picture may be loaded from `src`: http or https, or one of the converter's own
-// pictures in the folder `images` ("report_files/"; "" when there is none).
+// pictures in the folder `images` ("report_files/"; "" when there is none). Never file:, nor
+// a network path.
 bool isSafeImageSource(const std::string& src, const std::string& images);
 
 // Takes out of `page` every link whose href is not safe (its text stays, without the link)

@@ -27,75 +27,177 @@ unsigned le16(const unsigned char* p)
     return p[0] | p[1] << 8;
 }
 
-bool readAt(FILE* f, long offset, unsigned char* buffer, size_t size)
+std::uint64_t le64(const unsigned char* p)
 {
-    return kaseek(f, offset, SEEK_SET) == 0 && karead(buffer, 1, size, f) == size;
+    return le32(p) | static_cast<std::uint64_t>(le32(p + 4)) << 32;
 }
 
-// Where each entry's local header and data lie, from the central directory. Entries that
-// share bytes are the shape of the non-recursive zip bombs; a real package never has them.
-// libzip's own consistency check also compares each local header's time and extra fields
-// with the central directory's, and editors that rewrite a package in place (Word among
-// them) leave those different, so the check here looks at the layout alone. Returns the
-// fault, or "" when the entries are disjoint or the layout is one this check does not read
-// (Zip64, a directory comment that hides the end record): libzip's own reading stands then.
-std::string overlappingEntries(const std::string& path)
-{
-    FILE* f = kaopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return "";
-    struct Closer {
-        FILE* f;
-        ~Closer() { kaclose(f); }
-    } closer{f};
-    if (kaseek(f, 0, SEEK_END) != 0)
-        return "";
-    const long size = katell(f);
-    const long tailSize = std::min<long>(size, 22 + 65535);
-    std::vector<unsigned char> tail(static_cast<size_t>(tailSize));
-    if (tailSize < 22 || !readAt(f, size - tailSize, tail.data(), tail.size()))
-        return "";
-    long end = -1;
-    for (long i = tailSize - 22; i >= 0; --i) {
-        if (le32(&tail[i]) == 0x06054b50 && i + 22 + le16(&tail[i + 20]) == tailSize) {
-            end = i;
-            break;
-        }
-    }
-    if (end < 0)
-        return "";
-    const unsigned char* eocd = &tail[end];
-    const std::uint32_t entries = le16(eocd + 10), dirSize = le32(eocd + 12), dirOffset = le32(eocd + 16);
-    if (entries == 0xFFFF || dirSize == 0xFFFFFFFF || dirOffset == 0xFFFFFFFF)
-        return "";
-    if (static_cast<std::uint64_t>(dirOffset) + dirSize > static_cast<std::uint64_t>(size))
-        return "";
-    std::vector<unsigned char> dir(dirSize);
-    if (!readAt(f, static_cast<long>(dirOffset), dir.data(), dir.size()))
-        return "";
+const std::uint32_t kEndSignature = 0x06054b50, kZip64EndSignature = 0x06064b50, kZip64LocatorSignature = 0x07064b50,
+                    kRecordSignature = 0x02014b50;
+const std::uint32_t kMore32 = 0xFFFFFFFF;  // "the value is in the zip64 field"
+const unsigned kMore16 = 0xFFFF;
 
+// An archive's bytes, read at offsets from its directory.
+class ArchiveFile {
+public:
+    explicit ArchiveFile(const std::string& path) : m_file(kaopen(path.c_str(), "rb"))
+    {
+        if (m_file != nullptr && kaseek(m_file, 0, SEEK_END) == 0)
+            m_size = katell(m_file);
+    }
+    ~ArchiveFile()
+    {
+        if (m_file != nullptr)
+            kaclose(m_file);
+    }
+    ArchiveFile(const ArchiveFile&) = delete;
+    ArchiveFile& operator=(const ArchiveFile&) = delete;
+
+    std::uint64_t size() const { return m_size > 0 ? static_cast<std::uint64_t>(m_size) : 0; }
+
+    // The `count` bytes at `offset`, all of them within the file, or false.
+    bool read(std::uint64_t offset, unsigned char* buffer, std::uint64_t count)
+    {
+        return offset <= size() && count <= size() - offset && kaseek(m_file, static_cast<long>(offset), SEEK_SET) == 0 &&
+               karead(buffer, 1, static_cast<size_t>(count), m_file) == count;
+    }
+
+private:
+    FILE* m_file;
+    long m_size = -1;
+};
+
+// One directory that an end record in the archive's tail describes.
+struct Directory {
+    std::uint64_t offset, size;
+};
+
+// What the layout check finds: nothing, a directory that no reader would take (it is skipped:
+// libzip does not take it either), or a fault that damages the archive as a whole.
+struct Verdict {
+    bool usable = true;
+    std::string fault;
+};
+
+// The directory an end record at `at` (a file offset) describes: read as libzip reads it, from
+// the zip64 end record when a zip64 locator stands right before it. `tail` holds the file's
+// bytes from `tailStart`. The zip64 record's values win where the plain record has the marker;
+// a plain value that is no marker and differs from the zip64 one is a fault, as the two
+// readings would then name two directories.
+Verdict directoryAt(ArchiveFile& file, const std::vector<unsigned char>& tail, std::uint64_t tailStart, std::uint64_t at,
+                    Directory& dir)
+{
+    const unsigned char* end = &tail[at - tailStart];
+    std::uint64_t entries = le16(end + 10);
+    dir = {le32(end + 16), le32(end + 12)};
+    if (at - tailStart >= 20 && le32(end - 20) == kZip64LocatorSignature) {
+        const std::uint64_t recordAt = le64(end - 20 + 8);
+        unsigned char record[56];
+        if (recordAt > at - 20 || at - 20 - recordAt < sizeof record || !file.read(recordAt, record, sizeof record) ||
+            le32(record) != kZip64EndSignature)
+            return {false, ""};
+        const std::uint64_t entries64 = le64(record + 32), size64 = le64(record + 40), offset64 = le64(record + 48);
+        if ((entries != kMore16 && entries != entries64) || (dir.size != kMore32 && dir.size != size64) ||
+            (dir.offset != kMore32 && dir.offset != offset64))
+            return {true, "the zip64 end record and the end record name different directories"};
+        dir = {offset64, size64};
+    }
+    // libzip reads no directory that runs into its end record.
+    if (dir.offset > at || dir.size > at - dir.offset)
+        return {false, ""};
+    return {};
+}
+
+// Where each entry's local header and data lie, from one directory. Entries that share bytes
+// are the shape of the non-recursive zip bombs; a real package never has them. libzip's own
+// consistency check also compares each local header's time and extra fields with the
+// directory's, and editors that rewrite a package in place (Word among them) leave those
+// different, so the check here looks at the layout alone, as libzip reads it: sizes and
+// offsets from an entry's zip64 field where the record has the marker, the data after the
+// lengths in the 30 bytes at the entry's offset (libzip does not ask for their signature). An
+// entry without those 30 bytes cannot be unpacked and takes no bytes.
+Verdict overlapIn(ArchiveFile& file, const Directory& dir)
+{
+    // A stray end record's directory is seldom one at all: its first bytes tell before the rest
+    // is read, as they tell libzip.
+    unsigned char first[4];
+    if (dir.size > 0 && (!file.read(dir.offset, first, sizeof first) || le32(first) != kRecordSignature))
+        return {false, ""};
+    std::vector<unsigned char> records(static_cast<size_t>(dir.size));
+    if (!file.read(dir.offset, records.data(), records.size()))
+        return {false, ""};
     struct Span {
         std::uint64_t begin, end;
     };
     std::vector<Span> spans;
-    for (size_t at = 0; spans.size() < entries && at + 46 <= dir.size();) {
-        const unsigned char* c = &dir[at];
-        if (le32(c) != 0x02014b50)
-            return "";
-        const std::uint32_t compressed = le32(c + 20), local = le32(c + 42);
-        if (compressed == 0xFFFFFFFF || local == 0xFFFFFFFF)
-            return "";
+    size_t at = 0;
+    while (records.size() - at >= 46) {
+        const unsigned char* r = &records[at];
+        const size_t length = 46 + static_cast<size_t>(le16(r + 28)) + le16(r + 30) + le16(r + 32);
+        if (le32(r) != kRecordSignature || length > records.size() - at)
+            return {false, ""};  // libzip reads no directory with a broken record either
+        std::uint64_t size = le32(r + 24), compressed = le32(r + 20), local = le32(r + 42);
+        if (size == kMore32 || compressed == kMore32 || local == kMore32) {
+            // The first zip64 field gives the values the record marks, in this order.
+            const unsigned char* fields = r + 46 + le16(r + 28);
+            const size_t fieldsSize = le16(r + 30);
+            size_t field = 0;
+            while (fieldsSize - field >= 4 && le16(fields + field) != 0x0001)
+                field = std::min(fieldsSize, field + 4 + le16(fields + field + 2));
+            if (fieldsSize - field >= 4 && le16(fields + field + 2) <= fieldsSize - field - 4) {
+                size_t value = field + 4;
+                const size_t valuesEnd = value + le16(fields + field + 2);
+                for (std::uint64_t* v : {&size, &compressed, &local})
+                    if (*v == kMore32 && valuesEnd - value >= 8)
+                        *v = le64(fields + value), value += 8;
+            }
+        }
         unsigned char header[30];
-        if (!readAt(f, static_cast<long>(local), header, sizeof header) || le32(header) != 0x04034b50)
-            return "";
-        spans.push_back({local, std::uint64_t(local) + 30 + le16(header + 26) + le16(header + 28) + compressed});
-        at += 46 + le16(c + 28) + le16(c + 30) + le16(c + 32);
+        if (file.read(local, header, sizeof header)) {
+            const std::uint64_t data = local + 30 + le16(header + 26) + le16(header + 28);
+            spans.push_back({local, compressed > UINT64_MAX - data ? UINT64_MAX : data + compressed});
+        }
+        at += length;
     }
+    if (at != records.size())
+        return {false, ""};
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
     for (size_t i = 0; i < spans.size(); ++i) {
-        const std::uint64_t limit = i + 1 < spans.size() ? spans[i + 1].begin : dirOffset;
+        const std::uint64_t limit = i + 1 < spans.size() ? spans[i + 1].begin : dir.offset;
         if (spans[i].end > limit)
-            return "entries overlap (the entry at byte " + std::to_string(spans[i].begin) + " runs into the next)";
+            return {true, "entries overlap (the entry at byte " + std::to_string(spans[i].begin) + " runs into the next)"};
+    }
+    return {};
+}
+
+// The archive's layout fault, "" when it has none. libzip looks for the end record among the
+// last 64 KiB and 42 bytes, takes the first it can read a directory from, or the one of those
+// its own consistency check likes best, and accepts bytes after it. So every end record in
+// that tail is read here, wherever it lies, with the bytes after it or none, plain or zip64,
+// and every directory one of them describes is checked: whichever libzip takes has been.
+std::string layoutFault(const std::string& path)
+{
+    ArchiveFile file(path);
+    const std::uint64_t size = file.size();
+    const std::uint64_t tailSize = std::min<std::uint64_t>(size, 65535 + 22 + 20 + 20);
+    std::vector<unsigned char> tail(static_cast<size_t>(tailSize));
+    if (tailSize < 22 || !file.read(size - tailSize, tail.data(), tail.size()))
+        return "";
+    const std::uint64_t tailStart = size - tailSize;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> checked;
+    for (size_t i = 0; i + 22 <= tail.size(); ++i) {
+        if (le32(&tail[i]) != kEndSignature)
+            continue;
+        Directory dir{};
+        Verdict found = directoryAt(file, tail, tailStart, tailStart + i, dir);
+        if (!found.fault.empty())
+            return found.fault;
+        if (!found.usable || std::find(checked.begin(), checked.end(), std::make_pair(dir.offset, dir.size)) != checked.end())
+            continue;
+        checked.emplace_back(dir.offset, dir.size);
+        found = overlapIn(file, dir);
+        if (!found.fault.empty())
+            return found.fault;
     }
     return "";
 }
@@ -128,10 +230,10 @@ Package::Package(const std::string& path, const Limits& limits) : m_path(path), 
         throw Error(shown(path) + ": damaged zip archive: " + why);
     }
     zip_error_fini(&error);
-    const std::string overlap = overlappingEntries(path);
-    if (!overlap.empty()) {
+    const std::string fault = layoutFault(path);
+    if (!fault.empty()) {
         zip_discard(m_archive);
-        throw Error(shown(path) + ": damaged zip archive: " + overlap);
+        throw Error(shown(path) + ": damaged zip archive: " + fault);
     }
 
     zip_int64_t count = zip_get_num_entries(m_archive, 0);
@@ -180,7 +282,7 @@ const std::string& Package::read(const std::string& part, Kind kind)
     // Room for what the archive declares, within the caps: a large part is then appended
     // without being copied again and again as the string grows. The bytes are still counted.
     if (st.valid & ZIP_STAT_SIZE)
-        content.reserve(static_cast<size_t>(std::min({st.size, cap, m_limits.maxTotalBytes - std::min(m_unpacked, m_limits.maxTotalBytes)})));
+        content.reserve(static_cast<size_t>(std::min({st.size, cap, m_limits.maxTotalBytes - std::min(used(), m_limits.maxTotalBytes)})));
     std::vector<char> buffer(1 << 16);
     zip_int64_t n = 0;
     while ((n = zip_fread(file, buffer.data(), buffer.size())) > 0) {
@@ -190,9 +292,10 @@ const std::string& Package::read(const std::string& part, Kind kind)
             throw Error(shown(m_path) + ": " + shown(part) + " unpacks to more than the limit of " + sizeText(cap) +
                         " (" + capName + ")");
         }
-        if (m_unpacked + content.size() + static_cast<std::uint64_t>(n) > m_limits.maxTotalBytes) {
+        if (used() + content.size() + static_cast<std::uint64_t>(n) > m_limits.maxTotalBytes) {
             zip_fclose(file);
-            throw Error(shown(m_path) + ": the parts unpack to more than the limit of " +
+            throw Error(shown(m_path) + (m_parsed > 0 ? ": the parts and their trees take more than the limit of "
+                                                      : ": the parts unpack to more than the limit of ") +
                         sizeText(m_limits.maxTotalBytes) + " in all (--max-total-size)");
         }
         content.append(buffer.data(), static_cast<size_t>(n));
@@ -209,6 +312,14 @@ const std::string& Package::read(const std::string& part, Kind kind)
                     " where the archive says " + sizeText(st.size));
     m_unpacked += content.size();
     return m_bytes.emplace(part, std::move(content)).first->second;
+}
+
+bool Package::charge(std::uint64_t bytes)
+{
+    if (bytes > m_limits.maxTotalBytes - std::min(used(), m_limits.maxTotalBytes))
+        return false;
+    m_parsed += bytes;
+    return true;
 }
 
 void Package::release(const std::string& part)

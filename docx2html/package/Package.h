@@ -40,7 +40,7 @@ public:
 
     // The bytes of `part`, unpacked on the first call and kept until release(). Throws Error
     // when the part is missing, larger than the cap of its kind (declared or actual), would
-    // take the package's total past its cap, or fails to unpack (bad CRC, broken data,
+    // take the package's total (bytes unpacked and trees parsed) past its cap, or fails to unpack (bad CRC, broken data,
     // encryption, unknown method; UnpackError for these four).
     const std::string& read(const std::string& part, Kind kind);
 
@@ -49,6 +49,16 @@ public:
 
     // Bytes unpacked so far, for the total cap.
     std::uint64_t unpacked() const { return m_unpacked; }
+
+    // Counts `bytes` of a tree parsed from a part against the total cap, as the parts' own
+    // bytes count: a part of a few megabytes can parse into gigabytes. False, and nothing
+    // counted, when they would take the total past its cap. What is counted stays counted
+    // when the part or its tree is freed, as the bytes unpacked do.
+    bool charge(std::uint64_t bytes);
+
+    // Bytes unpacked and parsed so far, and the cap on them (--max-total-size).
+    std::uint64_t used() const { return m_unpacked + m_parsed; }
+    std::uint64_t totalCap() const { return m_limits.maxTotalBytes; }
 
     const std::string& path() const { return m_path; }
 
@@ -59,6 +69,7 @@ private:
     std::map<std::string, zip_uint64_t> m_index;  // part name -> entry index
     std::map<std::string, std::string> m_bytes;   // parts unpacked and not released
     std::uint64_t m_unpacked = 0;
+    std::uint64_t m_parsed = 0;  // trees parsed from parts, as charge() counts them
 };
 
 }  // namespace docx2html

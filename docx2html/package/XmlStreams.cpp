@@ -1,5 +1,6 @@
 #include "docx2html/package/XmlStreams.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -32,7 +33,32 @@ struct ParseState {
     bool strip = false;   // text of white space alone is left out but in w:t
     int skipping = 0;     // how deep inside an element left out of the tree the parser is
     bool strict = false;  // a namespace of Strict OOXML is declared in the tree
+    Package* package = nullptr;  // whose total cap the tree counts against; null for an embedded file
+    bool overCap = false;        // the tree would have taken the total past its cap: the parse stopped
+    bool outOfMemory = false;    // libxml2 reported a memory error, or an error it had no memory to word
+    std::uint64_t textLength = 0;  // of the text node the parser is adding to
+    bool hugeText = false;       // a text node grew past libxml2's limit, which it reports as a memory error
+    int errorLevel = XML_ERR_NONE;
+    std::string error;           // the first of the gravest errors: "line 5: Opening and ending tag mismatch: p line 4 and body"
 };
+
+// What the tree builder allocates, as the total cap counts it: each block with malloc's
+// bookkeeping, rounded as malloc rounds it (16 bytes, at least 32).
+std::uint64_t block(std::uint64_t bytes)
+{
+    return std::max<std::uint64_t>(32, (bytes + 8 + 15) / 16 * 16);
+}
+
+// A string the tree keeps: one of under 16 bytes lives inside its node (XML_PARSE_COMPACT).
+std::uint64_t stringBytes(std::uint64_t length)
+{
+    return length < 2 * sizeof(void*) ? 0 : block(length + 1);
+}
+
+std::uint64_t nameBytes(const xmlChar* name)
+{
+    return name ? block(std::strlen(reinterpret_cast<const char*>(name)) + 1) : 0;
+}
 
 const char* const kStrictNamespaces = "http://purl.oclc.org/ooxml/";
 
@@ -245,6 +271,43 @@ struct XmlStreamsAccess {
         return doc;
     }
 
+    // Counts `bytes` of tree against the package's total cap; past it, the parse stops and
+    // builds nothing more.
+    static bool charge(xmlParserCtxtPtr parser, ParseState& state, std::uint64_t bytes)
+    {
+        if (state.overCap)
+            return false;
+        if (state.package == nullptr || state.package->charge(bytes))
+            return true;
+        state.overCap = true;
+        xmlStopParser(parser);
+        return false;
+    }
+
+    // The parser's errors: the first fatal one (or the first error, or warning, when there is
+    // none) is kept for the message, and each goes on to the handler of the process
+    // (Diagnostics) as it would without this one.
+    static void reportError(void* context, xmlErrorPtr error)
+    {
+        xmlParserCtxtPtr parser = static_cast<xmlParserCtxtPtr>(context);
+        ParseState* state = parser ? static_cast<ParseState*>(parser->_private) : nullptr;
+        if (state != nullptr && error != nullptr) {
+            if (error->level >= XML_ERR_ERROR && (error->code == XML_ERR_NO_MEMORY || error->message == nullptr))
+                state->outOfMemory = true;
+            if (error->level > state->errorLevel && error->message != nullptr) {
+                state->errorLevel = error->level;
+                try {
+                    state->error = (error->line > 0 ? "line " + std::to_string(error->line) + ": " : std::string()) +
+                                   error->message;
+                } catch (const std::bad_alloc&) {
+                    state->outOfMemory = true;
+                }
+            }
+        }
+        if (xmlStructuredError != nullptr)
+            xmlStructuredError(xmlStructuredErrorContext, error);
+    }
+
     // A DOCTYPE in a package part: the parse stops here, before any declaration in it counts.
     static void doctype(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
     {
@@ -271,6 +334,9 @@ struct XmlStreamsAccess {
             return;
         }
         // Five pointers an attribute: name, prefix, namespace, start and end of the value.
+        // Each kept one is a node with a text node in it; each declaration a namespace with
+        // copies of its prefix and URI.
+        std::uint64_t bytes = block(sizeof(xmlNode));
         int kept = 0;
         for (int i = 0; i < attributes; ++i) {
             const xmlChar** a = values + 5 * i;
@@ -279,7 +345,12 @@ struct XmlStreamsAccess {
             if (kept != i)
                 std::memmove(values + 5 * kept, a, 5 * sizeof *values);
             ++kept;
+            bytes += block(sizeof(xmlAttr)) + block(sizeof(xmlNode)) + stringBytes(static_cast<std::uint64_t>(a[4] - a[3]));
         }
+        for (int i = 0; i < namespaces; ++i)
+            bytes += block(sizeof(xmlNs)) + nameBytes(spaces[2 * i]) + nameBytes(spaces[2 * i + 1]);
+        if (!charge(parser, state, bytes))
+            return;
         for (int i = 0; i < namespaces && !state.strict; ++i) {
             const xmlChar* declared = spaces[2 * i + 1];
             state.strict = declared != nullptr && std::strncmp(reinterpret_cast<const char*>(declared), kStrictNamespaces,
@@ -298,6 +369,8 @@ struct XmlStreamsAccess {
             --state.skipping;
             return;
         }
+        if (state.overCap)
+            return;
         if (state.strip)
             stripTrailingBlanks(parser->node);
         xmlSAX2EndElementNs(context, name, prefix, uri);
@@ -305,8 +378,36 @@ struct XmlStreamsAccess {
 
     static void characters(void* context, const xmlChar* text, int length)
     {
-        if (static_cast<ParseState*>(static_cast<xmlParserCtxtPtr>(context)->_private)->skipping == 0)
+        xmlParserCtxtPtr parser = static_cast<xmlParserCtxtPtr>(context);
+        ParseState& state = *static_cast<ParseState*>(parser->_private);
+        if (state.skipping > 0)
+            return;
+        // Text comes in pieces, which go into one node: its buffer doubles as it grows.
+        xmlNodePtr last = parser->node ? parser->node->last : nullptr;
+        const bool adding = last != nullptr && last->type == XML_TEXT_NODE;
+        const std::uint64_t bytes = adding ? 2 * static_cast<std::uint64_t>(length)
+                                           : block(sizeof(xmlNode)) + stringBytes(static_cast<std::uint64_t>(length));
+        state.textLength = (adding ? state.textLength : 0) + static_cast<std::uint64_t>(length);
+        state.hugeText = state.hugeText || state.textLength > XML_MAX_TEXT_LENGTH;
+        if (charge(parser, state, bytes))
             xmlSAX2Characters(context, text, length);
+    }
+
+    // Comments and processing instructions are kept as they come, inside a left-out element too.
+    static void comment(void* context, const xmlChar* text)
+    {
+        xmlParserCtxtPtr parser = static_cast<xmlParserCtxtPtr>(context);
+        ParseState& state = *static_cast<ParseState*>(parser->_private);
+        if (charge(parser, state, block(sizeof(xmlNode)) + nameBytes(text)))
+            xmlSAX2Comment(context, text);
+    }
+
+    static void instruction(void* context, const xmlChar* target, const xmlChar* data)
+    {
+        xmlParserCtxtPtr parser = static_cast<xmlParserCtxtPtr>(context);
+        ParseState& state = *static_cast<ParseState*>(parser->_private);
+        if (charge(parser, state, block(sizeof(xmlNode)) + nameBytes(data)))
+            xmlSAX2ProcessingInstruction(context, target, data);
     }
 };
 
@@ -389,6 +490,9 @@ xmlDocPtr XmlStreams::parse(const std::string& uri, xmlDictPtr dict, bool truste
     ParseState state;
     state.filter = !trusted;
     state.strip = strip;
+    state.package = trusted ? nullptr : &m_package;
+    parser->_private = &state;
+    parser->sax->serror = XmlStreamsAccess::reportError;
     if (!trusted)
         parser->sax->internalSubset = XmlStreamsAccess::doctype;
     if (!trusted || strip) {
@@ -396,29 +500,48 @@ xmlDocPtr XmlStreams::parse(const std::string& uri, xmlDictPtr dict, bool truste
         parser->sax->endElementNs = XmlStreamsAccess::endElement;
         parser->sax->characters = XmlStreamsAccess::characters;
         parser->sax->ignorableWhitespace = XmlStreamsAccess::characters;
-        parser->_private = &state;
+        parser->sax->comment = XmlStreamsAccess::comment;
+        parser->sax->processingInstruction = XmlStreamsAccess::instruction;
     }
+    m_parseError.clear();
     bool& sawDoctype = state.sawDoctype;
     xmlDocPtr doc = nullptr;
+    bool dictionaryFull = false;
     xmlParserInputPtr input = xmlLoadExternalEntity(uri.c_str(), nullptr, parser);
     if (input != nullptr) {
         inputPush(parser, input);
         xmlParseDocument(parser);
         doc = parser->myDoc;
         parser->myDoc = nullptr;
-        if (sawDoctype || !parser->wellFormed) {
+        if (sawDoctype || state.overCap || !parser->wellFormed) {
             xmlFreeDoc(doc);
             doc = nullptr;
         } else if (state.strict) {
             transitionalNamespaces(doc);  // Strict OOXML is read as Transitional
         }
+        // Without XML_PARSE_HUGE libxml2 keeps at most XML_MAX_DICTIONARY_LIMIT bytes of
+        // names (in its own dictionary, not in libxslt's), and says it is out of memory past them.
+        dictionaryFull = dict == nullptr && parser->dict != nullptr && xmlDictGetUsage(parser->dict) >= XML_MAX_DICTIONARY_LIMIT;
     }
     xmlFreeParserCtxt(parser);
     std::string part = partOf(uri);
     if (!part.empty())
         m_package.release(part);
+    // libxml2 reports two of its own limits as memory errors: they get messages of their own.
     if (sawDoctype)
         fail(shown(part) + " has a DOCTYPE, which Word never writes: refused");
+    else if (state.overCap)
+        fail(shown(part) + " parses into more than the limit of " + std::to_string(m_package.totalCap()) +
+             " bytes in all (--max-total-size)");
+    else if (state.outOfMemory && dictionaryFull)
+        fail(shown(part) + " has more distinct names than the parser keeps (" + std::to_string(XML_MAX_DICTIONARY_LIMIT) +
+             " bytes of them)");
+    else if (state.outOfMemory && state.hugeText)
+        fail(shown(part) + " has a text longer than the parser keeps (" + std::to_string(XML_MAX_TEXT_LENGTH) + " bytes)");
+    else if (state.outOfMemory)
+        fail("out of memory");
+    else if (doc == nullptr)
+        m_parseError = state.errorLevel != XML_ERR_NONE ? state.error : "the parser gave no reason";
     return doc;
 }
 
@@ -428,6 +551,16 @@ xmlDocPtr XmlStreams::parsePart(const std::string& part)
     if (doc == nullptr && !m_failure.empty())
         throw Error(m_package.path().empty() ? m_failure : shown(m_package.path()) + ": " + m_failure);
     return doc;
+}
+
+std::string XmlStreams::parseError() const
+{
+    // As Diagnostics shows libxml2's messages: without the trailing new line and full stop,
+    // and its quotes of the document's text shown safely.
+    std::string why = m_parseError;
+    while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == ' ' || why.back() == '.'))
+        why.pop_back();
+    return shown(why, 300);
 }
 
 xmlDocPtr XmlStreams::parseEmbedded(const std::string& name)

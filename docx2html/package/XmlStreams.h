@@ -54,8 +54,16 @@ public:
     static std::string partOf(const std::string& uri);
 
     // Parses a package part as the style sheet's own loads are parsed; the part's bytes are
-    // freed once parsed. Throws Error (a cap, a DOCTYPE); null for XML that is not well-formed.
+    // freed once parsed. Throws Error (a cap, a DOCTYPE, out of memory); null for XML that is
+    // not well-formed, with parseError() saying why. The tree counts against the package's
+    // total cap (Package::charge) as it is built: a part whose tree would take the total past
+    // it stops the parse and throws, before the tree takes the memory.
     xmlDocPtr parsePart(const std::string& part);
+
+    // Why the last part parsed was not well-formed XML, as libxml2 said it first ("line 5:
+    // Opening and ending tag mismatch: p line 4 and body"), shown as messages show a
+    // document's text.
+    std::string parseError() const;
 
     // Parses one of the two embedded files ("wvhtml.xml") as the style sheet's loads do.
     xmlDocPtr parseEmbedded(const std::string& name);
@@ -109,6 +117,7 @@ private:
     int m_refusals = 0;
     bool m_stripBlanks = false;
     std::string m_failure;
+    std::string m_parseError;  // the last parse's, when its part was not well-formed
     char* m_previousHookName;  // the host's hook before ours, put back at the end
     FILE* m_previousHook;
     xmlExternalEntityLoader m_previousEntityLoader;

@@ -131,6 +131,134 @@ def overlap(path, name, alias):
     open(path, "wb").write(bytes(data[:offset] + central + tail))
 
 
+def zip64_package(path, parts):
+    """A package as a zip64 archive, as zipfile writes one with force_zip64: each local header
+    with zip64 sizes; the directory rewritten with zip64 sizes and offsets, and zip64 end records."""
+    with zipfile.ZipFile(path, "w") as z:
+        for name, data in [("[Content_Types].xml", CONTENT_TYPES), ("_rels/.rels", PACKAGE_RELS)] + list(parts):
+            info = zipfile.ZipInfo(name, (2020, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_STORED if name.endswith(".bin") else zipfile.ZIP_DEFLATED
+            with z.open(info, "w", force_zip64=True) as f:
+                f.write(data.encode() if isinstance(data, str) else data)
+    body, records = split_directory(open(path, "rb").read())
+    for r in records:
+        r[46 + entry_name_length(r):46 + entry_name_length(r)] = struct.pack("<HHQQQ", 1, 24, 0, 0, 0)
+        struct.pack_into("<H", r, 30, struct.unpack_from("<H", r, 30)[0] + 28)
+        set_entry(r, *entry(r))  # moves the sizes and the offset into the zip64 field
+    open(path, "wb").write(body + end_of_archive(records, len(body), zip64=True))
+    return path
+
+
+def split_directory(data):
+    """The bytes before the directory of an archive, and its records."""
+    eocd = data.rfind(b"PK\x05\x06")
+    size, offset = struct.unpack_from("<II", data, eocd + 12)
+    if offset == 0xFFFFFFFF:
+        size, offset = struct.unpack_from("<QQ", data, struct.unpack_from("<Q", data, eocd - 12)[0] + 40)
+    records, i = [], offset
+    while i < offset + size:
+        n, e, c = struct.unpack_from("<HHH", data, i + 28)
+        records.append(bytearray(data[i:i + 46 + n + e + c]))
+        i += 46 + n + e + c
+    return data[:offset], records
+
+
+def entry_name_length(record):
+    return struct.unpack_from("<H", record, 28)[0]
+
+
+def zip64_field(record):
+    """Where the sizes and offset of a record with a zip64 field are (at +0, +8, +16), or None."""
+    n, e = struct.unpack_from("<HH", record, 28)
+    at = record[46 + n:46 + n + e].find(b"\x01\x00\x18\x00")
+    return None if at < 0 else 46 + n + at + 4
+
+
+def entry(record):
+    """A directory record's compressed size, size and local header offset."""
+    z = zip64_field(record)
+    if z is not None and struct.unpack_from("<I", record, 42)[0] == 0xFFFFFFFF:
+        return struct.unpack_from("<QQQ", record, z)[1::-1] + struct.unpack_from("<Q", record, z + 16)
+    return struct.unpack_from("<II", record, 20) + struct.unpack_from("<I", record, 42)
+
+
+def set_entry(record, compressed, size, local):
+    z = zip64_field(record)
+    if z is None:
+        struct.pack_into("<II", record, 20, compressed, size)
+        struct.pack_into("<I", record, 42, local)
+    else:
+        struct.pack_into("<II", record, 20, 0xFFFFFFFF, 0xFFFFFFFF)
+        struct.pack_into("<I", record, 42, 0xFFFFFFFF)
+        struct.pack_into("<QQQ", record, z, size, compressed, local)
+
+
+def end_of_archive(records, offset, zip64=False):
+    """The directory of `records`, placed at `offset`, and its end records."""
+    cd = b"".join(records)
+    if not zip64:
+        return cd + struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, len(records), len(records), len(cd), offset, 0)
+    return (cd + struct.pack("<IQHHIIQQQQ", 0x06064b50, 44, 45, 45, 0, 0, len(records), len(records), len(cd), offset) +
+            struct.pack("<IIQI", 0x07064b50, 0, offset + len(cd), 1) +
+            struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0))
+
+
+def rewrite_archive(alias=None, embrace=None, junk_entry=False, unsigned=None, prefix=b"", suffix=b"", second_end=False):
+    """An edit of an archive, plain or zip64: a second record over word/document.xml named
+    `alias`; the stored entry embrace[0] grown over embrace[1], which follows it, as the
+    non-recursive zip bombs do (headers and CRC agree, the bytes are shared); a record whose
+    local header lies past the end; the local header of `unsigned` without its signature
+    (libzip reads it all the same); `prefix` before the first local header (the offsets moved along);
+    `suffix` after the end record; after the end record, a second directory and end record
+    of the archive as it was."""
+    def edit(path):
+        body, records = split_directory(open(path, "rb").read())
+        body = bytearray(body)
+        zip64 = zip64_field(records[0]) is not None
+        original = [bytearray(r) for r in records]
+        if embrace:
+            outer, inner = (next(r for r in records if r[46:46 + entry_name_length(r)] == n.encode()) for n in embrace)
+            local, following = entry(outer)[2], entry(inner)[2]
+            start = local + 30 + sum(struct.unpack_from("<HH", body, local + 26))
+            end = following + 30 + sum(struct.unpack_from("<HH", body, following + 26)) + entry(inner)[0]
+            crc = zipfile.crc32(bytes(body[start:end]))
+            struct.pack_into("<I", body, local + 14, crc)
+            struct.pack_into("<I", outer, 16, crc)
+            if not zip64:
+                struct.pack_into("<II", body, local + 18, end - start, end - start)
+            else:
+                z = local + 30 + struct.unpack_from("<H", body, local + 26)[0] + 4
+                struct.pack_into("<QQ", body, z, end - start, end - start)
+            set_entry(outer, end - start, end - start, local)
+        for r in records + original:
+            compressed, size, local = entry(r)
+            set_entry(r, compressed, size, local + len(prefix))
+        if alias:
+            record = next(bytearray(r) for r in records if b"word/document.xml" in r)
+            record[46:46 + len(alias)] = alias.encode()
+            records.append(record)
+        if junk_entry:
+            record = bytearray(records[-1])
+            record[46:46 + entry_name_length(record)] = b"x" * entry_name_length(record)
+            set_entry(record, *entry(record)[:2], 0x7FFFFF00)
+            records.append(record)
+        if unsigned:
+            local = entry(next(r for r in records if r[46:46 + entry_name_length(r)] == unsigned.encode()))[2]
+            body[local:local + 4] = bytes(4)
+        data = prefix + body + end_of_archive(records, len(prefix) + len(body), zip64)
+        if second_end:
+            data += end_of_archive(original, len(data), zip64)
+        open(path, "wb").write(data + suffix)
+    return edit
+
+
+def disagreeing_ends(path):
+    """A zip64 archive whose plain end record names a directory of its own: at byte 0."""
+    data = bytearray(open(path, "rb").read())
+    struct.pack_into("<I", data, len(data) - 6, 0)
+    open(path, "wb").write(bytes(data))
+
+
 def main_with(body, rels=(), extra=(), doctype=""):
     parts = [("word/document.xml", document(body, doctype))]
     if rels:
@@ -139,9 +267,12 @@ def main_with(body, rels=(), extra=(), doctype=""):
 
 
 class Case:
+    """One row. `variants`: more packages of the same class, each (build, status, message) or
+    (build, status, message, {setting: value}), run with the row's other settings and checks;
+    "unsanitized": True leaves a variant to the plain build."""
     def __init__(self, name, build, status, message=None, args=(), page=(), no_page=(), folder=None,
                  max_seconds=30, max_rss_mb=300, stdin=None, setup=None, output=None, check=None, replaces_folder=False,
-                 preexec=None):
+                 preexec=None, variants=()):
         self.__dict__.update(locals())
         del self.__dict__["self"]
 
@@ -152,6 +283,18 @@ SANITIZED = False
 def linked(d, existing, name):
     os.link(os.path.join(d, existing), os.path.join(d, name))
     return os.path.join(d, name)
+
+
+def run_row(kavo, work, case):
+    faults = run_case(kavo, work, case)
+    for i, (build, status, message, *more) in enumerate(case.variants, 1):
+        settings = dict(more[0]) if more else {}  # other settings of the variant's own
+        if settings.pop("unsanitized", False) and SANITIZED:
+            continue  # a variant that needs the limit on the address space
+        variant = Case(**{**case.__dict__, "name": f"{case.name}-{i}", "build": build, "status": status,
+                          "message": message, "variants": (), **settings})
+        faults += [f"variant {i}: {f}" for f in run_case(kavo, work, variant)]
+    return faults
 
 
 def run_case(kavo, work, case):
@@ -286,6 +429,34 @@ def links_parts(d):
                     for i, t in enumerate(LINKS))
     rels.append(("rIdImg", "image", "javascript:alert(9)", True))
     body += PICTURE_BODY
+    return main_with(body, rels)
+
+
+# Addresses that leave the page's host or reach the reader's files, in the spellings a browser
+# reads the same way: a network path with slashes, backslashes or both, behind white space and
+# controls (written as character references, which the parser turns into the characters), and
+# file: in any case or with a control inside it.
+ELSEWHERE = ["//evil.example/a", "///evil.example/b", "\\\\evil.example\\share", "/\\evil.example/c", "\\/evil.example/d",
+             " &#9;//evil.example/e", "/&#10;/evil.example/f", "file:///etc/passwd", "FILE:///etc/passwd",
+             "f&#9;ile:///etc/passwd", "&#102;ile://evil.example/g", "File:\\\\evil.example\\h"]
+HERE = ["/same/host", "page.html", "#anchor"]
+
+
+def elsewhere_parts(d):
+    """Each address as a hyperlink's relationship, a simple and a complex HYPERLINK field and
+    an external picture's source."""
+    targets = ELSEWHERE + HERE
+    rels = [(f"rIdL{i}", "hyperlink", t, True) for i, t in enumerate(targets)]
+    rels += [(f"rIdP{i}", "image", t, True) for i, t in enumerate(ELSEWHERE)]
+    body = ""
+    for i, t in enumerate(targets):
+        field = t.replace("\\", "\\\\")  # a field's quoted text escapes its backslashes
+        body += f'<w:p><w:hyperlink r:id="rIdL{i}"><w:r><w:t>link {i}</w:t></w:r></w:hyperlink></w:p>'
+        body += f'<w:p><w:fldSimple w:instr="HYPERLINK &quot;{field}&quot;"><w:r><w:t>field {i}</w:t></w:r></w:fldSimple></w:p>'
+        body += (f'<w:p><w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve"> HYPERLINK "{field}" </w:instrText></w:r>'
+                 f'<w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>complex {i}</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r></w:p>')
+    for i in range(len(ELSEWHERE)):
+        body += PICTURE_BODY.replace("rIdImg", f"rIdP{i}").replace("the alt text", f"picture {i}")
     return main_with(body, rels)
 
 
@@ -696,6 +867,22 @@ def overflow_parts(d):
     body = "".join(f'<w:p><w:pPr><w:pStyle w:val="Heading1"/><w:numPr><w:ilvl w:val="{i % 3}"/><w:numId w:val="1"/></w:numPr></w:pPr>'
                    f'<w:r><w:t>heading {i}</w:t></w:r></w:p>' for i in range(12))
     return main_with(body, [NUMBERING_REL], [("word/numbering.xml", numbering_part(levels, overrides))])
+ARCHIVE = lambda d: main_with(para("x"))
+SHARED = lambda d: main_with(para("x")) + [("word/a.bin", b"A" * 100), ("word/b.bin", b"B" * 100)]
+SHARING = ("word/a.bin", "word/b.bin")
+OVERLAP = r"damaged zip archive: entries overlap \(the entry at byte \d+ runs into the next\)"
+
+
+def zip64_docx(parts_fn):
+    return lambda path, d: zip64_package(path, parts_fn(d))
+
+
+TREE_CAP = ["--max-total-size", "64M"]
+PAST_TREE_CAP = r"word/document\.xml parses into more than the limit of 67108864 bytes in all \(--max-total-size\)$"
+
+
+def main_of(body):
+    return doc(lambda d: main_with(body))
 
 
 CASES = [
@@ -727,11 +914,39 @@ CASES = [
     Case("size-lies", then(doc(lambda d: main_with(para("x" * 100000))), lambda p: set_field(p, "word/document.xml", 22, 24, "<I", 1000)), 1, r"word/document\.xml"),
     Case("overlapping-entries", then(doc(lambda d: main_with(para("x"))), lambda p: overlap(p, "word/document.xml", "word/documenx.xml")), 1, r"damaged zip archive"),
     Case("page-too-large", doc(lambda d: main_with(para("words " * 100) * 200)), 1, r"the page would be larger than the limit of 10240 bytes \(--max-page-size\)", args=["--max-page-size", "10k"]),
+    # Parts of some megabytes (packed: some kilobytes) whose trees take hundreds: many tiny
+    # elements, attributes, namespace declarations, text split by comments, and one not
+    # well-formed at its very end. The tree counts against the total cap as it is built.
+    # Short of memory, the parse says so; a part that is not well-formed says why, and so does
+    # one past a limit of libxml2's that it reports as a memory error.
+    Case("tree-past-total", main_of("<w:p/>" * 2700000), 1, PAST_TREE_CAP, args=TREE_CAP, max_rss_mb=100,
+         variants=[(main_of('<w:p w:a="" w:b="" w:c="" w:d=""/>' * 500000), 1, PAST_TREE_CAP),
+                   (main_of('<w:p xmlns:x="urn:a" xmlns:y="urn:b"/>' * 500000), 1, PAST_TREE_CAP),
+                   (main_of("<w:p><w:r><w:t>" + "a<!---->" * 2000000 + "</w:t></w:r></w:p>"), 1, PAST_TREE_CAP),
+                   (main_of("<w:p/>" * 2700000 + "<w:p>"), 1, PAST_TREE_CAP),
+                   (main_of("<w:p/>" * 1000 + "<w:p>"), 1, r"word/document\.xml is not well-formed XML: line 1: \S"),
+                   (main_of(para("a" * 10000001)), 1, r"word/document\.xml has a text longer than the parser keeps \(10000000 bytes\)$"),
+                   (main_of("<w:p/>" * 2700000), 1, r"kavo: \S+: out of memory$",
+                    {"args": ["--max-total-size", "4G"], "max_rss_mb": 60, "unsanitized": True})]),
     # 5. Entries that fail to unpack: the message is whole and names the entry.
     Case("bad-crc", then(doc(lambda d: main_with(para("x")), compress=zipfile.ZIP_STORED), lambda p: corrupt_data(p, "word/document.xml")), 1, r"cannot unpack word/document\.xml: CRC error"),
     Case("broken-deflate", then(doc(lambda d: main_with(para("x" * 5000))), lambda p: corrupt_data(p, "word/document.xml")), 1, r"cannot unpack word/document\.xml: "),
     Case("encrypted", then(doc(lambda d: main_with(para("x"))), lambda p: set_field(p, "word/document.xml", 6, 8, "<H", 1)), 1, r"cannot unpack word/document\.xml: "),
     Case("unknown-method", then(doc(lambda d: main_with(para("x"))), lambda p: set_field(p, "word/document.xml", 8, 10, "<H", 99)), 1, r"(cannot unpack word/document\.xml|damaged zip archive): "),
+    # Zip64 archives and bytes around the directory (after its end record, before the first
+    # entry, a second end record, records whose local header is unsigned or nowhere): every
+    # directory libzip may read is checked for entries that share bytes, and read when none do.
+    Case("zip64-and-stray-bytes", then(zip64_docx(ARCHIVE), rewrite_archive(alias="word/documenx.xml")), 1, OVERLAP,
+         variants=[(then(zip64_docx(SHARED), rewrite_archive(embrace=SHARING)), 1, OVERLAP),
+                   (then(zip64_docx(ARCHIVE), disagreeing_ends), 1, r"damaged zip archive: the zip64 end record and the end record name different directories"),
+                   (then(doc(ARCHIVE), rewrite_archive(alias="word/documenx.xml", suffix=bytes(100))), 1, OVERLAP),
+                   (then(doc(SHARED, compress=zipfile.ZIP_STORED), rewrite_archive(embrace=SHARING, suffix=b"x" * 10)), 1, OVERLAP),
+                   (then(doc(SHARED, compress=zipfile.ZIP_STORED), rewrite_archive(embrace=SHARING, second_end=True)), 1, OVERLAP),
+                   (then(doc(ARCHIVE), rewrite_archive(alias="word/documenx.xml", prefix=b"MZ" + bytes(4094))), 1, OVERLAP),
+                   (then(doc(ARCHIVE), rewrite_archive(alias="word/documenx.xml", junk_entry=True)), 1, OVERLAP),
+                   (then(doc(ARCHIVE), rewrite_archive(alias="word/documenx.xml", unsigned="[Content_Types].xml")), 1, OVERLAP),
+                   (zip64_docx(ARCHIVE), 0, None),
+                   (then(doc(ARCHIVE), rewrite_archive(prefix=b"MZ" + bytes(4094), suffix=bytes(100))), 0, None)]),
     # 6. The picture folder: the user's files in it, a symlink in its place, a failing run.
     Case("folder-holds-user-files", doc(picture_parts([("media/a.png", PNG)])), 1, r"will not write .*out_files: it holds notes\.txt, which this converter did not write", setup=user_folder),
     Case("folder-is-symlink", doc(picture_parts([("media/a.png", PNG)])), 1, r"out_files: it exists and is not a folder of pictures", setup=symlinked_folder),
@@ -741,6 +956,10 @@ CASES = [
     # 7. Script in links and picture addresses.
     Case("script-links", doc(links_parts), 0, page=[r"link 0", r"field 0", r'href="http://example\.com/a"', r'href="mailto:', r'href="ftp:', r'href="other\.html#x"', r"the alt text"],
          no_page=[r'href="\s*(java|vb)script', r'href="data:', r'src="javascript', r"javascript:alert\(9\)", r"<a[^>]*href=\"[^\"]*script"]),
+    Case("links-elsewhere", doc(elsewhere_parts), 0,
+         page=[rf"{kind} {i}\b" for kind in ("link", "field", "complex") for i in range(len(ELSEWHERE + HERE))] +
+              [rf"picture {i}\b" for i in range(len(ELSEWHERE))] + [r'href="/same/host"', r'href="page\.html"', r'href="#anchor"'],
+         no_page=[r'(href|src)="[^"]*(evil|passwd)', r"<img"]),
     # 8. What lands beside the page: only pictures, under the converter's names.
     Case("picture-names", doc(picture_parts([("../.htaccess", b"Options +ExecCGI"), ("media/evil.html", b"<script>alert(1)</script>"),
                                               ("media/x.svg", b'<svg xmlns="http://www.w3.org/2000/svg" onload="alert(1)"/>'), ("media/real.bin", PNG)])), 0,
@@ -798,7 +1017,7 @@ def main():
     failed = 0
     for case in CASES:
         start = time.monotonic()
-        faults = run_case(kavo, work, case)
+        faults = run_row(kavo, work, case)
         took = f" ({time.monotonic() - start:.1f} s)"
         print(("ok: " if not faults else "FAILED: ") + case.name + took + "".join(f"\n    {f}" for f in faults))
         failed += bool(faults)
