@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
+
 namespace docx2html {
 
 std::string shown(const std::string& name, size_t width)
@@ -60,6 +62,17 @@ std::string defaultOutput(const std::string& input)
 std::string imageFolder(const std::string& output)
 {
     return withEnding(output, "_files");
+}
+
+const char* specialKind(unsigned mode)
+{
+    return S_ISFIFO(mode) ? "a FIFO" : S_ISCHR(mode) || S_ISBLK(mode) ? "a device" : S_ISSOCK(mode) ? "a socket" : "";
+}
+
+const char* specialFile(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? specialKind(st.st_mode) : "";
 }
 
 }  // namespace docx2html

@@ -42,6 +42,12 @@ std::string defaultOutput(const std::string& input);
 // The folder the images of `output` go to, beside it: "a/report_files".
 std::string imageFolder(const std::string& output);
 
+// What the file at `path` is when it is a special one ("a FIFO", "a device", "a socket"), for
+// the line that refuses it; "" for anything else, or when there is nothing there. Only stat()
+// looks: opening a FIFO would wait for a writer, and a device gives bytes without end.
+const char* specialFile(const std::string& path);
+const char* specialKind(unsigned mode);  // the same from a stat()'s st_mode
+
 }  // namespace docx2html
 
 #endif

@@ -210,6 +210,8 @@ const Limits kNoParts;  // the caps of a package that has no parts
 
 Package::Package(const std::string& path, const Limits& limits) : m_path(path), m_limits(limits)
 {
+    if (const char* kind = specialFile(path); *kind != '\0')
+        throw Error("cannot open " + shown(path) + ": it is " + std::string(kind) + ", not a regular file");
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = kaZipSource(path.c_str(), &error);

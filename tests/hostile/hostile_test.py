@@ -547,6 +547,12 @@ def symlinked_folder(d):
     os.symlink("elsewhere", os.path.join(d, "out_files"))
 
 
+def input_fifo(d):
+    """The document's name a FIFO no one writes to."""
+    os.remove(os.path.join(d, "in.docx"))
+    os.mkfifo(os.path.join(d, "in.docx"))
+
+
 def close_output_and_errors():
     os.close(1)
     os.close(2)
@@ -997,6 +1003,7 @@ CASES = [
          preexec=close_output_and_errors, page=[r"before the note"], no_page=[r"kavo:", r"not followed"]),
     # Under ulimit -f a write fails (SIGXFSZ would end the process and leave the temporary page).
     Case("file-size-limit", doc(lambda d: main_with(para("words " * 1000) * 400)), 1, r"cannot write .*out\.html: File too large", preexec=file_size_limit),
+    Case("input-is-fifo", doc(lambda d: main_with(para("x"))), 1, r"cannot open .*in\.docx: it is a FIFO, not a regular file", setup=input_fifo, max_seconds=10),
     # 12. Names from the document in messages.
     # A relationship may spell CR, LF and C1 controls (U+009B is a terminal's CSI) as character references.
     # A picture that fails to unpack gives a warning and its alt text, not a failed page.

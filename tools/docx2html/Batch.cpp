@@ -69,12 +69,6 @@ struct Job {
     std::string failure;  // set before the run when the job cannot start
 };
 
-// What a special file is, for the line that skips it; "" for anything else.
-const char* specialKind(mode_t mode)
-{
-    return S_ISFIFO(mode) ? "a FIFO" : S_ISCHR(mode) || S_ISBLK(mode) ? "a device" : S_ISSOCK(mode) ? "a socket" : "";
-}
-
 // Why `input` is not converted when it is a special file: opening a FIFO would wait for a
 // writer, a device gives bytes without end. Only stat() looks, which opens nothing.
 std::string notAFile(const std::string& input, const struct stat& st)
