@@ -659,6 +659,7 @@ std::unique_ptr<Parsed> parse(const Conversion& c, Package& package)
     if (!package.has(main))
         throw Error(shown(c.input) + ": not a DOCX document (the package has no " + main + ")");
     streams.serveAsHook(main);
+    streams.checkWhileParsing([&c] { c.deadline.check(); });  // a part that takes long to parse
     parsed->sheet = styleSheet(diagnostics);
     parsed->stripAtParse = stripsAllButText(parsed->sheet);
     streams.stripBlanks(parsed->stripAtParse);

@@ -40,7 +40,27 @@ struct ParseState {
     bool hugeText = false;       // a text node grew past libxml2's limit, which it reports as a memory error
     int errorLevel = XML_ERR_NONE;
     std::string error;           // the first of the gravest errors: "line 5: Opening and ending tag mismatch: p line 4 and body"
+    const std::function<void()>* check = nullptr;  // XmlStreams::checkWhileParsing's, asked every kCheckEvery calls
+    int untilCheck = 0;
+    std::string stopped;         // what the check threw: the parse stopped there
 };
+
+constexpr int kCheckEvery = 4096;
+
+// Counts one element or text of the parse, and every kCheckEvery asks the check, which stops
+// the parse when it throws. The exception goes no further: libxml2 is C.
+void tick(xmlParserCtxtPtr parser, ParseState& state)
+{
+    if (state.check == nullptr || --state.untilCheck > 0)
+        return;
+    state.untilCheck = kCheckEvery;
+    try {
+        (*state.check)();
+    } catch (const Error& e) {
+        state.stopped = e.what();
+        xmlStopParser(parser);
+    }
+}
 
 // What the tree builder allocates, as the total cap counts it: each block with malloc's
 // bookkeeping, rounded as malloc rounds it (16 bytes, at least 32).
@@ -323,6 +343,7 @@ struct XmlStreamsAccess {
     {
         xmlParserCtxtPtr parser = static_cast<xmlParserCtxtPtr>(context);
         ParseState& state = *static_cast<ParseState*>(parser->_private);
+        tick(parser, state);
         if (state.skipping == 0 && state.strip)
             stripTrailingBlanks(parser->node);
         if (state.skipping > 0 || (state.filter && leftOutElement(parser->node, name, uri))) {
@@ -380,6 +401,7 @@ struct XmlStreamsAccess {
     {
         xmlParserCtxtPtr parser = static_cast<xmlParserCtxtPtr>(context);
         ParseState& state = *static_cast<ParseState*>(parser->_private);
+        tick(parser, state);
         if (state.skipping > 0)
             return;
         // Text comes in pieces, which go into one node: its buffer doubles as it grows.
@@ -491,6 +513,9 @@ xmlDocPtr XmlStreams::parse(const std::string& uri, xmlDictPtr dict, bool truste
     state.filter = !trusted;
     state.strip = strip;
     state.package = trusted ? nullptr : &m_package;
+    state.check = m_check ? &m_check : nullptr;
+    state.untilCheck = kCheckEvery;
+    m_stopped.clear();
     parser->_private = &state;
     parser->sax->serror = XmlStreamsAccess::reportError;
     if (!trusted)
@@ -513,7 +538,7 @@ xmlDocPtr XmlStreams::parse(const std::string& uri, xmlDictPtr dict, bool truste
         xmlParseDocument(parser);
         doc = parser->myDoc;
         parser->myDoc = nullptr;
-        if (sawDoctype || state.overCap || !parser->wellFormed) {
+        if (sawDoctype || state.overCap || !state.stopped.empty() || !parser->wellFormed) {
             xmlFreeDoc(doc);
             doc = nullptr;
         } else if (state.strict) {
@@ -528,7 +553,9 @@ xmlDocPtr XmlStreams::parse(const std::string& uri, xmlDictPtr dict, bool truste
     if (!part.empty())
         m_package.release(part);
     // libxml2 reports two of its own limits as memory errors: they get messages of their own.
-    if (sawDoctype)
+    if (!state.stopped.empty())
+        m_stopped = state.stopped;
+    else if (sawDoctype)
         fail(shown(part) + " has a DOCTYPE, which Word never writes: refused");
     else if (state.overCap)
         fail(shown(part) + " parses into more than the limit of " + std::to_string(m_package.totalCap()) +
@@ -548,6 +575,8 @@ xmlDocPtr XmlStreams::parse(const std::string& uri, xmlDictPtr dict, bool truste
 xmlDocPtr XmlStreams::parsePart(const std::string& part)
 {
     xmlDocPtr doc = parse(uri(part), nullptr, false, m_stripBlanks);
+    if (!m_stopped.empty())
+        throw Error(m_stopped);
     if (doc == nullptr && !m_failure.empty())
         throw Error(m_package.path().empty() ? m_failure : shown(m_package.path()) + ": " + m_failure);
     return doc;

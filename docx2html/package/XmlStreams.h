@@ -86,6 +86,11 @@ public:
     using LoadHook = std::function<void(const std::string& part, xmlDocPtr doc)>;
     void onLoad(LoadHook hook) { m_onLoad = std::move(hook); }
 
+    // Asked every few thousand elements and texts while a part parses: when it throws Error
+    // (the conversion's time is up), the parse stops there and parsePart throws that Error.
+    // Unset, parses run to their end.
+    void checkWhileParsing(std::function<void()> check) { m_check = std::move(check); }
+
     // Names refused so far: outside the package, or a package name that is not a part.
     int refusals() const { return m_refusals; }
 
@@ -118,6 +123,8 @@ private:
     bool m_stripBlanks = false;
     std::string m_failure;
     std::string m_parseError;  // the last parse's, when its part was not well-formed
+    std::function<void()> m_check;
+    std::string m_stopped;  // why checkWhileParsing's check stopped the last parse
     char* m_previousHookName;  // the host's hook before ours, put back at the end
     FILE* m_previousHook;
     xmlExternalEntityLoader m_previousEntityLoader;

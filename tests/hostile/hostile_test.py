@@ -826,6 +826,11 @@ def shapes_check(d, page, err):
     return faults
 
 
+def slow_parse_parts(d):
+    """A part that takes the parser seconds: a namespace of its own on every paragraph."""
+    return main_with("".join(f'<w:p xmlns:x{i}="urn:x{i}"><w:r><w:t>a</w:t></w:r></w:p>' for i in range(300000)))
+
+
 def host_pass_parts(d):
     """A part whose host passes take many seconds and whose transform takes nothing: paragraphs
     of deleted text, each of a style at the end of a long chain of long names."""
@@ -980,7 +985,8 @@ CASES = [
     # Shapes that once took time growing with the square of their size finish within the default limits.
     Case("hostile-shapes", doc(shapes_parts), 0, check=shapes_check),
     # The deadline stops the host's passes before the transform, as it stops the transform.
-    Case("timeout-in-host-pass", doc(host_pass_parts), 1, r"took longer than the limit of 0\.3 s \(--timeout\)", args=["--timeout", "0.3"], max_seconds=10),
+    Case("timeout-in-host-pass", doc(host_pass_parts), 1, r"took longer than the limit of 0\.3 s \(--timeout\)", args=["--timeout", "0.3"], max_seconds=10,
+         variants=[(doc(slow_parse_parts), 1, r"took longer than the limit of 0\.3 s \(--timeout\)", {"max_seconds": 3})]),
     # The host's own names (namespace prefixes, ids) are not the document's to take.
     Case("taken-names", doc(taken_names_parts), 0, folder=["image1.png"],
          page=[r"<ol>\s*<li>first item</li>\s*<li>second item</li>", r'text<br class="page-break">after the break',
