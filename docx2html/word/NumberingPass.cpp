@@ -290,8 +290,10 @@ private:
         for (const auto& [kind, reference] : references) {
             std::string id;
             const bool hasId = wordAttribute(reference, "id", id);
-            if (!listed.insert(kind + id).second)
+            if (!listed.insert(kind + id).second) {
+                set(reference, "again", "1");
                 continue;
+            }
             xmlNodePtr mark = xmlNewChild(list, m_ns, BAD_CAST kind, nullptr);
             if (mark != nullptr && hasId)
                 xmlNewNsProp(mark, reference->ns, BAD_CAST "id", BAD_CAST id.c_str());  // w:id, as the reference is w:

@@ -42,6 +42,10 @@
 //                                kavo:cm with the reference's w:id for each footnote, endnote
 //                                and comment, at its first reference, in document order;
 //                                main part only
+//   w:footnoteReference, w:endnoteReference, w:commentReference
+//                 again="1"      on a later reference to a note or comment already referred
+//                                to: its mark links to the note but is not the anchor the
+//                                note links back to (the page has each anchor once)
 //
 // The values of at, in, before and name are registered as the document's ids (the only
 // ones: a document's own xml:id attributes are dropped from the table), and the style sheet

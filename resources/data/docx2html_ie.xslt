@@ -1351,7 +1351,8 @@
         </xsl:with-param>
       </xsl:call-template>
     </xsl:variable>
-    <sup><a name="{$kind}ref{$number}" href="#{$kind}{$number}"><xsl:value-of select="$number"/></a></sup>
+    <!-- A later reference to the same note links to it; the note links back to the first. -->
+    <sup><a><xsl:if test="not(@kavo:again)"><xsl:attribute name="name"><xsl:value-of select="concat($kind, 'ref', $number)"/></xsl:attribute></xsl:if><xsl:attribute name="href"><xsl:value-of select="concat('#', $kind, $number)"/></xsl:attribute><xsl:value-of select="$number"/></a></sup>
   </xsl:template>
 
   <!-- Footnotes count 1, 2, 3; endnotes i, ii, iii, as Word numbers them. -->
@@ -1466,7 +1467,7 @@
       </xsl:choose>
     </xsl:variable>
     <xsl:if test="$comments/w:comment">
-      <sup><a name="cmref{$number}" href="#cm{$number}">[<xsl:value-of select="$number"/>]</a></sup>
+      <sup><a><xsl:if test="not(@kavo:again)"><xsl:attribute name="name"><xsl:value-of select="concat('cmref', $number)"/></xsl:attribute></xsl:if><xsl:attribute name="href"><xsl:value-of select="concat('#cm', $number)"/></xsl:attribute>[<xsl:value-of select="$number"/>]</a></sup>
     </xsl:if>
   </xsl:template>
 

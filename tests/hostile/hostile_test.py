@@ -706,6 +706,10 @@ def anchor_faults(d, page, err):
         own = [a for _, a in anchors if a.get("name") == name]
         if len(own) != 1 or own[0].get("href") != href:
             faults.append(f"the anchor {name} is not the page's own: {own}")
+        if name.endswith("ref1") or name.endswith("refi"):
+            links = [a for _, a in anchors if a.get("href") == "#" + name.replace("ref", "")]
+            if len(links) != 2:
+                faults.append(f"{len(links)} marks link to {name.replace('ref', '')}, not the two references")
     # The document's links go to its own bookmarks, under the names the page gives them.
     for text, target in (("to fn1", "FN1"), ("to cm1", "cm1"), ("to fnref1", "fnref1"), ("to eni", "eni"), ("to bm", "bm-x")):
         link = re.search(r'<a href="#([^"]*)">' + re.escape(text) + "</a>", page or "")
@@ -723,6 +727,9 @@ def anchor_parts(d):
     body = (f"<w:p>{marks}<w:r><w:t>marked</w:t></w:r></w:p>"
             '<w:p><w:r><w:t>notes</w:t></w:r><w:r><w:footnoteReference w:id="1"/></w:r><w:r><w:endnoteReference w:id="1"/></w:r>'
             '<w:commentRangeStart w:id="0"/><w:r><w:t>commented</w:t></w:r><w:commentRangeEnd w:id="0"/>'
+            '<w:r><w:commentReference w:id="0"/></w:r></w:p>'
+            # Each note and the comment referred to a second time: that mark links to them too.
+            '<w:p><w:r><w:t>again</w:t></w:r><w:r><w:footnoteReference w:id="1"/></w:r><w:r><w:endnoteReference w:id="1"/></w:r>'
             '<w:r><w:commentReference w:id="0"/></w:r></w:p>'
             '<w:p><w:hyperlink w:anchor="FN1"><w:r><w:t>to fn1</w:t></w:r></w:hyperlink>'
             '<w:fldSimple w:instr="HYPERLINK \\l &quot;cm1&quot;"><w:r><w:t>to cm1</w:t></w:r></w:fldSimple>'
