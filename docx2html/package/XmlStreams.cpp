@@ -48,17 +48,23 @@ struct ParseState {
 constexpr int kCheckEvery = 4096;
 
 // Counts one element or text of the parse, and every kCheckEvery asks the check, which stops
-// the parse when it throws. The exception goes no further: libxml2 is C.
-void tick(xmlParserCtxtPtr parser, ParseState& state)
+// the parse when it throws (the exception goes no further: libxml2 is C). False once the parse
+// is stopped: the callback then leaves the element or text alone, as a stopped parse has freed
+// the input its names and text point into.
+bool tick(xmlParserCtxtPtr parser, ParseState& state)
 {
+    if (!state.stopped.empty())
+        return false;
     if (state.check == nullptr || --state.untilCheck > 0)
-        return;
+        return true;
     state.untilCheck = kCheckEvery;
     try {
         (*state.check)();
+        return true;
     } catch (const Error& e) {
         state.stopped = e.what();
         xmlStopParser(parser);
+        return false;
     }
 }
 
@@ -343,7 +349,8 @@ struct XmlStreamsAccess {
     {
         xmlParserCtxtPtr parser = static_cast<xmlParserCtxtPtr>(context);
         ParseState& state = *static_cast<ParseState*>(parser->_private);
-        tick(parser, state);
+        if (!tick(parser, state))
+            return;
         if (state.skipping == 0 && state.strip)
             stripTrailingBlanks(parser->node);
         if (state.skipping > 0 || (state.filter && leftOutElement(parser->node, name, uri))) {
@@ -401,8 +408,7 @@ struct XmlStreamsAccess {
     {
         xmlParserCtxtPtr parser = static_cast<xmlParserCtxtPtr>(context);
         ParseState& state = *static_cast<ParseState*>(parser->_private);
-        tick(parser, state);
-        if (state.skipping > 0)
+        if (!tick(parser, state) || state.skipping > 0)
             return;
         // Text comes in pieces, which go into one node: its buffer doubles as it grows.
         xmlNodePtr last = parser->node ? parser->node->last : nullptr;
