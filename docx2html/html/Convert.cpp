@@ -13,6 +13,8 @@
 #include <map>
 #include <set>
 
+#include <link.h>
+
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xpath.h>
@@ -120,6 +122,90 @@ public:
 
 private:
     const xmlChar* m_shared = nullptr;
+    std::vector<std::pair<xmlNsPtr, const xmlChar*>> m_swapped;
+};
+
+// libxslt tells its instructions from the literal elements of a style sheet by comparing the
+// namespace of each element it runs with its own copy of the XSLT namespace's name (36 bytes),
+// with xmlStrEqual: for every instruction of every template, a walk over the whole name, about
+// an eighth of a conversion's instructions. That test ends on the pointer when the sheet's
+// declarations of the namespace point at libxslt's copy itself, so they do while the sheet
+// lives: the copy is the one string of those bytes in libxslt's read-only data (none found,
+// or more than one, and nothing changes). The sheet's own strings are put back before it is
+// freed.
+class SharedXsltNamespace {
+public:
+    SharedXsltNamespace() = default;
+    SharedXsltNamespace(const SharedXsltNamespace&) = delete;
+    SharedXsltNamespace& operator=(const SharedXsltNamespace&) = delete;
+    ~SharedXsltNamespace() { restore(); }
+
+    void share(xsltStylesheetPtr sheet)
+    {
+        const xmlChar* own = libxsltCopy();
+        xmlNodePtr root = sheet && sheet->doc ? xmlDocGetRootElement(sheet->doc) : nullptr;
+        for (xmlNodePtr node = root; own != nullptr && node != nullptr;) {
+            for (xmlNsPtr ns = node->type == XML_ELEMENT_NODE ? node->nsDef : nullptr; ns != nullptr; ns = ns->next)
+                if (ns->href != nullptr && ns->href != own && xmlStrEqual(ns->href, XSLT_NAMESPACE)) {
+                    m_swapped.emplace_back(ns, ns->href);
+                    ns->href = own;
+                }
+            if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
+                node = node->children;
+                continue;
+            }
+            while (node != root && node->next == nullptr)
+                node = node->parent;
+            node = node == root ? nullptr : node->next;
+        }
+    }
+
+    void restore()
+    {
+        for (auto& [ns, href] : m_swapped)
+            ns->href = href;
+        m_swapped.clear();
+    }
+
+private:
+    // libxslt's XSLT_NAMESPACE: the one copy of its bytes, with their end, in the read-only
+    // segments of the loaded libxslt; null when there is not exactly one.
+    static const xmlChar* libxsltCopy()
+    {
+        struct Search {
+            const char* found = nullptr;
+            int count = 0;
+        } search;
+        dl_iterate_phdr(
+            [](struct dl_phdr_info* info, size_t, void* data) {
+                auto& search = *static_cast<Search*>(data);
+                const char* name = info->dlpi_name ? std::strrchr(info->dlpi_name, '/') : nullptr;
+                name = name ? name + 1 : info->dlpi_name;
+                if (name == nullptr || std::strncmp(name, "libxslt.so", 10) != 0)
+                    return 0;
+                const char* needle = reinterpret_cast<const char*>(XSLT_NAMESPACE);
+                const size_t length = std::strlen(needle) + 1;
+                for (int i = 0; i < info->dlpi_phnum; ++i) {
+                    const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+                    if (segment.p_type != PT_LOAD || (segment.p_flags & PF_W) || !(segment.p_flags & PF_R))
+                        continue;
+                    const char* begin = reinterpret_cast<const char*>(info->dlpi_addr + segment.p_vaddr);
+                    const char* end = begin + segment.p_filesz;
+                    for (const char* at = begin; at < end;) {
+                        const void* hit = memmem(at, static_cast<size_t>(end - at), needle, length);
+                        if (hit == nullptr)
+                            break;
+                        search.found = static_cast<const char*>(hit);
+                        ++search.count;
+                        at = search.found + length;
+                    }
+                }
+                return 1;
+            },
+            &search);
+        return search.count == 1 ? reinterpret_cast<const xmlChar*>(search.found) : nullptr;
+    }
+
     std::vector<std::pair<xmlNsPtr, const xmlChar*>> m_swapped;
 };
 
@@ -327,10 +413,12 @@ PackageParts packageParts(XmlStreams& streams, Package& package)
 xsltStylesheetPtr styleSheet(const Diagnostics& diagnostics)
 {
     static SheetPtr sheet;
+    static SharedXsltNamespace shared;  // after the sheet: it puts the sheet's strings back first
     if (!sheet) {
         sheet.reset(xsltParseStylesheetFile(BAD_CAST kStylesheet));
         if (!sheet)
             throw Error(std::string("cannot load the style sheet ") + kStylesheet + ": " + diagnostics.first());
+        shared.share(sheet.get());
     }
     return sheet.get();
 }
