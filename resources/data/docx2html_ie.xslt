@@ -1305,9 +1305,11 @@
     </xsl:choose>
   </xsl:template>
 
-  <!-- The text of a text box sits inside a run: its paragraphs become lines. -->
+  <!-- The text of a text box sits inside a run: its paragraphs become lines,
+       those in its tables too. A text box inside it writes its own, where
+       its run is. -->
   <xsl:template match="w:txbxContent">
-    <xsl:for-each select=".//w:p">
+    <xsl:for-each select=".//w:p[count(ancestor::w:txbxContent[1] | current()) = 1]">
       <xsl:apply-templates select="*"/>
       <xsl:if test="position() != last()"><br/></xsl:if>
     </xsl:for-each>

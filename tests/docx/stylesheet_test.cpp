@@ -266,6 +266,34 @@ TEST(Stylesheet, DocumentWithoutParagraphsGivesAnEmptyPage)
     xsltFreeStylesheet(sheet);
 }
 
+// A text box's paragraphs are lines of the run that holds it, a table's in it too; a text box
+// inside a text box writes its paragraphs once, where its own run is.
+TEST(Stylesheet, TextBoxesWriteEachParagraphOnce)
+{
+    xsltStylesheetPtr sheet = loadStylesheet();
+    ASSERT_NE(sheet, nullptr);
+    auto box = [](const std::string& content) {
+        return "<w:r><w:pict><v:shape><v:textbox><w:txbxContent>" + content +
+               "</w:txbxContent></v:textbox></v:shape></w:pict></w:r>";
+    };
+    auto p = [](const std::string& content) { return "<w:p>" + content + "</w:p>"; };
+    auto text = [](const char* t) { return std::string("<w:r><w:t>") + t + "</w:t></w:r>"; };
+    const std::string inner = box(p(text("inner")));
+    const std::string body = p(text("before ") + box(p(text("outer")) + p(text("holder ") + inner) +
+                                                   "<w:tbl><w:tr><w:tc>" + p(text("cell")) + "</w:tc></w:tr></w:tbl>"));
+    xmlDocPtr source = readXml("<w:document xmlns:w='http://schemas.openxmlformats.org/wordprocessingml/2006/main'"
+                               " xmlns:v='urn:schemas-microsoft-com:vml'><w:body>" + body + "</w:body></w:document>");
+    Page page;
+    convert(sheet, source, page);
+    xmlFreeDoc(source);
+    EXPECT_EQ(page.diagnostics, "") << page.html;
+    expectAll(page.doc, {
+        {"normalize-space(/html/body/p)", "before outerholder innercell"},
+        {"count(/html/body/p/br)", "2"},
+    });
+    xsltFreeStylesheet(sheet);
+}
+
 // The host may serve wvhtml.xml from memory instead of the file beside the style sheet. This
 // stands in for it, and shows that the map, the tab and the head come from the settings alone.
 const char kCustomConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
