@@ -121,6 +121,13 @@ def heading_numbers(path, n):
     package(path, body, [("word/numbering.xml", numbering(levels))], [NUMBERING_REL])
 
 
+def math_delimiter(path, n):
+    # One delimiter of Office Math with n elements: (x,x,...,x).
+    elements = '<m:e><m:r><m:t>x</m:t></m:r></m:e>' * n
+    package(path, f'<w:p><m:oMath xmlns:m="http://schemas.openxmlformats.org/officeDocument/2006/math"><m:d>'
+                  f'<m:dPr><m:sepChr m:val=","/></m:dPr>{elements}</m:d></m:oMath></w:p>')
+
+
 # (name, what it repeats, builder, N)
 SHAPES = [
     ("vertical-merge", "rows a merge continues down", vertical_merge, 3000),
@@ -133,6 +140,7 @@ SHAPES = [
     ("page-break-runs", "runs of a page break in one paragraph", page_break_runs, 10000),
     ("header-parts", "header parts, and styles", header_parts, 1000),
     ("note-references", "references to one note, and its paragraphs", note_references, 2000),
+    ("math-delimiter", "elements of one delimiter in a formula", math_delimiter, 3000),
 ]
 
 

@@ -1538,8 +1538,14 @@
     </xsl:for-each>
   </xsl:template>
 
-  <!-- Properties of math objects hold no text. -->
-  <xsl:template match="m:*[substring(local-name(), string-length(local-name()) - 1) = 'Pr'] | m:mcs"/>
+  <!-- Properties of math objects hold no text: Office Math's property
+       elements by name (a pattern with a predicate, m:*[...], has libxslt
+       count each element's place among its siblings, which grows with their
+       number). -->
+  <xsl:template match="m:accPr | m:argPr | m:barPr | m:borderBoxPr | m:boxPr | m:ctrlPr | m:dPr |
+      m:eqArrPr | m:fPr | m:funcPr | m:groupChrPr | m:limLowPr | m:limUppPr | m:mathPr | m:mcPr |
+      m:mPr | m:naryPr | m:oMathParaPr | m:phantPr | m:radPr | m:rPr | m:sPrePr | m:sSubPr |
+      m:sSubSupPr | m:sSupPr | m:mcs"/>
 
   <xsl:template match="m:t">
     <xsl:value-of select="."/>
@@ -1610,12 +1616,16 @@
       <xsl:when test="$pr/m:begChr"><xsl:value-of select="$pr/m:begChr/@m:val"/></xsl:when>
       <xsl:otherwise>(</xsl:otherwise>
     </xsl:choose>
+    <!-- Looked up once: a delimiter's properties may be long, its elements many. -->
+    <xsl:variable name="separator">
+      <xsl:choose>
+        <xsl:when test="$pr/m:sepChr"><xsl:value-of select="$pr/m:sepChr/@m:val"/></xsl:when>
+        <xsl:otherwise>|</xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
     <xsl:for-each select="m:e">
       <xsl:if test="position() &gt; 1">
-        <xsl:choose>
-          <xsl:when test="$pr/m:sepChr"><xsl:value-of select="$pr/m:sepChr/@m:val"/></xsl:when>
-          <xsl:otherwise>|</xsl:otherwise>
-        </xsl:choose>
+        <xsl:value-of select="$separator"/>
       </xsl:if>
       <xsl:apply-templates select="."/>
     </xsl:for-each>

@@ -797,7 +797,7 @@ def shapes_parts(d):
     took seconds to minutes so: a merge whose every cell restarts and continues it, a row of
     drop caps, lists looked up in a numbering of thousands of levels, page breaks by the
     thousand in one paragraph, a note referred to a thousand times, numbered headings whose
-    number's text is as long as a book."""
+    number's text is as long as a book, a formula's delimiter of thousands of elements."""
     merge = '<w:tr><w:tc><w:tcPr><w:vMerge w:val="restart"/><w:vMerge/></w:tcPr><w:p><w:r><w:t>m</w:t></w:r></w:p></w:tc></w:tr>' * 20000
     caps = '<w:p><w:pPr><w:framePr w:dropCap="drop"/></w:pPr><w:r><w:rPr><w:sz w:val="96"/></w:rPr><w:t>D</w:t></w:r></w:p>' * 10000
     lists = '<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr></w:pPr><w:r><w:t>item</w:t></w:r></w:p><w:p/>' * 10000
@@ -806,7 +806,9 @@ def shapes_parts(d):
     note = "".join(para(f"note paragraph {i}") for i in range(1000))
     levels = '<w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/><w:lvlText w:val="%1."/></w:lvl>' * 10000
     headings = '<w:p><w:pPr><w:pStyle w:val="Heading1"/><w:numPr><w:ilvl w:val="0"/><w:numId w:val="2"/></w:numPr></w:pPr><w:r><w:t>heading</w:t></w:r></w:p>' * 2000
-    body = f"<w:tbl>{merge}</w:tbl>" + caps + para("rop caps") + lists + breaks + refs + headings
+    math = ('<w:p><m:oMath xmlns:m="http://schemas.openxmlformats.org/officeDocument/2006/math"><m:d><m:dPr/>'
+            + '<m:e><m:r><m:t>x</m:t></m:r></m:e>' * 40000 + '</m:d></m:oMath></w:p>')
+    body = f"<w:tbl>{merge}</w:tbl>" + caps + para("rop caps") + lists + breaks + refs + headings + math
     notes = f'<?xml version="1.0"?><w:footnotes xmlns:w="{W}"><w:footnote w:id="1">{note}</w:footnote></w:footnotes>'
     heading_levels = f'<w:abstractNum w:abstractNumId="1"><w:lvl w:ilvl="0"><w:lvlText w:val="{"%1" * 50000}"/></w:lvl></w:abstractNum>'
     numbering = numbering_part(levels).replace("<w:num ", heading_levels + "<w:num ").replace(
@@ -824,6 +826,8 @@ def shapes_check(d, page, err):
                                 ("notes listed", page.count('class="note"'), 1), ("numbered headings", page.count("<h1>"), 2000)):
         if found != wanted:
             faults.append(f"{found} {what}, expected {wanted}")
+    if "(" + "|".join(["x"] * 40000) + ")" not in page:
+        faults.append("the formula's delimiter does not hold its 20000 elements")
     if "D" * 10000 + "rop caps" not in page:
         faults.append("the drop caps are not at the front of the paragraph after them")
     if page.count("<h1>" + "1" * 128 + " heading</h1>") != 1:
