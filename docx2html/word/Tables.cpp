@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "docx2html/word/Styles.h"
@@ -100,6 +101,18 @@ Border readBorder(xmlNodePtr element, bool own)
         for (char c : colour)
             rgb = hexDigit(c) < 0 || rgb < 0 ? -1 : rgb * 16 + hexDigit(c);
         b.colour = rgb;
+    }
+    if (b.colour < 0 && colour.size() <= 8) {
+        // CSS 2.1's colour names, which the sheet takes for a run's colour too.
+        static const std::pair<const char*, int> kNames[] = {
+            {"aqua", 0x00FFFF},  {"black", 0x000000}, {"blue", 0x0000FF},   {"fuchsia", 0xFF00FF}, {"gray", 0x808080},
+            {"green", 0x008000}, {"lime", 0x00FF00},  {"maroon", 0x800000}, {"navy", 0x000080},    {"olive", 0x808000},
+            {"orange", 0xFFA500}, {"purple", 0x800080}, {"red", 0xFF0000},  {"silver", 0xC0C0C0},  {"teal", 0x008080},
+            {"white", 0xFFFFFF}, {"yellow", 0xFFFF00}};
+        const std::string name = lowerCase(colour);
+        for (const auto& n : kNames)
+            if (name == n.first)
+                b.colour = n.second;
     }
     return b;
 }
