@@ -238,19 +238,26 @@ public:
         char colour[16];
         for (const Cell& c : m_cells) {
             m_clock.tick();
-            xmlNodePtr tcPr = writer.properties(c.tc, "tcPr");
+            xmlNodePtr tcPr = wordChild(c.tc, "tcPr");
             while (xmlNodePtr old = wordChild(tcPr, "tcBorders"))
                 drop(old);
+            // Most cells of most tables have no border at all: they keep none, which
+            // costs the tree nothing (four edges cost it a few kilobytes).
+            if (!c.shown[kTop].visible() && !c.shown[kLeft].visible() && !c.shown[kBottom].visible() &&
+                !c.shown[kRight].visible())
+                continue;
+            tcPr = writer.properties(c.tc, "tcPr");
             xmlNodePtr borders = xmlAddChild(tcPr, writer.newW("tcBorders"));
             for (int e = 0; e < 4; ++e) {
                 const Border& b = c.shown[e];
                 xmlNodePtr n = xmlAddChild(borders, writer.newW(kEdgeNames[e]));
                 writer.setVal(n, b.visible() ? kStyles[b.style - 1] : "nil");
-                xmlSetNsProp(n, writer.w(), BAD_CAST "sz", BAD_CAST std::to_string(b.visible() ? b.size : 0).c_str());
-                if (b.visible() && b.colour >= 0)
+                if (!b.visible())
+                    continue;
+                xmlSetNsProp(n, writer.w(), BAD_CAST "sz", BAD_CAST std::to_string(b.size).c_str());
+                if (b.colour >= 0)
                     std::snprintf(colour, sizeof colour, "%06X", static_cast<unsigned>(b.colour));
-                xmlSetNsProp(n, writer.w(), BAD_CAST "color",
-                             BAD_CAST(b.visible() && b.colour >= 0 ? colour : "auto"));
+                xmlSetNsProp(n, writer.w(), BAD_CAST "color", BAD_CAST(b.colour >= 0 ? colour : "auto"));
             }
         }
     }

@@ -25,11 +25,13 @@
 //
 // Written on each cell: its w:tcPr/w:tcBorders, replaced by one with w:top, w:left, w:bottom
 // and w:right as the page shows them (left and right on the page, also for a right-to-left
-// table), each with w:val (Word's style name, "nil" for none), w:sz (eighths of a point,
-// 0 to 96) and w:color (six hex digits, a CSS colour name given as one, else "auto"); a
-// value outside those is dropped or clamped here. Theme colours and a table style's conditional formats are not resolved.
-// The walk is linear in the table's cells (neighbours are paired by two pointers over grid
-// columns) and ticks the conversion's clock.
+// table), each with w:val (Word's style name; "nil", alone, for none) and for a border w:sz
+// (eighths of a point, 0 to 96) and w:color (six hex digits, from a CSS colour name too,
+// else "auto"); a value outside those is dropped or clamped here. A cell with no border on
+// any edge is left without w:tcBorders: it has none to draw. A switched-off w:bidiVisual is
+// removed, as the sheet tests its presence. Theme colours and a table style's conditional
+// formats are not resolved. The walk is linear in the table's cells (neighbours are paired
+// by two pointers over grid columns) and ticks the conversion's clock.
 #ifndef KAVO_DOCX2HTML_TABLES_H
 #define KAVO_DOCX2HTML_TABLES_H
 

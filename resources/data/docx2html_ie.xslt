@@ -907,13 +907,15 @@
   <xsl:variable name="css-colour-names" select="' aqua black blue fuchsia gray green lime maroon navy olive orange purple red silver teal white yellow '"/>
 
   <!-- "property: colour; ", or with attribute true the attribute named
-       property with the colour, or with bare true the colour alone. Most values are a run's six hex digits:
+       property with the colour, or with bare true the colour alone (else
+       $fallback, the sheet's own). Most values are a run's six hex digits:
        their test comes first and costs the least. -->
   <xsl:template name="css-colour">
     <xsl:param name="property"/>
     <xsl:param name="value"/>
     <xsl:param name="attribute"/>
     <xsl:param name="bare"/>
+    <xsl:param name="fallback"/>
     <xsl:choose>
       <xsl:when test="string-length($value) = 6 and translate($value, '0123456789abcdefABCDEF', '') = ''">
         <xsl:choose>
@@ -932,7 +934,7 @@
             substring($value, 1, 7 * (string-length($value) = 7 and starts-with($value, '#') and translate(substring($value, 2), '0123456789abcdefABCDEF', '') = '')),
             substring($name, 1, 7 * (not(contains($name, ' ')) and contains($css-colour-names, concat(' ', $name, ' ')))))"/>
         <xsl:choose>
-          <xsl:when test="$colour = ''"/>
+          <xsl:when test="$colour = ''"><xsl:value-of select="$fallback"/></xsl:when>
           <xsl:when test="$bare"><xsl:value-of select="$colour"/></xsl:when>
           <xsl:when test="$attribute">
             <xsl:attribute name="{$property}"><xsl:value-of select="$colour"/></xsl:attribute>
@@ -979,32 +981,34 @@
   </xsl:template>
 
   <!-- "border-SIDE: WIDTH STYLE COLOUR; " for one edge of a cell's explicit
-       w:tcBorders (w:top, w:left, w:bottom, w:right); nothing for nil or
-       none. The width is w:sz in eighths of a point, from a quarter point
-       to twelve; a colour that is not one (auto) is black. -->
+       w:tcBorders (w:top, w:left, w:bottom, w:right), "border: ..." for all
+       four with side ''; nothing for nil or none. The width is w:sz in eighths of a point, from a quarter point
+       to twelve; a colour that is not one (auto) is black. Written as it
+       goes, without variables of markup: a table writes four for each
+       cell. -->
   <xsl:template name="css-border">
     <xsl:param name="side"/>
     <xsl:param name="border"/>
-    <xsl:variable name="style">
-      <xsl:call-template name="css-border-style">
-        <xsl:with-param name="value" select="string($border/@w:val)"/>
-      </xsl:call-template>
-    </xsl:variable>
-    <xsl:if test="$style != 'none'">
+    <xsl:variable name="val" select="string($border/@w:val)"/>
+    <xsl:if test="$val != 'nil' and $val != 'none' and $val != ''">
       <xsl:variable name="eighths" select="number($border/@w:sz)"/>
-      <xsl:variable name="colour">
-        <xsl:call-template name="css-colour">
-          <xsl:with-param name="value" select="string($border/@w:color)"/>
-          <xsl:with-param name="bare" select="true()"/>
-        </xsl:call-template>
-      </xsl:variable>
-      <xsl:value-of select="concat('border-', $side, ': ')"/>
+      <xsl:value-of select="concat('border', substring('-', 1, $side != ''), $side, ': ')"/>
       <xsl:call-template name="css-length">
         <xsl:with-param name="value" select="concat(substring($eighths div 8, 1, 32 * ($eighths &gt; 2 and $eighths &lt;= 96)),
             substring('12', 1, 2 * ($eighths &gt; 96)), substring('0.25', 1, 4 * not($eighths &gt; 2)))"/>
         <xsl:with-param name="bare" select="true()"/>
       </xsl:call-template>
-      <xsl:value-of select="concat(' ', $style, ' ', $colour, substring('#000000', 1, 7 * ($colour = '')), '; ')"/>
+      <xsl:text> </xsl:text>
+      <xsl:call-template name="css-border-style">
+        <xsl:with-param name="value" select="$val"/>
+      </xsl:call-template>
+      <xsl:text> </xsl:text>
+      <xsl:call-template name="css-colour">
+        <xsl:with-param name="value" select="string($border/@w:color)"/>
+        <xsl:with-param name="bare" select="true()"/>
+        <xsl:with-param name="fallback" select="'#000000'"/>
+      </xsl:call-template>
+      <xsl:text>; </xsl:text>
     </xsl:if>
   </xsl:template>
 
@@ -1260,23 +1264,38 @@
     </xsl:choose>
     <xsl:variable name="borders" select="w:tcPr/w:tcBorders"/>
     <xsl:if test="$borders">
+      <xsl:variable name="top" select="$borders/w:top"/>
       <xsl:variable name="css">
-        <xsl:call-template name="css-border">
-          <xsl:with-param name="side" select="'top'"/>
-          <xsl:with-param name="border" select="$borders/w:top"/>
-        </xsl:call-template>
-        <xsl:call-template name="css-border">
-          <xsl:with-param name="side" select="'right'"/>
-          <xsl:with-param name="border" select="$borders/w:right"/>
-        </xsl:call-template>
-        <xsl:call-template name="css-border">
-          <xsl:with-param name="side" select="'bottom'"/>
-          <xsl:with-param name="border" select="$borders/w:bottom"/>
-        </xsl:call-template>
-        <xsl:call-template name="css-border">
-          <xsl:with-param name="side" select="'left'"/>
-          <xsl:with-param name="border" select="$borders/w:left"/>
-        </xsl:call-template>
+        <xsl:choose>
+          <!-- One declaration where the four edges are alike, as in most
+               tables with borders. -->
+          <xsl:when test="$borders/w:left[@w:val = $top/@w:val and @w:sz = $top/@w:sz and @w:color = $top/@w:color] and
+                          $borders/w:bottom[@w:val = $top/@w:val and @w:sz = $top/@w:sz and @w:color = $top/@w:color] and
+                          $borders/w:right[@w:val = $top/@w:val and @w:sz = $top/@w:sz and @w:color = $top/@w:color]">
+            <xsl:call-template name="css-border">
+              <xsl:with-param name="side" select="''"/>
+              <xsl:with-param name="border" select="$top"/>
+            </xsl:call-template>
+          </xsl:when>
+          <xsl:otherwise>
+            <xsl:call-template name="css-border">
+              <xsl:with-param name="side" select="'top'"/>
+              <xsl:with-param name="border" select="$top"/>
+            </xsl:call-template>
+            <xsl:call-template name="css-border">
+              <xsl:with-param name="side" select="'right'"/>
+              <xsl:with-param name="border" select="$borders/w:right"/>
+            </xsl:call-template>
+            <xsl:call-template name="css-border">
+              <xsl:with-param name="side" select="'bottom'"/>
+              <xsl:with-param name="border" select="$borders/w:bottom"/>
+            </xsl:call-template>
+            <xsl:call-template name="css-border">
+              <xsl:with-param name="side" select="'left'"/>
+              <xsl:with-param name="border" select="$borders/w:left"/>
+            </xsl:call-template>
+          </xsl:otherwise>
+        </xsl:choose>
       </xsl:variable>
       <xsl:if test="string($css) != ''">
         <xsl:attribute name="style"><xsl:value-of select="substring($css, 1, string-length($css) - 2)"/></xsl:attribute>

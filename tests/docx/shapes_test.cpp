@@ -539,7 +539,7 @@ TEST(DocumentShapes, CellBordersAsWordResolvesThem)
         grid += border(edge, "single", 4, "auto");
     grid = "<w:tblBorders>" + grid + "</w:tblBorders>";
     const std::string thin = "0.5pt solid #000000";
-    const std::string all = "border-top: " + thin + "; border-right: " + thin + "; border-bottom: " + thin + "; border-left: " + thin;
+    const std::string all = "border: " + thin;
     const std::string dashed = "1pt dashed #0000FF";
     const std::string styles =
         "<w:style w:type=\"table\" w:styleId=\"Base\"><w:name w:val=\"Base\"/><w:tblPr><w:tblBorders>" +

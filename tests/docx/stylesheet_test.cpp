@@ -380,7 +380,7 @@ std::string cssFaults(xmlDocPtr page)
     static const std::vector<std::string> properties = {
         "color", "background-color", "font-size", "font-family", "text-transform", "font-variant", "text-align",
         "margin-left", "margin-right", "text-indent", "page-break-before", "list-style-type", "text-decoration",
-        "border-collapse", "border-top", "border-right", "border-bottom", "border-left"};
+        "border-collapse", "border", "border-top", "border-right", "border-bottom", "border-left"};
     std::string faults;
     xmlXPathContextPtr context = xmlXPathNewContext(page);
     xmlXPathObjectPtr styles = xmlXPathEvalExpression(BAD_CAST "//@style", context);

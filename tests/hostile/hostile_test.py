@@ -574,7 +574,7 @@ def linked_page(d):
 BEACON = "url(http://beacon.example/b)"
 CONVERTER_PROPERTIES = {"color", "background-color", "font-size", "font-family", "text-transform", "font-variant",
                         "text-align", "margin-left", "margin-right", "text-indent", "page-break-before",
-                        "list-style-type", "text-decoration", "border-collapse", "border-top", "border-right",
+                        "list-style-type", "text-decoration", "border-collapse", "border", "border-top", "border-right",
                         "border-bottom", "border-left"}
 
 
@@ -1000,7 +1000,7 @@ CASES = [
     Case("css-values", doc(css_parts), 0, page=[r'<span style="color: #1F4E79; font-size: 10\.5pt;">kept</span>', r"indented", r"cell"],
          check=css_faults),
     Case("attribute-values", doc(attribute_parts), 0, page=[r"styled", r"tip", r'<img '], check=attribute_faults),
-    Case("border-values", doc(border_parts), 0, page=[r'border-top: 0\.25pt solid #000000', r"bordered"], check=css_faults),
+    Case("border-values", doc(border_parts), 0, page=[r'border(-top)?: 0\.25pt solid #000000', r"bordered"], check=css_faults),
     Case("anchor-ids", doc(anchor_parts), 0, page=[r"the footnote", r"the endnote", r"the comment"], check=anchor_faults),
     # 10. The time bound.
     Case("timeout", doc(lambda d: main_with(SLOW_BODY)), 1, r"took longer than the limit of 0\.2 s \(--timeout\)", args=["--timeout", "0.2"], max_seconds=10),

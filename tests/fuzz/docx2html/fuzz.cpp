@@ -145,7 +145,7 @@ bool convertersCss(const std::string& style)
     static const char* const properties[] = {"color", "background-color", "font-size", "font-family", "text-transform",
                                              "font-variant", "text-align", "margin-left", "margin-right", "text-indent",
                                              "page-break-before", "list-style-type", "text-decoration",
-                                             "border-collapse", "border-top", "border-right", "border-bottom",
+                                             "border-collapse", "border", "border-top", "border-right", "border-bottom",
                                              "border-left"};
     std::vector<std::string> declarations(1);
     char quote = 0;
