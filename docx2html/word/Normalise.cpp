@@ -12,6 +12,7 @@
 #include "docx2html/word/Paragraphs.h"
 #include "docx2html/word/Structure.h"
 #include "docx2html/word/Styles.h"
+#include "docx2html/word/Tables.h"
 #include "docx2html/word/WordWriter.h"
 #include "docx2html/word/WordXml.h"
 
@@ -190,6 +191,7 @@ void normaliseDocument(xmlDocPtr part, const WordTables& tables, FieldLinks* lin
         const WordWriter writer(part, w);
         normaliseStructure(root, writer, hostNamespace(part), clock);
         linkFields(root, writer, links, clock);
+        resolveTableBorders(root, writer, *tables.styles, clock);
         normaliseParagraphs(root, writer, *tables.styles, numbers, tables.map, clock);
     }
     joinDropCaps(root, clock);  // after the paragraphs, which leave framed runs alone

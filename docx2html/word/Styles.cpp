@@ -121,11 +121,15 @@ Styles::Styles(xmlDocPtr styles, const StyleMap& map) : m_map(map)
                 s.hasIlvl = parseInt(wordValue(l), s.ilvl);
         }
         std::string type = wordAttribute(n, "type");
-        auto& table = type == "character" ? m_character : type == "numbering" ? m_numbering : type == "paragraph" ? m_paragraph : m_other;
+        auto& table = type == "character" ? m_character : type == "numbering" ? m_numbering : type == "paragraph" ? m_paragraph
+                     : type == "table"                                                    ? m_table
+                                                                                          : m_other;
         table.emplace(s.id, s);  // the first of an id wins, as in Word
         std::string isDefault = wordAttribute(n, "default");
         if (type == "paragraph" && (isDefault == "1" || isDefault == "true" || isDefault == "on") && m_defaultParagraph.empty())
             m_defaultParagraph = s.id;
+        if (type == "table" && (isDefault == "1" || isDefault == "true" || isDefault == "on") && m_defaultTable.empty())
+            m_defaultTable = s.id;
     }
 }
 

@@ -92,6 +92,14 @@ public:
     // `mappedId` gets the id in the map of a style the map knows by its built-in name.
     RunProperties characterRun(const std::string& id, std::string* mappedId) const;
 
+    // The table style `id` and those it is based on, nearest first; for "" the default
+    // table style (w:default on a style of w:type "table"), as Word takes it for a table
+    // that names none.
+    const std::vector<const Style*>& tableChain(const std::string& id) const
+    {
+        return chain(m_table, id.empty() ? m_defaultTable : id);
+    }
+
     // The numbering a paragraph style gives: numId, ilvl, and the style that named the numId.
     bool paragraphNumbering(const std::string& id, std::string& numId, long& ilvl, bool& hasIlvl, std::string& carrier) const;
 
@@ -100,8 +108,8 @@ private:
 
     const StyleMap& m_map;
     RunProperties m_defaults;
-    std::string m_defaultParagraph;
-    std::map<std::string, Style> m_paragraph, m_character, m_numbering, m_other;
+    std::string m_defaultParagraph, m_defaultTable;
+    std::map<std::string, Style> m_paragraph, m_character, m_numbering, m_table, m_other;
     mutable std::map<std::pair<const std::map<std::string, Style>*, std::string>, std::vector<const Style*>> m_chains;
 };
 

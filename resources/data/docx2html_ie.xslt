@@ -2,7 +2,7 @@
 <!--
   docx2html_ie.xslt: the main part of a DOCX package (word/document.xml) to
   one HTML 4.01 Transitional page that old browsers render: no script, CSS 2
-  only, presentational inline tags, tables with border and cellpadding.
+  only, presentational inline tags, tables with cellpadding and CSS borders.
 
   Input    word/document.xml, WordprocessingML.
   Settings wvhtml.xml, loaded with document('wvhtml.xml') and so resolved
@@ -888,6 +888,8 @@
          css-length        a number (the string of an XPath number: digits,
                            a point, a minus; not NaN, Infinity or an
                            exponent) in points.
+         css-border-style  a CSS keyword from a fixed list, for Word's
+                           border style.
          css-font-family   a font's name as a quoted CSS string, its quotes,
                            backslash and line ends escaped; at most 64
                            characters.
@@ -905,15 +907,19 @@
   <xsl:variable name="css-colour-names" select="' aqua black blue fuchsia gray green lime maroon navy olive orange purple red silver teal white yellow '"/>
 
   <!-- "property: colour; ", or with attribute true the attribute named
-       property with the colour. Most values are a run's six hex digits:
+       property with the colour, or with bare true the colour alone (else
+       $fallback, the sheet's own). Most values are a run's six hex digits:
        their test comes first and costs the least. -->
   <xsl:template name="css-colour">
     <xsl:param name="property"/>
     <xsl:param name="value"/>
     <xsl:param name="attribute"/>
+    <xsl:param name="bare"/>
+    <xsl:param name="fallback"/>
     <xsl:choose>
       <xsl:when test="string-length($value) = 6 and translate($value, '0123456789abcdefABCDEF', '') = ''">
         <xsl:choose>
+          <xsl:when test="$bare"><xsl:value-of select="concat('#', $value)"/></xsl:when>
           <xsl:when test="$attribute">
             <xsl:attribute name="{$property}"><xsl:value-of select="concat('#', $value)"/></xsl:attribute>
           </xsl:when>
@@ -928,7 +934,8 @@
             substring($value, 1, 7 * (string-length($value) = 7 and starts-with($value, '#') and translate(substring($value, 2), '0123456789abcdefABCDEF', '') = '')),
             substring($name, 1, 7 * (not(contains($name, ' ')) and contains($css-colour-names, concat(' ', $name, ' ')))))"/>
         <xsl:choose>
-          <xsl:when test="$colour = ''"/>
+          <xsl:when test="$colour = ''"><xsl:value-of select="$fallback"/></xsl:when>
+          <xsl:when test="$bare"><xsl:value-of select="$colour"/></xsl:when>
           <xsl:when test="$attribute">
             <xsl:attribute name="{$property}"><xsl:value-of select="$colour"/></xsl:attribute>
           </xsl:when>
@@ -940,12 +947,68 @@
     </xsl:choose>
   </xsl:template>
 
-  <!-- "property: NUMBERpt; " for a value that is a number. -->
+  <!-- "property: NUMBERpt; " for a value that is a number; with bare true
+       "NUMBERpt" alone. -->
   <xsl:template name="css-length">
     <xsl:param name="property"/>
     <xsl:param name="value"/>
+    <xsl:param name="bare"/>
     <xsl:if test="translate(number($value), '-.0123456789', '') = ''">
-      <xsl:value-of select="concat($property, ': ', number($value), 'pt; ')"/>
+      <xsl:choose>
+        <xsl:when test="$bare"><xsl:value-of select="concat(number($value), 'pt')"/></xsl:when>
+        <xsl:otherwise><xsl:value-of select="concat($property, ': ', number($value), 'pt; ')"/></xsl:otherwise>
+      </xsl:choose>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- The CSS border style of one of Word's border styles (w:val): a fixed
+       keyword for each; "none" for nil, none and no value; solid for any
+       other. -->
+  <xsl:template name="css-border-style">
+    <xsl:param name="value"/>
+    <xsl:choose>
+      <xsl:when test="$value = 'single' or $value = 'thick' or $value = 'wave' or $value = 'doubleWave'">solid</xsl:when>
+      <xsl:when test="$value = 'nil' or $value = 'none' or $value = ''">none</xsl:when>
+      <xsl:when test="$value = 'double' or $value = 'triple' or starts-with($value, 'thinThick') or starts-with($value, 'thickThin')">double</xsl:when>
+      <xsl:when test="$value = 'dotted'">dotted</xsl:when>
+      <xsl:when test="$value = 'dashed' or $value = 'dashSmallGap' or $value = 'dotDash' or $value = 'dotDotDash' or $value = 'dashDotStroked'">dashed</xsl:when>
+      <xsl:when test="$value = 'threeDEmboss'">ridge</xsl:when>
+      <xsl:when test="$value = 'threeDEngrave'">groove</xsl:when>
+      <xsl:when test="$value = 'outset'">outset</xsl:when>
+      <xsl:when test="$value = 'inset'">inset</xsl:when>
+      <xsl:otherwise>solid</xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- "border-SIDE: WIDTH STYLE COLOUR; " for one edge of a cell's explicit
+       w:tcBorders (w:top, w:left, w:bottom, w:right), "border: ..." for all
+       four with side ''; nothing for nil or none. The width is w:sz in eighths of a point, from a quarter point
+       to twelve; a colour that is not one (auto) is black. Written as it
+       goes, without variables of markup: a table writes four for each
+       cell. -->
+  <xsl:template name="css-border">
+    <xsl:param name="side"/>
+    <xsl:param name="border"/>
+    <xsl:variable name="val" select="string($border/@w:val)"/>
+    <xsl:if test="$val != 'nil' and $val != 'none' and $val != ''">
+      <xsl:variable name="eighths" select="number($border/@w:sz)"/>
+      <xsl:value-of select="concat('border', substring('-', 1, $side != ''), $side, ': ')"/>
+      <xsl:call-template name="css-length">
+        <xsl:with-param name="value" select="concat(substring($eighths div 8, 1, 32 * ($eighths &gt; 2 and $eighths &lt;= 96)),
+            substring('12', 1, 2 * ($eighths &gt; 96)), substring('0.25', 1, 4 * not($eighths &gt; 2)))"/>
+        <xsl:with-param name="bare" select="true()"/>
+      </xsl:call-template>
+      <xsl:text> </xsl:text>
+      <xsl:call-template name="css-border-style">
+        <xsl:with-param name="value" select="$val"/>
+      </xsl:call-template>
+      <xsl:text> </xsl:text>
+      <xsl:call-template name="css-colour">
+        <xsl:with-param name="value" select="string($border/@w:color)"/>
+        <xsl:with-param name="bare" select="true()"/>
+        <xsl:with-param name="fallback" select="'#000000'"/>
+      </xsl:call-template>
+      <xsl:text>; </xsl:text>
     </xsl:if>
   </xsl:template>
 
@@ -1119,6 +1182,12 @@
       <xsl:for-each select="$settings/@*">
         <xsl:attribute name="{name()}"><xsl:value-of select="."/></xsl:attribute>
       </xsl:for-each>
+      <!-- Each cell draws the borders the host made explicit on it; where two
+           meet they are the same. -->
+      <xsl:attribute name="style">border-collapse: collapse</xsl:attribute>
+      <xsl:if test="w:tblPr/w:bidiVisual">
+        <xsl:attribute name="dir">rtl</xsl:attribute>
+      </xsl:if>
       <xsl:value-of select="$nl"/>
       <xsl:if test="$head">
         <thead>
@@ -1193,6 +1262,45 @@
       <xsl:when test="w:tcPr/w:vAlign/@w:val = 'center'"><xsl:attribute name="valign">middle</xsl:attribute></xsl:when>
       <xsl:when test="w:tcPr/w:vAlign/@w:val = 'bottom'"><xsl:attribute name="valign">bottom</xsl:attribute></xsl:when>
     </xsl:choose>
+    <xsl:variable name="borders" select="w:tcPr/w:tcBorders"/>
+    <xsl:if test="$borders">
+      <xsl:variable name="top" select="$borders/w:top"/>
+      <xsl:variable name="css">
+        <xsl:choose>
+          <!-- One declaration where the four edges are alike, as in most
+               tables with borders. -->
+          <xsl:when test="$borders/w:left[@w:val = $top/@w:val and @w:sz = $top/@w:sz and @w:color = $top/@w:color] and
+                          $borders/w:bottom[@w:val = $top/@w:val and @w:sz = $top/@w:sz and @w:color = $top/@w:color] and
+                          $borders/w:right[@w:val = $top/@w:val and @w:sz = $top/@w:sz and @w:color = $top/@w:color]">
+            <xsl:call-template name="css-border">
+              <xsl:with-param name="side" select="''"/>
+              <xsl:with-param name="border" select="$top"/>
+            </xsl:call-template>
+          </xsl:when>
+          <xsl:otherwise>
+            <xsl:call-template name="css-border">
+              <xsl:with-param name="side" select="'top'"/>
+              <xsl:with-param name="border" select="$top"/>
+            </xsl:call-template>
+            <xsl:call-template name="css-border">
+              <xsl:with-param name="side" select="'right'"/>
+              <xsl:with-param name="border" select="$borders/w:right"/>
+            </xsl:call-template>
+            <xsl:call-template name="css-border">
+              <xsl:with-param name="side" select="'bottom'"/>
+              <xsl:with-param name="border" select="$borders/w:bottom"/>
+            </xsl:call-template>
+            <xsl:call-template name="css-border">
+              <xsl:with-param name="side" select="'left'"/>
+              <xsl:with-param name="border" select="$borders/w:left"/>
+            </xsl:call-template>
+          </xsl:otherwise>
+        </xsl:choose>
+      </xsl:variable>
+      <xsl:if test="string($css) != ''">
+        <xsl:attribute name="style"><xsl:value-of select="substring($css, 1, string-length($css) - 2)"/></xsl:attribute>
+      </xsl:if>
+    </xsl:if>
     <xsl:apply-templates/>
   </xsl:template>
 

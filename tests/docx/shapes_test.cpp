@@ -339,8 +339,8 @@ TEST(DocumentShapes, ListsNestedPastTheLimitFailWithOneLine)
 
 // The parts beside the body, each holding `content` after a paragraph "lead": a footnote, an
 // endnote, a comment, the header and the footer, referred to from the body's last paragraph
-// and its section; styles.xml gives a paragraph style and a character style.
-std::vector<Entry> packageWithEveryPart(const std::string& content)
+// and its section; styles.xml gives a paragraph style and a character style, and `moreStyles`.
+std::vector<Entry> packageWithEveryPart(const std::string& content, const std::string& moreStyles = "")
 {
     const std::string ns = std::string("xmlns:w=\"") + kWordNs +
                            "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
@@ -358,7 +358,7 @@ std::vector<Entry> packageWithEveryPart(const std::string& content)
         "<w:style w:type=\"paragraph\" w:styleId=\"Warn\"><w:name w:val=\"Warn\"/><w:pPr><w:jc w:val=\"center\"/>"
         "</w:pPr><w:rPr><w:i/></w:rPr></w:style>"
         "<w:style w:type=\"character\" w:styleId=\"Loud\"><w:name w:val=\"Loud\"/><w:rPr><w:b/><w:caps/></w:rPr>"
-        "</w:style></w:styles>";
+        "</w:style>" + moreStyles + "</w:styles>";
     auto rels = [&](const std::string& entries) {
         return head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + entries +
                "</Relationships>";
@@ -515,6 +515,120 @@ TEST(DocumentShapes, AnAttributeWithoutTheNamespaceCountsForNothing)
         const std::string absent = body(row.absent);
         EXPECT_NE(absent, "");
         EXPECT_EQ(body(row.bare), absent);
+    }
+}
+
+// Cell borders as Word resolves them, in every part: a cell's own, the row's exception, the
+// table's, the table style's through basedOn; inside edges from insideH and insideV; where
+// two cells meet, both draw the border Word's conflict rule picks. Each case's table is the
+// body's first; the header draws its copy alike.
+TEST(DocumentShapes, CellBordersAsWordResolvesThem)
+{
+    auto border = [](const char* edge, const char* val, int size, const char* colour) {
+        return std::string("<w:") + edge + " w:val=\"" + val + "\" w:sz=\"" + std::to_string(size) + "\" w:color=\"" +
+               colour + "\"/>";
+    };
+    auto cell = [](const std::string& text, const std::string& properties = "") {
+        return "<w:tc>" + (properties.empty() ? "" : "<w:tcPr>" + properties + "</w:tcPr>") + p(text) + "</w:tc>";
+    };
+    auto table = [](const std::string& tblPr, const std::string& rows) {
+        return "<w:tbl><w:tblPr>" + tblPr + "</w:tblPr>" + rows + "</w:tbl>";
+    };
+    std::string grid;
+    for (const char* edge : {"top", "left", "bottom", "right", "insideH", "insideV"})
+        grid += border(edge, "single", 4, "auto");
+    grid = "<w:tblBorders>" + grid + "</w:tblBorders>";
+    const std::string thin = "0.5pt solid #000000";
+    const std::string all = "border: " + thin;
+    const std::string dashed = "1pt dashed #0000FF";
+    const std::string styles =
+        "<w:style w:type=\"table\" w:styleId=\"Base\"><w:name w:val=\"Base\"/><w:tblPr><w:tblBorders>" +
+        border("top", "single", 8, "FF0000") + border("bottom", "single", 8, "FF0000") + border("insideV", "single", 8, "FF0000") +
+        "</w:tblBorders></w:tblPr></w:style><w:style w:type=\"table\" w:styleId=\"Derived\"><w:name w:val=\"Derived\"/>"
+        "<w:basedOn w:val=\"Base\"/><w:tblPr><w:tblBorders>" + border("bottom", "thick", 16, "00FF00") +
+        "</w:tblBorders></w:tblPr></w:style>";
+    const std::string td = "/html/body/table[1]/tbody/tr";
+    const struct {
+        const char* name;
+        std::string content;
+        std::vector<Expectation> page;
+    } cases[] = {
+        {"a table without borders has none",
+         table("", tr(cell("a") + cell("b")) + tr(cell("c") + cell("d"))),
+         {{"count(" + td + "/td)", "4"}, {"count(" + td + "/td[@style])", "0"},
+          {"string(/html/body/table[1]/@style)", "border-collapse: collapse"}, {"count(//table[@border])", "0"}}},
+        {"the table's borders, inside ones too, give every cell all four",
+         table(grid, tr(cell("a") + cell("b")) + tr(cell("c") + cell("d"))),
+         {{"count(" + td + "/td[@style = '" + all + "'])", "4"}}},
+        {"a cell's own border wins, on both sides of its edge",
+         table(grid, tr(cell("a", "<w:tcBorders>" + border("bottom", "double", 12, "FF0000") + "</w:tcBorders>") + cell("b")) +
+                         tr(cell("c") + cell("d"))),
+         {{"string(" + td + "[1]/td[1]/@style)", "border-top: " + thin + "; border-right: " + thin +
+                                                     "; border-bottom: 1.5pt double #FF0000; border-left: " + thin},
+          {"string(" + td + "[2]/td[1]/@style)", "border-top: 1.5pt double #FF0000; border-right: " + thin +
+                                                     "; border-bottom: " + thin + "; border-left: " + thin},
+          {"string(" + td + "[1]/td[2]/@style)", all}}},
+        {"a row's exception gives its edges, and the rows it meets take them",
+         table("", tr(cell("a")) +
+                       "<w:tr><w:tblPrEx><w:tblBorders>" + border("insideH", "dashed", 8, "0000FF") +
+                       "</w:tblBorders></w:tblPrEx>" + cell("b") + "</w:tr>" + tr(cell("c"))),
+         {{"string(" + td + "[1]/td/@style)", "border-bottom: " + dashed},
+          {"string(" + td + "[2]/td/@style)", "border-top: " + dashed + "; border-bottom: " + dashed},
+          {"string(" + td + "[3]/td/@style)", "border-top: " + dashed}}},
+        {"a table style's borders through basedOn, the derived style's first",
+         table("<w:tblStyle w:val=\"Derived\"/>", tr(cell("a") + cell("b"))),
+         {{"string(" + td + "/td[1]/@style)", "border-top: 1pt solid #FF0000; border-right: 1pt solid #FF0000; "
+                                              "border-bottom: 2pt solid #00FF00"},
+          {"string(" + td + "/td[2]/@style)", "border-top: 1pt solid #FF0000; border-bottom: 2pt solid #00FF00; "
+                                              "border-left: 1pt solid #FF0000"}}},
+        {"nil draws nothing, on either side of the edge",
+         table(grid, tr(cell("a") + cell("b", "<w:tcBorders><w:left w:val=\"nil\"/></w:tcBorders>"))),
+         {{"string(" + td + "/td[1]/@style)", "border-top: " + thin + "; border-bottom: " + thin + "; border-left: " + thin},
+          {"string(" + td + "/td[2]/@style)", "border-top: " + thin + "; border-right: " + thin + "; border-bottom: " + thin}}},
+        // Weight is w:sz times the style's number (double 3, single 1); at one weight and
+        // style the darker colour wins: red and blue are alike by R + B + 2G, red by B + 2G.
+        {"neighbours that disagree both draw the heavier, then the darker",
+         table("", tr(cell("a", "<w:tcBorders>" + border("right", "single", 8, "FF0000") + "</w:tcBorders>") +
+                      cell("b", "<w:tcBorders>" + border("left", "double", 4, "0000FF") + "</w:tcBorders>")) +
+                       tr(cell("c", "<w:tcBorders>" + border("right", "single", 8, "0000FF") + "</w:tcBorders>") +
+                          cell("d", "<w:tcBorders>" + border("left", "single", 8, "FF0000") + "</w:tcBorders>"))),
+         {{"string(" + td + "[1]/td[1]/@style)", "border-right: 0.5pt double #0000FF"},
+          {"string(" + td + "[1]/td[2]/@style)", "border-left: 0.5pt double #0000FF"},
+          {"string(" + td + "[2]/td[1]/@style)", "border-right: 1pt solid #FF0000"},
+          {"string(" + td + "[2]/td[2]/@style)", "border-left: 1pt solid #FF0000"}}},
+        // The first cell is on the right: its start edge is the page's right.
+        {"a right-to-left table's start and end",
+         table("<w:bidiVisual/><w:tblBorders>" + border("start", "single", 8, "FF0000") + border("end", "double", 8, "0000FF") +
+                   "</w:tblBorders>",
+               tr(cell("a") + cell("b", "<w:tcBorders>" + border("start", "dotted", 8, "auto") + "</w:tcBorders>"))),
+         {{"string(/html/body/table[1]/@dir)", "rtl"},
+          {"string(" + td + "/td[1]/@style)", "border-right: 1pt solid #FF0000; border-left: 1pt dotted #000000"},
+          {"string(" + td + "/td[2]/@style)", "border-right: 1pt dotted #000000; border-left: 1pt double #0000FF"}}},
+        {"a cell merged down keeps its outer edges",
+         table("<w:tblBorders>" + border("top", "single", 4, "auto") + border("left", "single", 4, "auto") +
+                   border("bottom", "single", 4, "auto") + border("right", "single", 4, "auto") + "</w:tblBorders>",
+               tr(cell("a") + cell("merged", "<w:vMerge w:val=\"restart\"/>")) + tr(cell("b") + cell("", "<w:vMerge/>"))),
+         {{"string(" + td + "[1]/td[@rowspan = '2']/@style)",
+           "border-top: " + thin + "; border-right: " + thin + "; border-bottom: " + thin},
+          {"string(" + td + "[2]/td/@style)", "border-bottom: " + thin + "; border-left: " + thin}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string input = dir.path("borders.docx");
+        ASSERT_TRUE(writeZip(input, packageWithEveryPart(c.content, styles)));
+        std::string html;
+        try {
+            docx2html::convert(input, dir.path("borders.html"));
+            html = readFile(dir.path("borders.html"));
+        } catch (const docx2html::Error& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        DocPtr page(htmlReadMemory(html.data(), static_cast<int>(html.size()), "page.html", "UTF-8",
+                                   HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
+        expectAll(page.get(), c.page);
+        EXPECT_EQ(markupOf(page.get(), "//div[@class = 'header']/table"), markupOf(page.get(), "/html/body/table"));
     }
 }
 

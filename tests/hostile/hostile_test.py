@@ -574,7 +574,8 @@ def linked_page(d):
 BEACON = "url(http://beacon.example/b)"
 CONVERTER_PROPERTIES = {"color", "background-color", "font-size", "font-family", "text-transform", "font-variant",
                         "text-align", "margin-left", "margin-right", "text-indent", "page-break-before",
-                        "list-style-type", "text-decoration"}
+                        "list-style-type", "text-decoration", "border-collapse", "border", "border-top", "border-right",
+                        "border-bottom", "border-left"}
 
 
 def tags(page):
@@ -645,8 +646,8 @@ def css_parts(d):
 # The attributes the converter writes, by element; a document's values fill some of them.
 CONVERTER_ATTRIBUTES = {"html": {"lang"}, "meta": {"http-equiv", "content"}, "style": {"type"}, "link": {"rel", "type", "href"},
                         "a": {"name", "href", "title"}, "img": {"alt", "src", "width", "height"},
-                        "td": {"colspan", "rowspan", "bgcolor", "valign"}, "th": {"colspan", "rowspan", "bgcolor", "valign"},
-                        "table": {"border", "cellspacing", "cellpadding"}, "ol": {"type", "start", "style"}, "ul": {"style"},
+                        "td": {"colspan", "rowspan", "bgcolor", "valign", "style"}, "th": {"colspan", "rowspan", "bgcolor", "valign", "style"},
+                        "table": {"cellspacing", "cellpadding", "style", "dir"}, "ol": {"type", "start", "style"}, "ul": {"style"},
                         "br": {"class"}, "span": {"class", "style", "dir"}, "div": {"class"}}
 BLOCK_ATTRIBUTES = {"class", "style", "dir"}
 
@@ -671,6 +672,19 @@ def attribute_faults(d, page, err):
         if text not in titles:
             faults.append(f"no title or alt is {text!r}")
     return faults
+
+
+def border_parts(d):
+    """Cell borders whose style, width and colour carry CSS of their own, in the cell's own
+    borders, the table's and a table style's."""
+    hostile = (f'w:val="single;background:{BEACON}" w:sz="8;x:{BEACON}" w:color="FF0000;background:{BEACON}"')
+    styles = (f'<?xml version="1.0"?><w:styles xmlns:w="{W}"><w:style w:type="table" w:styleId="Grid"><w:tblPr>'
+              f'<w:tblBorders><w:insideH {hostile}/></w:tblBorders></w:tblPr></w:style></w:styles>')
+    cell = (f'<w:tc><w:tcPr><w:tcBorders><w:top {hostile}/><w:start w:val="x/*" w:sz="1e999" w:color="/*x*/"/>'
+            f'</w:tcBorders></w:tcPr>{para("bordered")}</w:tc>')
+    body = (f'<w:tbl><w:tblPr><w:tblStyle w:val="Grid"/><w:tblBorders><w:bottom {hostile}/></w:tblBorders></w:tblPr>'
+            f'<w:tr>{cell}{cell}</w:tr><w:tr>{cell}{cell}</w:tr></w:tbl>')
+    return main_with(body, extra=[("word/styles.xml", styles)])
 
 
 def attribute_parts(d):
@@ -990,6 +1004,7 @@ CASES = [
     Case("css-values", doc(css_parts), 0, page=[r'<span style="color: #1F4E79; font-size: 10\.5pt;">kept</span>', r"indented", r"cell"],
          check=css_faults),
     Case("attribute-values", doc(attribute_parts), 0, page=[r"styled", r"tip", r'<img '], check=attribute_faults),
+    Case("border-values", doc(border_parts), 0, page=[r'border(-top)?: 0\.25pt solid #000000', r"bordered"], check=css_faults),
     Case("anchor-ids", doc(anchor_parts), 0, page=[r"the footnote", r"the endnote", r"the comment"], check=anchor_faults),
     # 10. The time bound.
     Case("timeout", doc(lambda d: main_with(SLOW_BODY)), 1, r"took longer than the limit of 0\.2 s \(--timeout\)", args=["--timeout", "0.2"], max_seconds=10),

@@ -144,7 +144,9 @@ bool convertersCss(const std::string& style)
 {
     static const char* const properties[] = {"color", "background-color", "font-size", "font-family", "text-transform",
                                              "font-variant", "text-align", "margin-left", "margin-right", "text-indent",
-                                             "page-break-before", "list-style-type", "text-decoration"};
+                                             "page-break-before", "list-style-type", "text-decoration",
+                                             "border-collapse", "border", "border-top", "border-right", "border-bottom",
+                                             "border-left"};
     std::vector<std::string> declarations(1);
     char quote = 0;
     for (size_t i = 0; i < style.size(); ++i) {
