@@ -74,31 +74,25 @@ struct DocFree {
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
-// libxml2 compares names and namespaces with xmlStrEqual, which answers at once when both
-// strings are the same pointer and otherwise walks them byte by byte. Every step of the
-// style sheet's paths (w:pPr/w:numPr/...) compares a node's namespace with the sheet's, and
-// the WordprocessingML namespace is 60 bytes long: that comparison is a good share of the
-// transform's time. So while the sheet runs, the main part's declarations of that namespace
-// point at the sheet's own string, the same bytes, and each test that passes ends on the
-// pointer. The document's strings are put back before it is freed.
-class SharedNamespace {
+// The declarations of one namespace in a tree, pointed for a while at another copy of its name
+// (the same bytes), and put back: libxml2 and libxslt compare names with xmlStrEqual, which
+// answers at once when both are the same pointer and otherwise walks them byte by byte.
+class NamespaceSwap {
 public:
-    SharedNamespace(xmlDocPtr document, xsltStylesheetPtr sheet)
+    NamespaceSwap() = default;
+    NamespaceSwap(const NamespaceSwap&) = delete;
+    NamespaceSwap& operator=(const NamespaceSwap&) = delete;
+    ~NamespaceSwap() { restore(); }
+
+    // Points every declaration of `uri` on the elements under `root` at `name`.
+    void swap(xmlNodePtr root, const char* uri, const xmlChar* name)
     {
-        xmlNodePtr sheetRoot = sheet && sheet->doc ? xmlDocGetRootElement(sheet->doc) : nullptr;
-        for (xmlNsPtr ns = sheetRoot ? sheetRoot->nsDef : nullptr; ns != nullptr && m_shared == nullptr; ns = ns->next)
-            if (ns->href != nullptr && std::strcmp(reinterpret_cast<const char*>(ns->href), kWordNamespace) == 0)
-                m_shared = ns->href;
-        xmlNodePtr root = xmlDocGetRootElement(document);
-        if (m_shared == nullptr || root == nullptr)
-            return;
-        // Declarations are on the root in what Word writes; any further down are found too.
-        for (xmlNodePtr node = root; node != nullptr;) {
+        for (xmlNodePtr node = root; node != nullptr && name != nullptr;) {
             // Only elements have declarations: a short text keeps its bytes where they would be.
             for (xmlNsPtr ns = node->type == XML_ELEMENT_NODE ? node->nsDef : nullptr; ns != nullptr; ns = ns->next)
-                if (ns->href != nullptr && std::strcmp(reinterpret_cast<const char*>(ns->href), kWordNamespace) == 0) {
+                if (ns->href != nullptr && ns->href != name && std::strcmp(reinterpret_cast<const char*>(ns->href), uri) == 0) {
                     m_swapped.emplace_back(ns, ns->href);
-                    ns->href = m_shared;
+                    ns->href = name;
                 }
             if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
                 node = node->children;
@@ -109,9 +103,6 @@ public:
             node = node == root ? nullptr : node->next;
         }
     }
-    ~SharedNamespace() { restore(); }
-    SharedNamespace(const SharedNamespace&) = delete;
-    SharedNamespace& operator=(const SharedNamespace&) = delete;
 
     void restore()
     {
@@ -121,8 +112,26 @@ public:
     }
 
 private:
-    const xmlChar* m_shared = nullptr;
     std::vector<std::pair<xmlNsPtr, const xmlChar*>> m_swapped;
+};
+
+// Every step of the style sheet's paths (w:pPr/w:numPr/...) compares a node's namespace with
+// the sheet's, and the WordprocessingML namespace is 60 bytes long: that comparison is a good
+// share of the transform's time. So while the sheet runs, the main part's declarations of
+// that namespace (on the root in what Word writes; any further down are found too) point at
+// the sheet's own string, and each test that passes ends on the pointer. The document's
+// strings are put back before it is freed.
+class SharedNamespace : public NamespaceSwap {
+public:
+    SharedNamespace(xmlDocPtr document, xsltStylesheetPtr sheet)
+    {
+        xmlNodePtr sheetRoot = sheet && sheet->doc ? xmlDocGetRootElement(sheet->doc) : nullptr;
+        const xmlChar* shared = nullptr;
+        for (xmlNsPtr ns = sheetRoot ? sheetRoot->nsDef : nullptr; ns != nullptr && shared == nullptr; ns = ns->next)
+            if (ns->href != nullptr && std::strcmp(reinterpret_cast<const char*>(ns->href), kWordNamespace) == 0)
+                shared = ns->href;
+        swap(xmlDocGetRootElement(document), kWordNamespace, shared);
+    }
 };
 
 // libxslt tells its instructions from the literal elements of a style sheet by comparing the
@@ -133,38 +142,12 @@ private:
 // lives: the copy is the one string of those bytes in libxslt's read-only data (none found,
 // or more than one, and nothing changes). The sheet's own strings are put back before it is
 // freed.
-class SharedXsltNamespace {
+class SharedXsltNamespace : public NamespaceSwap {
 public:
-    SharedXsltNamespace() = default;
-    SharedXsltNamespace(const SharedXsltNamespace&) = delete;
-    SharedXsltNamespace& operator=(const SharedXsltNamespace&) = delete;
-    ~SharedXsltNamespace() { restore(); }
-
     void share(xsltStylesheetPtr sheet)
     {
-        const xmlChar* own = libxsltCopy();
-        xmlNodePtr root = sheet && sheet->doc ? xmlDocGetRootElement(sheet->doc) : nullptr;
-        for (xmlNodePtr node = root; own != nullptr && node != nullptr;) {
-            for (xmlNsPtr ns = node->type == XML_ELEMENT_NODE ? node->nsDef : nullptr; ns != nullptr; ns = ns->next)
-                if (ns->href != nullptr && ns->href != own && xmlStrEqual(ns->href, XSLT_NAMESPACE)) {
-                    m_swapped.emplace_back(ns, ns->href);
-                    ns->href = own;
-                }
-            if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
-                node = node->children;
-                continue;
-            }
-            while (node != root && node->next == nullptr)
-                node = node->parent;
-            node = node == root ? nullptr : node->next;
-        }
-    }
-
-    void restore()
-    {
-        for (auto& [ns, href] : m_swapped)
-            ns->href = href;
-        m_swapped.clear();
+        if (sheet && sheet->doc)
+            swap(xmlDocGetRootElement(sheet->doc), reinterpret_cast<const char*>(XSLT_NAMESPACE), libxsltCopy());
     }
 
 private:
@@ -205,8 +188,6 @@ private:
             &search);
         return search.count == 1 ? reinterpret_cast<const xmlChar*>(search.found) : nullptr;
     }
-
-    std::vector<std::pair<xmlNsPtr, const xmlChar*>> m_swapped;
 };
 
 // Whether the sheet strips white space just as the parser can for it (XmlStreams::stripBlanks):
