@@ -490,7 +490,7 @@ def hidden_parts(d):
         return f'<w:p><w:pPr><w:pStyle w:val="{style}"/></w:pPr>{run(text, rpr)}</w:p>'
     hush = '<w:rPr><w:rStyle w:val="Hush"/></w:rPr>'
     link = '<w:rPr><w:rStyle w:val="Link"/></w:rPr>'
-    content = ("<w:p>" + run("visible ") + run("HIDDEN-WORDS direct", hide) + run("HIDDEN-WORDS spec", "<w:rPr><w:specVanish/></w:rPr>") +
+    content = ("<w:p>" + run("visible ") + run("HIDDEN-WORDS direct", hide) + run("HIDDEN-WORDS special", "<w:rPr><w:specVanish/></w:rPr>") +
                run("HIDDEN-WORDS styled", hush) + run("HIDDEN-WORDS link", link) +
                run("shown again", '<w:rPr><w:vanish w:val="0"/></w:rPr>') + "</w:p>" +
                styled("Secret", "HIDDEN-WORDS paragraph") + styled("Heading1", "HIDDEN-WORDS heading") +
