@@ -277,14 +277,6 @@ private:
     DeadlineTimer m_timer;
 };
 
-std::string attribute(xmlNodePtr node, const char* name)
-{
-    xmlChar* value = xmlGetProp(node, BAD_CAST name);
-    std::string s = value ? reinterpret_cast<char*>(value) : "";
-    xmlFree(value);
-    return s;
-}
-
 bool endsWith(const std::string& s, const char* suffix)
 {
     size_t n = std::strlen(suffix);
@@ -358,10 +350,10 @@ std::vector<Relationship> internalRelationships(xmlDocPtr doc, const std::string
             std::strcmp(reinterpret_cast<const char*>(node->ns->href), kRelationshipsNamespace) != 0 ||
             std::strcmp(reinterpret_cast<const char*>(node->name), "Relationship") != 0)
             continue;
-        std::string target = attribute(node, "Target");
-        if (attribute(node, "TargetMode") == "External" || target.empty() || hasScheme(target))
+        std::string target = plainAttribute(node, "Target");
+        if (plainAttribute(node, "TargetMode") == "External" || target.empty() || hasScheme(target))
             continue;
-        found.push_back({attribute(node, "Id"), attribute(node, "Type"), resolve(base, percentDecoded(target))});
+        found.push_back({plainAttribute(node, "Id"), plainAttribute(node, "Type"), resolve(base, percentDecoded(target))});
     }
     return found;
 }
@@ -532,7 +524,7 @@ private:
         xmlNodePtr root = doc ? xmlDocGetRootElement(doc) : nullptr;
         for (xmlNodePtr node = root ? root->children : nullptr; node != nullptr; node = node->next)
             if (node->type == XML_ELEMENT_NODE && xmlHasNsProp(node, BAD_CAST "Id", nullptr))
-                ids.push_back(attribute(node, "Id"));
+                ids.push_back(plainAttribute(node, "Id"));
         return ids;
     }
 
@@ -569,7 +561,7 @@ private:
         for (xmlNodePtr node = root ? root->children : nullptr, next; node != nullptr; node = next) {
             next = node->next;
             if (node->type == XML_ELEMENT_NODE && xmlHasNsProp(node, BAD_CAST "Id", nullptr) &&
-                !seen.insert(attribute(node, "Id")).second) {
+                !seen.insert(plainAttribute(node, "Id")).second) {
                 xmlUnlinkNode(node);
                 xmlFreeNode(node);
             }
@@ -588,7 +580,7 @@ private:
         for (xmlNodePtr node = root->children; node != nullptr; node = node->next) {
             if (node->type != XML_ELEMENT_NODE)
                 continue;
-            auto entry = files.find(attribute(node, "Id"));
+            auto entry = files.find(plainAttribute(node, "Id"));
             if (entry != files.end())
                 xmlNewNsProp(node, ns, BAD_CAST "file", BAD_CAST entry->second.c_str());
         }
@@ -624,11 +616,11 @@ private:
         for (xmlNodePtr node = root ? root->children : nullptr; node != nullptr; node = node->next) {
             if (node->type != XML_ELEMENT_NODE || std::strcmp(reinterpret_cast<const char*>(node->name), "Relationship") != 0)
                 continue;
-            const std::string target = attribute(node, "Target");
-            if (!endsWith(attribute(node, "Type"), "/relationships/hyperlink") || attribute(node, "TargetMode") != "External" ||
+            const std::string target = plainAttribute(node, "Target");
+            if (!endsWith(plainAttribute(node, "Type"), "/relationships/hyperlink") || plainAttribute(node, "TargetMode") != "External" ||
                 target.empty())
                 continue;
-            renamed[attribute(node, "Id")] = m_links.add(target);
+            renamed[plainAttribute(node, "Id")] = m_links.add(target);
         }
     }
 

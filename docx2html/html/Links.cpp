@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "docx2html/html/Output.h"
+#include "docx2html/word/WordXml.h"
 
 namespace docx2html {
 
@@ -58,14 +59,6 @@ bool allowedScheme(const std::string& url, std::initializer_list<const char*> al
     return false;
 }
 
-std::string attribute(xmlNodePtr node, const char* name)
-{
-    xmlChar* value = xmlGetProp(node, BAD_CAST name);
-    std::string s = value ? reinterpret_cast<char*>(value) : "";
-    xmlFree(value);
-    return s;
-}
-
 bool named(xmlNodePtr node, const char* name)
 {
     return xmlStrcasecmp(node->name, BAD_CAST name) == 0;
@@ -79,7 +72,7 @@ int walk(xmlNodePtr node, const std::string& images)
         if (node->type == XML_ELEMENT_NODE) {
             removed += walk(node->children, images);
             if ((named(node, "a") || named(node, "area")) && xmlHasProp(node, BAD_CAST "href") &&
-                !isSafeLink(attribute(node, "href"))) {
+                !isSafeLink(plainAttribute(node, "href"))) {
                 xmlUnsetProp(node, BAD_CAST "href");
                 ++removed;
                 if (named(node, "a") && !xmlHasProp(node, BAD_CAST "name") && !xmlHasProp(node, BAD_CAST "id")) {
@@ -94,8 +87,8 @@ int walk(xmlNodePtr node, const std::string& images)
                     xmlFreeNode(node);
                 }
             } else if (named(node, "img") && xmlHasProp(node, BAD_CAST "src") &&
-                       !isSafeImageSource(attribute(node, "src"), images)) {
-                std::string alt = attribute(node, "alt");
+                       !isSafeImageSource(plainAttribute(node, "src"), images)) {
+                std::string alt = plainAttribute(node, "alt");
                 if (!alt.empty())
                     xmlAddPrevSibling(node, xmlNewText(BAD_CAST alt.c_str()));
                 xmlUnlinkNode(node);
@@ -104,11 +97,11 @@ int walk(xmlNodePtr node, const std::string& images)
             } else if (!named(node, "a") && !named(node, "area") && !named(node, "img")) {
                 // The sheet writes addresses on these three alone; any other element's goes
                 // if it is not safe, so that every address on the page passes this check.
-                if (xmlHasProp(node, BAD_CAST "href") && !isSafeLink(attribute(node, "href"))) {
+                if (xmlHasProp(node, BAD_CAST "href") && !isSafeLink(plainAttribute(node, "href"))) {
                     xmlUnsetProp(node, BAD_CAST "href");
                     ++removed;
                 }
-                if (xmlHasProp(node, BAD_CAST "src") && !isSafeImageSource(attribute(node, "src"), images)) {
+                if (xmlHasProp(node, BAD_CAST "src") && !isSafeImageSource(plainAttribute(node, "src"), images)) {
                     xmlUnsetProp(node, BAD_CAST "src");
                     ++removed;
                 }

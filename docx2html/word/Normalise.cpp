@@ -157,12 +157,6 @@ WordTables::~WordTables() = default;
 StyleMap readStyleMap(xmlDocPtr settings)
 {
     StyleMap map;
-    auto attribute = [](xmlNodePtr node, const char* name) {
-        xmlChar* value = xmlGetProp(node, BAD_CAST name);
-        std::string s = value ? reinterpret_cast<const char*>(value) : "";
-        xmlFree(value);
-        return s;
-    };
     xmlNodePtr root = settings ? xmlDocGetRootElement(settings) : nullptr;
     for (xmlNodePtr list = root ? root->children : nullptr; list != nullptr; list = list->next) {
         if (list->type != XML_ELEMENT_NODE)
@@ -172,7 +166,7 @@ StyleMap readStyleMap(xmlDocPtr settings)
         for (xmlNodePtr s = list->children; s != nullptr && (paragraphs || runs); s = s->next) {
             if (s->type != XML_ELEMENT_NODE || std::strcmp(nameOf(s), "style") != 0 || !xmlHasProp(s, BAD_CAST "id"))
                 continue;
-            (paragraphs ? map.paragraphStyles : map.runStyles).emplace(attribute(s, "id"), attribute(s, "element"));
+            (paragraphs ? map.paragraphStyles : map.runStyles).emplace(plainAttribute(s, "id"), plainAttribute(s, "element"));
         }
     }
     return map;

@@ -54,6 +54,14 @@ bool wordAttribute(xmlNodePtr element, const char* name, std::string& value)
     return true;
 }
 
+std::string plainAttribute(xmlNodePtr element, const char* name)
+{
+    xmlChar* value = xmlGetProp(element, BAD_CAST name);
+    std::string s = value ? reinterpret_cast<const char*>(value) : "";
+    xmlFree(value);
+    return s;
+}
+
 std::string wordAttribute(xmlNodePtr element, const char* name)
 {
     std::string value;

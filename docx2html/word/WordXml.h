@@ -50,6 +50,10 @@ bool wordAttribute(xmlNodePtr element, const char* name, std::string& value);
 // @w:NAME of `element`, "" when it has none.
 std::string wordAttribute(xmlNodePtr element, const char* name);
 
+// The attribute NAME of `element` in whatever namespace, as xmlGetProp reads it: for parts and
+// trees outside WordprocessingML (relationships, wvhtml.xml, the page); "" when it has none.
+std::string plainAttribute(xmlNodePtr element, const char* name);
+
 // @w:val of `element`, as the two above.
 bool wordValue(xmlNodePtr element, std::string& value);
 std::string wordValue(xmlNodePtr element);
