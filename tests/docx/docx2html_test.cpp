@@ -430,23 +430,14 @@ TEST(Docx2Html, ErrorsLeaveNothingBehind)
     EXPECT_EQ(KavoFileNameUtf8, nullptr);
 }
 
-// Features of real documents, one small package each (fixtures/docx/real/), and what each
-// page must show: expected.tsv beside them holds one row per check (fixture, item, XPath,
-// expected string value). The rows checked are those of the features the converter handles:
-// what styles give (headings, run formatting, lists), text no reader sees, links from
-// complex fields, content controls around rows, symbols, raised and lowered text, and the
-// package forms (Strict namespaces, a main part elsewhere).
-TEST(Docx2Html, RealDocumentsShowWhatStylesAndFieldsSay)
+// The rows of a tab-separated table (fixtures/docx/real/*.tsv), each as its fields; lines
+// that are empty or start with # are left out.
+std::vector<std::vector<std::string>> tableRows(const std::string& path)
 {
-    const std::set<std::string> items = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"};
-    const std::set<std::string> packages = {"strict", "alt-main"};
-    const std::string real = kFixtures + "/real/";
-    std::ifstream table(real + "expected.tsv");
-    ASSERT_TRUE(table) << real << "expected.tsv";
-    TempDir dir;
-    std::map<std::string, std::unique_ptr<Html>> pages;
+    std::vector<std::vector<std::string>> rows;
+    std::ifstream table(path);
+    EXPECT_TRUE(table) << path;
     std::string line;
-    int checked = 0;
     while (std::getline(table, line)) {
         if (line.empty() || line[0] == '#')
             continue;
@@ -458,7 +449,27 @@ TEST(Docx2Html, RealDocumentsShowWhatStylesAndFieldsSay)
                 break;
             start = tab + 1;
         }
-        ASSERT_GE(field.size(), 4u) << line;
+        rows.push_back(std::move(field));
+    }
+    return rows;
+}
+
+// Features of real documents, one small package each (fixtures/docx/real/), and what each
+// page must show: expected.tsv beside them holds one row per check (fixture, item, XPath,
+// expected string value). The rows checked are those of the features the converter handles:
+// what styles give (headings, run formatting, lists), text no reader sees, links from
+// complex fields, content controls around rows, symbols, raised and lowered text, and the
+// package forms (Strict namespaces, a main part elsewhere).
+TEST(Docx2Html, RealDocumentsShowWhatStylesAndFieldsSay)
+{
+    const std::set<std::string> items = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"};
+    const std::set<std::string> packages = {"strict", "alt-main"};
+    const std::string real = kFixtures + "/real/";
+    TempDir dir;
+    std::map<std::string, std::unique_ptr<Html>> pages;
+    int checked = 0;
+    for (auto& field : tableRows(real + "expected.tsv")) {
+        ASSERT_GE(field.size(), 4u);
         const std::string& name = field[0];
         if (!items.count(field[1]) && !packages.count(name))
             continue;
@@ -490,32 +501,50 @@ TEST(Docx2Html, RealDocumentsShowWhatStylesAndFieldsSay)
     EXPECT_GT(checked, 0);
 }
 
-// A browser's parser moves elements that may not stand where they are (a block inside a
-// paragraph, a row outside a table body). Chromium's tree of each page must be the one
-// libxml2 read, so what old and new browsers show is what the converter meant.
-TEST_F(Converted, ChromiumBuildsTheSameTree)
+// Headless Chromium on a page: `page` loaded from disk in a window 1000 px wide, the DOM as
+// the browser has it after the page's scripts ran written to `dom` (a log beside it).
+// Returns an empty string, or what went wrong; skips the test where Chromium is missing.
+std::string chromiumDump(const std::string& page, const std::string& dom)
 {
     const char* chromium = nullptr;
     for (const char* candidate : {"/usr/bin/chromium", "/usr/bin/chromium-browser"})
         if (access(candidate, X_OK) == 0)
             chromium = candidate;
     if (chromium == nullptr)
-        GTEST_SKIP() << "chromium is not installed (Debian: chromium; ./dev test installs it)";
+        return "chromium is not installed (Debian: chromium; ./dev test installs it)";
+    // A fresh profile under the build tree for every run, removed afterwards.
+    std::string profile = KAVO_BUILD_DIR "/chromium-profile-XXXXXX";
+    if (mkdtemp(&profile[0]) == nullptr)
+        return "mkdtemp failed";
+    std::string command = std::string("timeout 60 ") + chromium +
+                          " --headless --dump-dom --disable-gpu --no-first-run --disable-background-networking"
+                          " --disable-component-update --disable-sync --window-size=1000,800 --user-data-dir='" +
+                          profile + "'" + (geteuid() == 0 ? " --no-sandbox" : "") + " 'file://" + page + "' > '" +
+                          dom + "' 2> '" + dom + ".log'";
+    int status = std::system(command.c_str());
+    std::system(("rm -rf '" + profile + "'").c_str());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return command + "\n" + readFile(dom + ".log");
+    return "";
+}
 
+#define CHROMIUM_DUMP(page, dom)                                                 \
+    do {                                                                         \
+        std::string failure = chromiumDump(page, dom);                           \
+        if (failure.find("not installed") != std::string::npos)                  \
+            GTEST_SKIP() << failure;                                             \
+        ASSERT_EQ(failure, "");                                                  \
+    } while (0)
+
+// A browser's parser moves elements that may not stand where they are (a block inside a
+// paragraph, a row outside a table body). Chromium's tree of each page must be the one
+// libxml2 read, so what old and new browsers show is what the converter meant.
+TEST_F(Converted, ChromiumBuildsTheSameTree)
+{
     for (const char* name : {"prose", "lists", "tables", "handmade"}) {
         SCOPED_TRACE(name);
-        // A fresh profile under the build tree for every run, removed afterwards.
-        std::string profile = KAVO_BUILD_DIR "/chromium-profile-XXXXXX";
-        ASSERT_NE(mkdtemp(&profile[0]), nullptr);
         const std::string dom = path(std::string(name) + ".dom");
-        std::string command = std::string("timeout 60 ") + chromium +
-                              " --headless --dump-dom --disable-gpu --no-first-run --disable-background-networking"
-                              " --disable-component-update --disable-sync --user-data-dir='" + profile + "'" +
-                              (geteuid() == 0 ? " --no-sandbox" : "") + " 'file://" + path(std::string(name) + ".html") +
-                              "' > '" + dom + "' 2> '" + dom + ".log'";
-        int status = std::system(command.c_str());
-        std::system(("rm -rf '" + profile + "'").c_str());
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << readFile(dom + ".log");
+        CHROMIUM_DUMP(path(std::string(name) + ".html"), dom);
 
         Html ours(html(name));
         Html browsers(readFile(dom));
@@ -523,6 +552,131 @@ TEST_F(Converted, ChromiumBuildsTheSameTree)
         ASSERT_GT(expected.size(), 20u);
         EXPECT_EQ(bodyOutline(browsers.doc), expected);
         EXPECT_EQ(browsers.eval("string(/html/head/title)"), ours.eval("string(/html/head/title)"));
+    }
+}
+
+// What a probe appended to a page reads in the browser, one line per query [key, property]
+// (the keys and properties of fixtures/docx/real/computed.tsv), into a <pre id="probe">.
+const char* const kProbe = R"(
+(function () {
+  function find(key) {
+    var at = key.indexOf(':'), kind = key.slice(0, at), arg = key.slice(at + 1);
+    if (kind === 'document') return document.documentElement;
+    if (kind === 'body') return document.body;
+    if (kind === 'table') return document.querySelectorAll('table')[Number(arg)] || null;
+    if (kind === 'cell')
+      return Array.prototype.find.call(document.querySelectorAll('td, th'),
+                                       function (c) { return c.textContent.trim() === arg; }) || null;
+    if (kind === 'text') {
+      var walk = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT), n;
+      while ((n = walk.nextNode()))
+        if (n.nodeValue.trim() === arg) return n.parentElement;
+    }
+    return null;
+  }
+  function value(e, property) {
+    if (!e) return '(no such element)';
+    if (property === 'compatMode') return document.compatMode;
+    var box = e.getBoundingClientRect();
+    if (property === '@width') return String(Math.round(box.width));
+    if (property === '@height') return String(Math.round(box.height));
+    if (property === '@share') {
+      var parent = e.parentElement, style = getComputedStyle(parent);
+      var inner = parent.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+      return String(Math.round(100 * box.width / inner));
+    }
+    if (property === '@thead') return e.closest('thead') ? '1' : '0';
+    if (property.indexOf('@right-of:') === 0) {
+      var other = find('cell:' + property.slice(10));
+      return other ? (box.left >= other.getBoundingClientRect().right - 1 ? '1' : '0') : '(no such element)';
+    }
+    for (var a = e; a; a = a.parentElement) {
+      var s = getComputedStyle(a);
+      if (property === '@background' && s.backgroundColor !== 'rgba(0, 0, 0, 0)') return s.backgroundColor;
+      if (property === '@columns' && s.columnCount !== 'auto') return s.columnCount + ' ' + s.columnGap;
+      if (property.charAt(0) !== '@') return s.getPropertyValue(property);
+    }
+    return property === '@background' ? 'none' : 'auto';
+  }
+  var pre = document.createElement('pre');
+  pre.id = 'probe';
+  pre.textContent = QUERIES.map(function (q) { return value(find(q[0]), q[1]); }).join('\n');
+  document.body.appendChild(pre);
+})();
+)";
+
+// A string as a JavaScript string literal.
+std::string jsString(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\' || c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+// N±D as a number and its tolerance; false for any other text.
+bool numberWithin(const std::string& expected, double& number, double& tolerance)
+{
+    const std::string plusMinus = "\xC2\xB1";
+    size_t at = expected.find(plusMinus);
+    if (at == std::string::npos)
+        return false;
+    number = std::atof(expected.substr(0, at).c_str());
+    tolerance = std::atof(expected.substr(at + plusMinus.size()).c_str());
+    return true;
+}
+
+// The look of the rule fixtures in a browser: each page of fixtures/docx/real/ that
+// computed.tsv names, converted and opened in Chromium with a probe that reads the computed
+// style, box or place of the element each row names.
+TEST(Docx2Html, RealDocumentsLookAsWordDrawsThem)
+{
+    const std::string real = kFixtures + "/real/";
+    std::map<std::string, std::vector<std::vector<std::string>>> rows;
+    for (auto& field : tableRows(real + "computed.tsv")) {
+        ASSERT_GE(field.size(), 4u);
+        rows[field[0]].push_back(field);
+    }
+    ASSERT_FALSE(rows.empty());
+    TempDir dir;
+    for (const auto& [name, checks] : rows) {
+        SCOPED_TRACE(name);
+        const std::string page = dir.path(name + ".html");
+        ASSERT_NO_THROW(docx2html::convert(real + name + "/" + name + ".docx", page));
+        std::string queries = "[";
+        for (const auto& check : checks)
+            queries += (queries.size() > 1 ? ", [" : "[") + jsString(check[1]) + ", " + jsString(check[2]) + "]";
+        queries += "]";
+        std::string probe = kProbe;
+        probe.replace(probe.find("QUERIES"), 7, queries);
+        {
+            std::ofstream out(page, std::ios::app);
+            out << "<script>" << probe << "</script>\n";
+        }
+        const std::string dom = dir.path(name + ".dom");
+        CHROMIUM_DUMP(page, dom);
+        Html shown(readFile(dom));
+        std::vector<std::string> values;
+        std::istringstream lines(shown.eval("string(//pre[@id = 'probe'])"));
+        for (std::string value; std::getline(lines, value);)
+            values.push_back(value);
+        ASSERT_EQ(values.size(), checks.size()) << readFile(dom);
+        for (size_t i = 0; i < checks.size(); ++i) {
+            const auto& check = checks[i];
+            const std::string where = check[1] + " " + check[2] + (check.size() > 4 ? " (" + check[4] + ")" : "");
+            double number, tolerance;
+            if (numberWithin(check[3], number, tolerance))
+                EXPECT_NEAR(std::atof(values[i].c_str()), number, tolerance) << where << ": " << values[i];
+            else
+                EXPECT_EQ(values[i], check[3]) << where;
+        }
     }
 }
 
