@@ -189,9 +189,9 @@ std::vector<Shape> shapes()
                                                      "\"/><w:bookmarkEnd w:id=\"" + id + "\"/>";
                                           }) +
                          p("after"),
-                     {{"count(/html/body/p[. = 'after']/a[@name])", "1600"},
-                      {"string(/html/body/p[. = 'after']/a[1600]/@name)", "mark1599"},
-                      {"count(/html/body/a)", "0"}}});
+                     {{"count(/html/body/p[. = 'after']/span[@id])", "1600"},
+                      {"string(/html/body/p[. = 'after']/span[1600]/@id)", "mark1599"},
+                      {"count(/html/body/span)", "0"}}});
 
     table.push_back({"a table of 3000 rows",
                      "<w:tbl>" +
