@@ -1,8 +1,11 @@
 <?xml version="1.0" encoding="UTF-8"?>
 <!--
   docx2html_ie.xslt: the main part of a DOCX package (word/document.xml) to
-  one HTML 4.01 Transitional page that old browsers render: no script, CSS 2
-  only, presentational inline tags, tables with cellpadding and CSS borders.
+  one HTML5 page, rendered in standards mode: no script, the look in CSS
+  (the head's style sheet from wvhtml.xml and style attributes from the
+  document's values), Word's run formatting as b, i, u, s, sup and sub.
+  The kavo host writes the page's <!DOCTYPE html> (xsl:output has none to
+  give); the sheet writes <meta charset="utf-8"> first in the head.
 
   Input    word/document.xml, WordprocessingML.
   Settings wvhtml.xml, loaded with document('wvhtml.xml') and so resolved
@@ -44,14 +47,21 @@
                     <tbody>; gridSpan as colspan, vMerge as rowspan, cell
                     shading as bgcolor, nested tables in their cells
     links           external through the relationships, internal to
-                    bookmarks (<a name>); HYPERLINK fields the same
+                    bookmarks (an empty <span id> where each stands);
+                    HYPERLINK fields the same
     notes           footnote and endnote references as superscript links to
-                    numbered notes at the end of the page, which link back
+                    numbered notes at the end of the page, which link back;
+                    each link carries its anchor as its id
     comments        [1] marks linking to the comments at the end of the page
                     (div.comments), each with its author and a link back
     header, footer  the first section's default header and footer as
                     div.header at the top of the page and div.footer at the
                     bottom
+    the page        the body as wide as the first section's text (max-width:
+                    w:pgSz/@w:w less w:pgMar/@w:left and @w:right), on the
+                    page colour (w:background/@w:color); in a document of
+                    one section, text columns (w:cols) as column-count and
+                    column-gap on div.section around the content
     math            linear text in span.math: (a)/(b), sup and sub, √(x)
     direction       dir="rtl" on right-to-left paragraphs and runs
     images          <img> with the alt text of the drawing (or VML shape)
@@ -1158,7 +1168,7 @@
        comments': fn, en or cm and a number (endnotes count i, ii, iii), with
        ref before the number for the mark in the text (fn1, fnref1, eni,
        enrefii, cm3, cmref3). A bookmark named like one of those in any case
-       (old browsers match anchors without case), or with the prefix bm-,
+       (browsers once matched anchors without case), or with the prefix bm-,
        which Word's names never have (letters, digits and _), gets bm-
        before its name; its links get it too. So no bookmark takes a name of
        the page's own, and no two names the page writes are the same where
