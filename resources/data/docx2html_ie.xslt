@@ -1212,8 +1212,10 @@
         </xsl:choose>
       </xsl:if>
     </xsl:variable>
+    <!-- A link inside another (Word nests them, HTML may not) keeps its text
+         inside the outer one. -->
     <xsl:choose>
-      <xsl:when test="$href != ''">
+      <xsl:when test="$href != '' and not(ancestor::w:hyperlink or ancestor::w:fldSimple[starts-with(normalize-space(@w:instr), 'HYPERLINK ')])">
         <a href="{$href}">
           <xsl:if test="string(@w:tooltip) != ''">
             <xsl:attribute name="title"><xsl:value-of select="@w:tooltip"/></xsl:attribute>
@@ -1233,7 +1235,8 @@
     <xsl:variable name="instr" select="normalize-space(@w:instr)"/>
     <xsl:variable name="quoted" select="substring-before(substring-after($instr, '&quot;'), '&quot;')"/>
     <xsl:choose>
-      <xsl:when test="starts-with($instr, 'HYPERLINK ') and $quoted != ''">
+      <xsl:when test="starts-with($instr, 'HYPERLINK ') and $quoted != ''
+                      and not(ancestor::w:hyperlink or ancestor::w:fldSimple[starts-with(normalize-space(@w:instr), 'HYPERLINK ')])">
         <a>
           <xsl:attribute name="href">
             <xsl:choose>

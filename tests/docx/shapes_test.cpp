@@ -295,6 +295,19 @@ std::vector<Shape> shapes()
                       {"count(//span/node())", "0"},
                       {"count(//@id)", "1"},
                       {"count(//@name)", "0"}}});
+    // A link nested in another, as Word lets them nest: the inner one's text stays in the
+    // outer link, as HTML has no link inside a link.
+    table.push_back({"links inside links",
+                     "<w:p><w:hyperlink w:anchor=\"x\"><w:r><w:t>outer </w:t></w:r><w:hyperlink w:anchor=\"y\"><w:r>"
+                     "<w:t>inner</w:t></w:r></w:hyperlink></w:hyperlink><w:fldSimple w:instr=\"HYPERLINK \\l &quot;x&quot;\">"
+                     "<w:hyperlink w:anchor=\"y\"><w:r><w:t>field</w:t></w:r></w:hyperlink></w:fldSimple>"
+                     "<w:bookmarkStart w:id=\"1\" w:name=\"x\"/><w:bookmarkEnd w:id=\"1\"/></w:p>",
+                     {{"count(//a)", "2"},
+                      {"count(//a//a)", "0"},
+                      {"string(//a[1])", "outer inner"},
+                      {"string(//a[1]/@href)", "#x"},
+                      {"string(//a[2])", "field"},
+                      {"string(//a[2]/@href)", "#x"}}});
     // Math text keeps its white space as w:t does; the indentation around it goes.
     table.push_back({"white space in math text",
                      "<w:p>\n  <m:oMath xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\">\n"
