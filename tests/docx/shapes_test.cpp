@@ -11,6 +11,8 @@
 #include <libxml/HTMLtree.h>
 #include <zip.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -148,6 +150,20 @@ struct Shape {
     std::string body;
     std::vector<Expectation> page;  // XPath on the page and its value
 };
+
+// With KAVO_SHAPE_PAGES naming a folder, each page these tests make is kept there as
+// TEST-CASE.html, for the HTML5 check (tests/html/validate_pages.sh) to read.
+void keepPage(const std::string& test, const std::string& name, const std::string& html)
+{
+    const char* folder = std::getenv("KAVO_SHAPE_PAGES");
+    if (folder == nullptr || *folder == '\0')
+        return;
+    std::string file = test + "-" + name;
+    for (char& c : file)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-')
+            c = '_';
+    std::ofstream(std::string(folder) + "/" + file + ".html", std::ios::binary) << html;
+}
 
 std::string repeat(int n, const std::function<std::string(int)>& each)
 {
@@ -329,6 +345,7 @@ TEST(DocumentShapes, ConvertAndShowTheirShape)
         try {
             docx2html::convert(input, dir.path("shape.html"));
             html = readFile(dir.path("shape.html"));
+            keepPage("shape", shape.name, html);
         } catch (const docx2html::Error& e) {
             ADD_FAILURE() << e.what();
             continue;
@@ -413,6 +430,7 @@ TEST(DocumentShapes, PageTakesTheSectionsWidthColourAndColumns)
         try {
             docx2html::convert(input, dir.path("page.html"));
             html = readFile(dir.path("page.html"));
+            keepPage("page", c.name, html);
         } catch (const docx2html::Error& e) {
             ADD_FAILURE() << e.what();
             continue;
@@ -729,6 +747,7 @@ TEST(DocumentShapes, CellBordersAsWordResolvesThem)
         try {
             docx2html::convert(input, dir.path("borders.html"));
             html = readFile(dir.path("borders.html"));
+            keepPage("borders", c.name, html);
         } catch (const docx2html::Error& e) {
             ADD_FAILURE() << e.what();
             continue;
