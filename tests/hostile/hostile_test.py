@@ -674,6 +674,15 @@ def attribute_faults(d, page, err):
     return faults
 
 
+def page_parts(d):
+    """The page's width, colour and text columns from values that carry CSS of their own."""
+    section = (f'<w:sectPr><w:pgSz w:w="12240;background:{BEACON}" w:h="15840"/><w:pgMar w:left="1440/*x*/" w:right="1e999"/>'
+               f'<w:cols w:num="2;x:{BEACON}" w:space="720;background:{BEACON}"/></w:sectPr>')
+    main = (f'<?xml version="1.0"?><w:document xmlns:w="{W}" xmlns:r="{R}">'
+            f'<w:background w:color="FF0000;background-image:{BEACON}"/><w:body>{para("paged")}{section}</w:body></w:document>')
+    return [("word/document.xml", main)]
+
+
 def border_parts(d):
     """Cell borders whose style, width and colour carry CSS of their own, in the cell's own
     borders, the table's and a table style's."""
@@ -1005,6 +1014,7 @@ CASES = [
     Case("css-values", doc(css_parts), 0, page=[r'<span style="color: #1F4E79; font-size: 10\.5pt;">kept</span>', r"indented", r"cell"],
          check=css_faults),
     Case("attribute-values", doc(attribute_parts), 0, page=[r"styled", r"tip", r'<img '], check=attribute_faults),
+    Case("page-values", doc(page_parts), 0, page=[r"<body>", r"paged"], no_page=[r"column-", r"max-width"], check=css_faults),
     Case("border-values", doc(border_parts), 0, page=[r'border(-top)?: 0\.25pt solid #000000', r"bordered"], check=css_faults),
     Case("anchor-ids", doc(anchor_parts), 0, page=[r"the footnote", r"the endnote", r"the comment"], check=anchor_faults),
     # 10. The time bound.
