@@ -840,11 +840,11 @@ DocPtr transform(Conversion& c, Package& package, Parsed& parsed, bool pictures)
 // file `out` as it is made, within the page's cap, then the page and its pictures moved into
 // place (or, with `handOver`, left to the caller to move). Once it is there, the page's tree is left to the exit when the trees are; the
 // caller frees it otherwise.
-void writePage(Conversion& c, FilePtr out, DocPtr& page, xsltStylesheetPtr sheet, FinishedFiles* handOver)
+void writePage(Conversion& c, FilePtr out, DocPtr& page, FinishedFiles* handOver)
 {
     bool overflowed = false;
     xmlOutputBufferPtr buffer = kaOutputBuffer(out.get(), c.limits.maxPageBytes, &overflowed);
-    int saved = buffer ? xsltSaveResultTo(buffer, page.get(), sheet) : -1;
+    int saved = buffer ? savePage(buffer, page.get()) : -1;
     int error = errno;
     if (buffer && buffer->error != 0)
         saved = -1;
@@ -897,7 +897,7 @@ void convert(const std::string& input, const std::string& output, const Limits& 
     t.transform = since(start);
 
     start = Clock::now();
-    writePage(c, std::move(out), page, parsed->sheet, handOver);
+    writePage(c, std::move(out), page, handOver);
     t.write += since(start);
 }
 

@@ -9,12 +9,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <libxml/HTMLtree.h>
+#include <libxml/xmlIO.h>
+
 #include "kavo/kavo.h"
 #include "docx2html/Common.h"
 #include "docx2html/package/Images.h"
 #include "docx2html/html/Signals.h"
 
 namespace docx2html {
+
+int savePage(xmlOutputBufferPtr buffer, xmlDocPtr page)
+{
+    xmlOutputBufferWriteString(buffer, "<!DOCTYPE html>\n");
+    htmlDocContentDumpFormatOutput(buffer, page, nullptr, 0);
+    return xmlOutputBufferFlush(buffer) < 0 || buffer->error != 0 ? -1 : 0;
+}
 
 namespace {
 

@@ -12,9 +12,18 @@
 #include <string>
 #include <vector>
 
+#include <libxml/tree.h>
+
 #include "docx2html/html/Signals.h"
 
 namespace docx2html {
+
+// The page as HTML5 into `buffer`: <!DOCTYPE html>, which libxslt's html output method has no
+// form for, then the transform's result as libxml2's HTML serialiser writes it, its UTF-8 as
+// it stands (the buffer has no encoder). Not xsltSaveResultTo: that first adds a
+// <meta http-equiv="Content-Type"> to the head, beside the style sheet's own <meta charset>.
+// Returns -1 when a write failed, else 0.
+int savePage(xmlOutputBufferPtr buffer, xmlDocPtr page);
 
 // What a conversion of `page` (pictures in `folder`) that was killed outright (SIGKILL, a
 // crash) leaves behind, taken away: its temporary page (page.tmp-XXXXXXXXXXXX), its

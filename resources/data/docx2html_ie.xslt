@@ -1,8 +1,11 @@
 <?xml version="1.0" encoding="UTF-8"?>
 <!--
   docx2html_ie.xslt: the main part of a DOCX package (word/document.xml) to
-  one HTML 4.01 Transitional page that old browsers render: no script, CSS 2
-  only, presentational inline tags, tables with cellpadding and CSS borders.
+  one HTML5 page, rendered in standards mode: no script, the look in CSS
+  (the head's style sheet from wvhtml.xml and style attributes from the
+  document's values), Word's run formatting as b, i, u, s, sup and sub.
+  The kavo host writes the page's <!DOCTYPE html> (xsl:output has none to
+  give); the sheet writes <meta charset="utf-8"> first in the head.
 
   Input    word/document.xml, WordprocessingML.
   Settings wvhtml.xml, loaded with document('wvhtml.xml') and so resolved
@@ -44,14 +47,21 @@
                     <tbody>; gridSpan as colspan, vMerge as rowspan, cell
                     shading as bgcolor, nested tables in their cells
     links           external through the relationships, internal to
-                    bookmarks (<a name>); HYPERLINK fields the same
+                    bookmarks (an empty <span id> where each stands);
+                    HYPERLINK fields the same
     notes           footnote and endnote references as superscript links to
-                    numbered notes at the end of the page, which link back
+                    numbered notes at the end of the page, which link back;
+                    each link carries its anchor as its id
     comments        [1] marks linking to the comments at the end of the page
                     (div.comments), each with its author and a link back
     header, footer  the first section's default header and footer as
                     div.header at the top of the page and div.footer at the
                     bottom
+    the page        the body as wide as the first section's text (max-width:
+                    w:pgSz/@w:w less w:pgMar/@w:left and @w:right), on the
+                    page colour (w:background/@w:color); in a document of
+                    one section, text columns (w:cols) as column-count and
+                    column-gap on div.section around the content
     math            linear text in span.math: (a)/(b), sup and sub, √(x)
     direction       dir="rtl" on right-to-left paragraphs and runs
     images          <img> with the alt text of the drawing (or VML shape)
@@ -104,9 +114,10 @@
   <!-- indent="no": the HTML serialiser would otherwise put line breaks
        between inline tags inside headings, which shows as extra spaces.
        Line breaks between blocks are written by hand below. -->
-  <xsl:output method="html" version="4.01" encoding="UTF-8" indent="no"
-      doctype-public="-//W3C//DTD HTML 4.01 Transitional//EN"
-      doctype-system="http://www.w3.org/TR/html4/loose.dtd"/>
+  <!-- No version and no doctype: libxslt then makes the page without a
+       DTD node, and the host writes HTML5's <!DOCTYPE html> before it
+       (docx2html/html/Convert.cpp), which the html method has no form for. -->
+  <xsl:output method="html" encoding="UTF-8" indent="no"/>
 
   <!-- Indentation between elements is not text. Only w:t carries text in a
        document, and there a run of spaces matters even without
@@ -228,12 +239,16 @@
       </xsl:call-template>
       <xsl:value-of select="$nl"/>
       <head>
+        <xsl:value-of select="$nl"/>
+        <meta charset="utf-8"/>
         <xsl:for-each select="$page/head/*">
           <xsl:value-of select="$nl"/>
           <xsl:choose>
             <xsl:when test="self::title">
               <title><xsl:value-of select="$page-title"/></title>
             </xsl:when>
+            <!-- The page's encoding is the sheet's, declared once above. -->
+            <xsl:when test="self::meta[@charset or @http-equiv]"/>
             <xsl:otherwise>
               <xsl:copy-of select="."/>
             </xsl:otherwise>
@@ -247,12 +262,27 @@
       </head>
       <xsl:value-of select="$nl"/>
       <body>
+        <xsl:call-template name="body-style"/>
         <xsl:value-of select="$nl"/>
         <xsl:call-template name="running">
           <xsl:with-param name="reference" select="($first-section/w:headerReference[$title-page and @w:type = 'first'] | $first-section/w:headerReference[not($title-page) and (@w:type = 'default' or not(@w:type))])[1]"/>
           <xsl:with-param name="class" select="'header'"/>
         </xsl:call-template>
-        <xsl:apply-templates/>
+        <xsl:variable name="columns">
+          <xsl:call-template name="section-columns"/>
+        </xsl:variable>
+        <xsl:choose>
+          <xsl:when test="string($columns) != ''">
+            <div class="section" style="{normalize-space($columns)}">
+              <xsl:value-of select="$nl"/>
+              <xsl:apply-templates/>
+            </div>
+            <xsl:value-of select="$nl"/>
+          </xsl:when>
+          <xsl:otherwise>
+            <xsl:apply-templates/>
+          </xsl:otherwise>
+        </xsl:choose>
         <xsl:call-template name="notes">
           <xsl:with-param name="references" select="$footnote-references"/>
           <xsl:with-param name="part" select="$footnotes"/>
@@ -271,6 +301,59 @@
       </body>
       <xsl:value-of select="$nl"/>
     </html>
+  </xsl:template>
+
+  <!-- The body as wide as the first section's text: its page width less its
+       left and right margins (w:pgSz, w:pgMar, twentieths of a point), as
+       max-width in points, where the page is 1 to 31680 twips wide (Word's
+       largest page is 22 inches) and the text keeps some width; and the
+       document's page colour (w:background/@w:color; a theme colour is the
+       host's to make explicit there) as its background. The first section
+       is the one the page's header and footer come from: the page shows
+       what the document's first page shows. -->
+  <xsl:template name="body-style">
+    <xsl:variable name="page-width" select="number($first-section/w:pgSz/@w:w)"/>
+    <xsl:variable name="left" select="number(concat('0', $first-section/w:pgMar/@w:left))"/>
+    <xsl:variable name="right" select="number(concat('0', $first-section/w:pgMar/@w:right))"/>
+    <xsl:variable name="text-width" select="$page-width - $left - $right"/>
+    <xsl:variable name="css">
+      <xsl:if test="$page-width &gt;= 1 and $page-width &lt;= 31680 and $text-width &gt;= 20">
+        <xsl:call-template name="css-length">
+          <xsl:with-param name="property" select="'max-width'"/>
+          <xsl:with-param name="value" select="round($text-width div 2) div 10"/>
+        </xsl:call-template>
+      </xsl:if>
+      <xsl:if test="/w:document/w:background/@w:color">
+        <xsl:call-template name="css-colour">
+          <xsl:with-param name="property" select="'background-color'"/>
+          <xsl:with-param name="value" select="string(/w:document/w:background/@w:color)"/>
+        </xsl:call-template>
+      </xsl:if>
+    </xsl:variable>
+    <xsl:if test="$css != ''">
+      <xsl:attribute name="style"><xsl:value-of select="normalize-space($css)"/></xsl:attribute>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- The CSS of the section's text columns (w:cols with w:num from 2 to
+       45, Word's most, and w:space between them, twips, 720 when it is not
+       given), for the document's content. Only a document of one section
+       gets them: where a paragraph's w:sectPr ends a section, the extent of
+       each section is not marked for the sheet, and finding it would walk
+       the body's siblings for every paragraph. -->
+  <xsl:template name="section-columns">
+    <xsl:variable name="cols" select="$first-section[parent::w:body]/w:cols"/>
+    <xsl:variable name="count" select="number($cols/@w:num)"/>
+    <xsl:if test="$count &gt;= 2 and $count &lt;= 45 and floor($count) = $count">
+      <xsl:variable name="space" select="number(concat(substring('720', 1, 3 * not($cols/@w:space)), $cols/@w:space))"/>
+      <xsl:value-of select="concat('column-count: ', $count, '; ')"/>
+      <xsl:if test="$space &gt;= 0 and $space &lt;= 31680">
+        <xsl:call-template name="css-length">
+          <xsl:with-param name="property" select="'column-gap'"/>
+          <xsl:with-param name="value" select="round($space div 2) div 10"/>
+        </xsl:call-template>
+      </xsl:if>
+    </xsl:if>
   </xsl:template>
 
   <!-- Only the body is content; w:background and the like are not. -->
@@ -463,7 +546,7 @@
   </xsl:template>
 
   <!-- Bookmarks Word puts between paragraphs belong to the paragraph that
-       follows them; they are written inside it, as <a name>. Context: the
+       follows them; they are written inside it, at its start. Context: the
        paragraph. -->
   <xsl:template name="leading-anchors">
     <xsl:call-template name="each">
@@ -486,15 +569,19 @@
     </xsl:choose>
   </xsl:template>
 
+  <!-- A bookmark is an empty span with the bookmark's id where it stands: a
+       span may stand wherever text may, inside a link too, where an <a>
+       may not. A name that cannot be an id (one with white space, which
+       Word's names never have) marks nothing. -->
   <xsl:template match="w:bookmarkStart" mode="anchor">
-    <xsl:if test="string(@w:name) != '' and @w:name != '_GoBack'">
-      <a>
-        <xsl:attribute name="name">
+    <xsl:if test="string(@w:name) != '' and @w:name != '_GoBack' and translate(@w:name, ' &#9;&#10;&#13;', '') = @w:name">
+      <span>
+        <xsl:attribute name="id">
           <xsl:call-template name="anchor-name">
             <xsl:with-param name="name" select="string(@w:name)"/>
           </xsl:call-template>
         </xsl:attribute>
-      </a>
+      </span>
     </xsl:if>
   </xsl:template>
 
@@ -1081,7 +1168,7 @@
        comments': fn, en or cm and a number (endnotes count i, ii, iii), with
        ref before the number for the mark in the text (fn1, fnref1, eni,
        enrefii, cm3, cmref3). A bookmark named like one of those in any case
-       (old browsers match anchors without case), or with the prefix bm-,
+       (browsers once matched anchors without case), or with the prefix bm-,
        which Word's names never have (letters, digits and _), gets bm-
        before its name; its links get it too. So no bookmark takes a name of
        the page's own, and no two names the page writes are the same where
@@ -1125,8 +1212,10 @@
         </xsl:choose>
       </xsl:if>
     </xsl:variable>
+    <!-- A link inside another (Word nests them, HTML may not) keeps its text
+         inside the outer one. -->
     <xsl:choose>
-      <xsl:when test="$href != ''">
+      <xsl:when test="$href != '' and not(ancestor::w:hyperlink or ancestor::w:fldSimple[starts-with(normalize-space(@w:instr), 'HYPERLINK ')])">
         <a href="{$href}">
           <xsl:if test="string(@w:tooltip) != ''">
             <xsl:attribute name="title"><xsl:value-of select="@w:tooltip"/></xsl:attribute>
@@ -1146,7 +1235,8 @@
     <xsl:variable name="instr" select="normalize-space(@w:instr)"/>
     <xsl:variable name="quoted" select="substring-before(substring-after($instr, '&quot;'), '&quot;')"/>
     <xsl:choose>
-      <xsl:when test="starts-with($instr, 'HYPERLINK ') and $quoted != ''">
+      <xsl:when test="starts-with($instr, 'HYPERLINK ') and $quoted != ''
+                      and not(ancestor::w:hyperlink or ancestor::w:fldSimple[starts-with(normalize-space(@w:instr), 'HYPERLINK ')])">
         <a>
           <xsl:attribute name="href">
             <xsl:choose>
@@ -1462,7 +1552,7 @@
       </xsl:call-template>
     </xsl:variable>
     <!-- A later reference to the same note links to it; the note links back to the first. -->
-    <sup><a><xsl:if test="not(@kavo:again)"><xsl:attribute name="name"><xsl:value-of select="concat($kind, 'ref', $number)"/></xsl:attribute></xsl:if><xsl:attribute name="href"><xsl:value-of select="concat('#', $kind, $number)"/></xsl:attribute><xsl:value-of select="$number"/></a></sup>
+    <sup><a><xsl:if test="not(@kavo:again)"><xsl:attribute name="id"><xsl:value-of select="concat($kind, 'ref', $number)"/></xsl:attribute></xsl:if><xsl:attribute name="href"><xsl:value-of select="concat('#', $kind, $number)"/></xsl:attribute><xsl:value-of select="$number"/></a></sup>
   </xsl:template>
 
   <!-- Footnotes count 1, 2, 3; endnotes i, ii, iii, as Word numbers them. -->
@@ -1503,7 +1593,7 @@
             </xsl:call-template>
           </xsl:variable>
           <xsl:variable name="mark">
-            <a name="{$kind}{$number}" href="#{$kind}ref{$number}"><xsl:value-of select="$number"/></a>
+            <a id="{$kind}{$number}" href="#{$kind}ref{$number}"><xsl:value-of select="$number"/></a>
           </xsl:variable>
           <div class="note">
             <xsl:for-each select="$part">
@@ -1577,7 +1667,7 @@
       </xsl:choose>
     </xsl:variable>
     <xsl:if test="$comments/w:comment">
-      <sup><a><xsl:if test="not(@kavo:again)"><xsl:attribute name="name"><xsl:value-of select="concat('cmref', $number)"/></xsl:attribute></xsl:if><xsl:attribute name="href"><xsl:value-of select="concat('#cm', $number)"/></xsl:attribute>[<xsl:value-of select="$number"/>]</a></sup>
+      <sup><a><xsl:if test="not(@kavo:again)"><xsl:attribute name="id"><xsl:value-of select="concat('cmref', $number)"/></xsl:attribute></xsl:if><xsl:attribute name="href"><xsl:value-of select="concat('#cm', $number)"/></xsl:attribute>[<xsl:value-of select="$number"/>]</a></sup>
     </xsl:if>
   </xsl:template>
 
@@ -1598,7 +1688,7 @@
             <xsl:for-each select="$comments">
              <xsl:for-each select="key('note', $id)[1]">
               <xsl:variable name="mark">
-                <a name="cm{$number}" href="#cmref{$number}">[<xsl:value-of select="$number"/>]</a>
+                <a id="cm{$number}" href="#cmref{$number}">[<xsl:value-of select="$number"/>]</a>
                 <xsl:text> </xsl:text>
                 <xsl:if test="normalize-space(@w:author) != ''">
                   <span class="author"><xsl:value-of select="@w:author"/></span>

@@ -80,7 +80,7 @@ struct Html {
 // and children in brackets. Text is left out: browsers and libxml2 differ in white space.
 void outline(xmlNodePtr node, std::string& out)
 {
-    static const char* const kept[] = {"colspan", "rowspan", "href", "name", "start", "type", "src", "class"};
+    static const char* const kept[] = {"colspan", "rowspan", "href", "id", "start", "type", "src", "class"};
     for (xmlNodePtr n = node->children; n; n = n->next) {
         if (n->type != XML_ELEMENT_NODE)
             continue;
@@ -298,18 +298,18 @@ TEST_F(Converted, LinksAndNotesReachTheirTargets)
     for (const char* name : {"prose", "lists", "tables", "handmade"}) {
         SCOPED_TRACE(name);
         Html page(html(name));
-        EXPECT_EQ(page.eval("count(//a[starts-with(@href, '#')][not(//a/@name = substring(@href, 2))])"), "0");
+        EXPECT_EQ(page.eval("count(//a[starts-with(@href, '#')][not(//@id = substring(@href, 2))])"), "0");
     }
     Html prose(html("prose"));
     expectAll(prose.doc, {
         {"string(//a[. = 'link outside']/@href)", "https://example.org/search?q=a&b=c"},
         {"string(//a[. = 'link back']/@href)", "#first"},
-        {"count(//h1/a[@name = 'first'])", "1"},
+        {"count(//h1/span[@id = 'first'])", "1"},
         {"count(//sup/a[starts-with(@href, '#fn')])", "2"},
-        {"string(//sup/a[@name = 'fnref2']/@href)", "#fn2"},
-        {"string(//div[@class='footnotes']//p[a[@name = 'fn1']])", "1 The first note, with bold in it."},
-        {"string(//a[@name = 'fn1']/@href)", "#fnref1"},
-        {"string(//div[@class='footnotes']//p[a[@name = 'fn1']]/b)", "bold"},
+        {"string(//sup/a[@id = 'fnref2']/@href)", "#fn2"},
+        {"string(//div[@class='footnotes']//p[a[@id = 'fn1']])", "1 The first note, with bold in it."},
+        {"string(//a[@id = 'fn1']/@href)", "#fnref1"},
+        {"string(//div[@class='footnotes']//p[a[@id = 'fn1']]/b)", "bold"},
     });
     Html page(html("handmade"));
     expectAll(page.doc, {
@@ -318,7 +318,7 @@ TEST_F(Converted, LinksAndNotesReachTheirTargets)
         {"string(//a[. = 'field link']/@href)", "https://example.org/field"},
         {"string(//a[. = 'field to bookmark']/@href)", "#target"},
         {"string(//a[. = 'link to bookmark']/@href)", "#target"},
-        {"string(//p[a[@name = 'target']])", "Bookmarked paragraph"},
+        {"string(//p[span[@id = 'target']])", "Bookmarked paragraph"},
         // Endnotes count i, ii in the order of their references, whatever their ids.
         {"normalize-space(//div[@class='endnotes']/div[1])", "i The second endnote, referenced first."},
         {"string(//div[@class='endnotes']/div[2]/p[2])", "Its second paragraph."},
@@ -538,13 +538,22 @@ std::string chromiumDump(const std::string& page, const std::string& dom)
 
 // A browser's parser moves elements that may not stand where they are (a block inside a
 // paragraph, a row outside a table body). Chromium's tree of each page must be the one
-// libxml2 read, so what old and new browsers show is what the converter meant.
+// libxml2 read, so what browsers show is what the converter meant, and Chromium renders the
+// page in standards mode (document.compatMode), as HTML5's doctype asks.
 TEST_F(Converted, ChromiumBuildsTheSameTree)
 {
     for (const char* name : {"prose", "lists", "tables", "handmade"}) {
         SCOPED_TRACE(name);
         const std::string dom = path(std::string(name) + ".dom");
-        CHROMIUM_DUMP(path(std::string(name) + ".html"), dom);
+        // The page with a script after it that notes the mode Chromium renders it in on the
+        // root and takes itself out again: the doctype alone decides standards mode, and the
+        // body's tree stays the page's own.
+        const std::string shown = path(std::string(name) + ".shown.html");
+        std::ofstream(shown, std::ios::binary)
+            << html(name)
+            << "<script>document.documentElement.setAttribute('data-mode', document.compatMode);"
+               " document.currentScript.remove();</script>\n";
+        CHROMIUM_DUMP(shown, dom);
 
         Html ours(html(name));
         Html browsers(readFile(dom));
@@ -552,6 +561,7 @@ TEST_F(Converted, ChromiumBuildsTheSameTree)
         ASSERT_GT(expected.size(), 20u);
         EXPECT_EQ(bodyOutline(browsers.doc), expected);
         EXPECT_EQ(browsers.eval("string(/html/head/title)"), ours.eval("string(/html/head/title)"));
+        EXPECT_EQ(browsers.eval("string(/html/@data-mode)"), "CSS1Compat") << "standards mode";
     }
 }
 
@@ -561,7 +571,6 @@ const char* const kProbe = R"(
 (function () {
   function find(key) {
     var at = key.indexOf(':'), kind = key.slice(0, at), arg = key.slice(at + 1);
-    if (kind === 'document') return document.documentElement;
     if (kind === 'body') return document.body;
     if (kind === 'table') return document.querySelectorAll('table')[Number(arg)] || null;
     if (kind === 'cell')
@@ -576,7 +585,6 @@ const char* const kProbe = R"(
   }
   function value(e, property) {
     if (!e) return '(no such element)';
-    if (property === 'compatMode') return document.compatMode;
     var box = e.getBoundingClientRect();
     if (property === '@width') return String(Math.round(box.width));
     if (property === '@height') return String(Math.round(box.height));

@@ -11,6 +11,8 @@
 #include <libxml/HTMLtree.h>
 #include <zip.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -149,6 +151,20 @@ struct Shape {
     std::vector<Expectation> page;  // XPath on the page and its value
 };
 
+// With KAVO_SHAPE_PAGES naming a folder, each page these tests make is kept there as
+// TEST-CASE.html, for the HTML5 check (tests/html/validate_pages.sh) to read.
+void keepPage(const std::string& test, const std::string& name, const std::string& html)
+{
+    const char* folder = std::getenv("KAVO_SHAPE_PAGES");
+    if (folder == nullptr || *folder == '\0')
+        return;
+    std::string file = test + "-" + name;
+    for (char& c : file)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-')
+            c = '_';
+    std::ofstream(std::string(folder) + "/" + file + ".html", std::ios::binary) << html;
+}
+
 std::string repeat(int n, const std::function<std::string(int)>& each)
 {
     std::string s;
@@ -189,9 +205,9 @@ std::vector<Shape> shapes()
                                                      "\"/><w:bookmarkEnd w:id=\"" + id + "\"/>";
                                           }) +
                          p("after"),
-                     {{"count(/html/body/p[. = 'after']/a[@name])", "1600"},
-                      {"string(/html/body/p[. = 'after']/a[1600]/@name)", "mark1599"},
-                      {"count(/html/body/a)", "0"}}});
+                     {{"count(/html/body/p[. = 'after']/span[@id])", "1600"},
+                      {"string(/html/body/p[. = 'after']/span[1600]/@id)", "mark1599"},
+                      {"count(/html/body/span)", "0"}}});
 
     table.push_back({"a table of 3000 rows",
                      "<w:tbl>" +
@@ -285,6 +301,29 @@ std::vector<Shape> shapes()
                       {"string(/html/body/ol/li[1])", "one"},
                       {"string(/html/body/ol/li[2])", "two"},
                       {"count(/html/body/p)", "3"}}});
+    // Anchors are ids: a bookmark an empty span where it stands, inside a link too (an <a>
+    // may not stand there); a name with white space, which no id may have, marks nothing.
+    table.push_back({"bookmarks as ids",
+                     "<w:p><w:hyperlink w:anchor=\"inner\"><w:bookmarkStart w:id=\"1\" w:name=\"inner\"/><w:r><w:t>link"
+                     "</w:t></w:r><w:bookmarkEnd w:id=\"1\"/></w:hyperlink><w:bookmarkStart w:id=\"2\" w:name=\"a b\"/>"
+                     "<w:bookmarkEnd w:id=\"2\"/></w:p>",
+                     {{"string(/html/body/p/a[@href = '#inner']/span/@id)", "inner"},
+                      {"count(//span/node())", "0"},
+                      {"count(//@id)", "1"},
+                      {"count(//@name)", "0"}}});
+    // A link nested in another, as Word lets them nest: the inner one's text stays in the
+    // outer link, as HTML has no link inside a link.
+    table.push_back({"links inside links",
+                     "<w:p><w:hyperlink w:anchor=\"x\"><w:r><w:t>outer </w:t></w:r><w:hyperlink w:anchor=\"y\"><w:r>"
+                     "<w:t>inner</w:t></w:r></w:hyperlink></w:hyperlink><w:fldSimple w:instr=\"HYPERLINK \\l &quot;x&quot;\">"
+                     "<w:hyperlink w:anchor=\"y\"><w:r><w:t>field</w:t></w:r></w:hyperlink></w:fldSimple>"
+                     "<w:bookmarkStart w:id=\"1\" w:name=\"x\"/><w:bookmarkEnd w:id=\"1\"/></w:p>",
+                     {{"count(//a)", "2"},
+                      {"count(//a//a)", "0"},
+                      {"string(//a[1])", "outer inner"},
+                      {"string(//a[1]/@href)", "#x"},
+                      {"string(//a[2])", "field"},
+                      {"string(//a[2]/@href)", "#x"}}});
     // Math text keeps its white space as w:t does; the indentation around it goes.
     table.push_back({"white space in math text",
                      "<w:p>\n  <m:oMath xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\">\n"
@@ -306,6 +345,7 @@ TEST(DocumentShapes, ConvertAndShowTheirShape)
         try {
             docx2html::convert(input, dir.path("shape.html"));
             html = readFile(dir.path("shape.html"));
+            keepPage("shape", shape.name, html);
         } catch (const docx2html::Error& e) {
             ADD_FAILURE() << e.what();
             continue;
@@ -313,6 +353,92 @@ TEST(DocumentShapes, ConvertAndShowTheirShape)
         DocPtr page(htmlReadMemory(html.data(), static_cast<int>(html.size()), "page.html", "UTF-8",
                                    HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
         expectAll(page.get(), shape.page);
+    }
+}
+
+// The page is as wide as the first section's text (its page width less its left and right
+// margins), on the document's page colour, and a document of one section shows its text
+// columns; values that are not a number or a colour, or lie past Word's own bounds, add no
+// CSS. `before` goes before w:body (w:background).
+TEST(DocumentShapes, PageTakesTheSectionsWidthColourAndColumns)
+{
+    struct PageCase {
+        const char* name;
+        std::string before;
+        std::string body;
+        std::vector<Expectation> page;
+    };
+    const std::string letter = "<w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" w:left=\"1440\" w:right=\"1440\"/>";
+    auto section = [](const std::string& properties) { return "<w:sectPr>" + properties + "</w:sectPr>"; };
+    const std::vector<PageCase> cases = {
+        {"Letter, one-inch margins", "", p("text") + section(letter),
+         {{"string(/html/body/@style)", "max-width: 468pt;"}, {"count(//div[@class = 'section'])", "0"}}},
+        {"A4 with Word's 2.5 cm margins, to a tenth of a point", "",
+         p("text") + section("<w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:left=\"1418\" w:right=\"1418\"/>"),
+         {{"string(/html/body/@style)", "max-width: 453.5pt;"}}},
+        {"the first section's width, where a paragraph ends it", "",
+         "<w:p><w:pPr>" + section("<w:pgSz w:w=\"8000\"/><w:pgMar w:left=\"1000\" w:right=\"1000\"/>") +
+             "</w:pPr><w:r><w:t>first</w:t></w:r></w:p>" + p("second") + section(letter),
+         {{"string(/html/body/@style)", "max-width: 300pt;"}}},
+        {"widths that are not numbers, past Word's largest page, or leave no text", "",
+         p("text") + section("<w:pgSz w:w=\"12240;background:url(http://beacon/)\"/>"),
+         {{"count(/html/body/@style)", "0"}}},
+        {"an exponent", "", p("text") + section("<w:pgSz w:w=\"1e999\"/>"), {{"count(/html/body/@style)", "0"}}},
+        {"a page 23 inches wide", "", p("text") + section("<w:pgSz w:w=\"33120\"/>"), {{"count(/html/body/@style)", "0"}}},
+        {"margins wider than the page", "",
+         p("text") + section("<w:pgSz w:w=\"2000\"/><w:pgMar w:left=\"1000\" w:right=\"1000\"/>"),
+         {{"count(/html/body/@style)", "0"}}},
+        {"a margin that is not a number", "",
+         p("text") + section("<w:pgSz w:w=\"12240\"/><w:pgMar w:left=\"1440;x:y\" w:right=\"1440\"/>"),
+         {{"count(/html/body/@style)", "0"}}},
+        {"the page colour", "<w:background w:color=\"FFF2CC\"/>", p("text") + section(letter),
+         {{"string(/html/body/@style)", "max-width: 468pt; background-color: #FFF2CC;"}}},
+        {"page colours that are none or not colours", "<w:background w:color=\"auto\"/>", p("text"),
+         {{"count(/html/body/@style)", "0"}}},
+        {"a colour carrying CSS of its own", "<w:background w:color=\"red;background-image:url(http://beacon/)\"/>",
+         p("text"), {{"count(/html/body/@style)", "0"}}},
+        {"a theme colour alone, for the host to make explicit", "<w:background w:themeColor=\"accent1\"/>", p("text"),
+         {{"count(/html/body/@style)", "0"}}},
+        {"two columns half an inch apart", "", p("one") + p("two") + section("<w:cols w:num=\"2\" w:space=\"720\"/>"),
+         {{"string(/html/body/div[@class = 'section']/@style)", "column-count: 2; column-gap: 36pt;"},
+          {"count(/html/body/div[@class = 'section']/p)", "2"},
+          {"count(/html/body/p)", "0"}}},
+        {"three columns, Word's gap when it names none", "", p("one") + section("<w:cols w:num=\"3\"/>"),
+         {{"string(//div[@class = 'section']/@style)", "column-count: 3; column-gap: 36pt;"}}},
+        {"one column, a count past Word's 45 and counts that are not whole numbers", "",
+         p("one") + section("<w:cols w:num=\"1\"/>"), {{"count(//div)", "0"}}},
+        {"46 columns", "", p("one") + section("<w:cols w:num=\"46\"/>"), {{"count(//div)", "0"}}},
+        {"a count with CSS", "", p("one") + section("<w:cols w:num=\"2;x:y\" w:space=\"720\"/>"), {{"count(//div)", "0"}}},
+        {"a gap that is not a number", "", p("one") + section("<w:cols w:num=\"2\" w:space=\"1e999\"/>"),
+         {{"string(//div[@class = 'section']/@style)", "column-count: 2;"}}},
+        // Where a paragraph ends a section, the sections' extents are not marked for the sheet:
+        // no columns.
+        {"columns in a document of two sections", "",
+         "<w:p><w:pPr>" + section("<w:cols w:num=\"2\"/>") + "</w:pPr><w:r><w:t>first</w:t></w:r></w:p>" + p("second") +
+             section("<w:cols w:num=\"2\"/>"),
+         {{"count(//div)", "0"}, {"count(/html/body/p)", "2"}}},
+    };
+    for (const PageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string input = dir.path("page.docx");
+        std::vector<Entry> package = packageOf(c.body);
+        package[2].bytes = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document xmlns:w=\"") + kWordNs + "\">" +
+                           c.before + "<w:body>" + c.body + "</w:body></w:document>";
+        ASSERT_TRUE(writeZip(input, package));
+        std::string html;
+        try {
+            docx2html::convert(input, dir.path("page.html"));
+            html = readFile(dir.path("page.html"));
+            keepPage("page", c.name, html);
+        } catch (const docx2html::Error& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        DocPtr page(htmlReadMemory(html.data(), static_cast<int>(html.size()), "page.html", "UTF-8",
+                                   HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
+        expectAll(page.get(), c.page);
+        EXPECT_EQ(html.find("beacon"), std::string::npos) << html;
     }
 }
 
@@ -621,6 +747,7 @@ TEST(DocumentShapes, CellBordersAsWordResolvesThem)
         try {
             docx2html::convert(input, dir.path("borders.html"));
             html = readFile(dir.path("borders.html"));
+            keepPage("borders", c.name, html);
         } catch (const docx2html::Error& e) {
             ADD_FAILURE() << e.what();
             continue;

@@ -1,5 +1,5 @@
 // docx2html_ie.xslt and its settings file wvhtml.xml: a WordprocessingML main part in, an
-// HTML 4.01 Transitional page out. Each conversion is read back with libxml2's HTML parser
+// HTML5 page out (serialised as the converter serialises it). Each conversion is read back with libxml2's HTML parser
 // and checked with XPath; the style sheet, the transform and the parser must stay silent.
 //
 // Run formatting is expected as <b>, <i>, <u> (not <strong>/<em>), as the style sheet says.
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "XmlChecks.h"
+#include "docx2html/html/Output.h"
 
 namespace {
 
@@ -87,13 +88,14 @@ void convert(xsltStylesheetPtr sheet, xmlDocPtr source, Page& page, const char**
     page.transformed = result && context->state == XSLT_STATE_OK;
     xsltFreeTransformContext(context);
 
-    xmlChar* buffer = nullptr;
-    int length = 0;
-    if (result && xsltSaveResultToString(&buffer, &length, result, sheet) == 0 && buffer) {
-        page.html.assign(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
-        page.doc = htmlReadMemory(page.html.data(), length, "page.html", "UTF-8", HTML_PARSE_NONET);
+    // Serialised as the converter writes its pages.
+    xmlOutputBufferPtr buffer = xmlAllocOutputBuffer(nullptr);
+    if (result && buffer && docx2html::savePage(buffer, result) == 0) {
+        page.html.assign(reinterpret_cast<const char*>(xmlOutputBufferGetContent(buffer)), xmlOutputBufferGetSize(buffer));
+        page.doc = htmlReadMemory(page.html.data(), static_cast<int>(page.html.size()), "page.html", "UTF-8", HTML_PARSE_NONET);
     }
-    xmlFree(buffer);
+    if (buffer)
+        xmlOutputBufferClose(buffer);
     xmlFreeDoc(result);
     page.diagnostics = diagnostics.text();
 }
@@ -153,27 +155,27 @@ private:
 xsltStylesheetPtr BasicDocument::sheet_ = nullptr;
 Page* BasicDocument::page_ = nullptr;
 
-TEST_F(BasicDocument, PageIsHtml401TransitionalWithTheConfiguredHead)
+TEST_F(BasicDocument, PageIsHtml5WithTheConfiguredHead)
 {
     const Page& p = page();
-    EXPECT_EQ(p.html.rfind("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
-                           "\"http://www.w3.org/TR/html4/loose.dtd\">",
-                           0),
-              0u)
-        << p.html.substr(0, 200);
+    // One doctype, HTML5's, and nothing before it; the encoding declared once, first in the head.
+    EXPECT_EQ(p.html.rfind("<!DOCTYPE html>\n<html", 0), 0u) << p.html.substr(0, 200);
+    EXPECT_EQ(p.html.find("<!DOCTYPE", 1), std::string::npos);
     ASSERT_NE(p.doc->intSubset, nullptr);
-    EXPECT_STREQ(reinterpret_cast<const char*>(p.doc->intSubset->ExternalID),
-                 "-//W3C//DTD HTML 4.01 Transitional//EN");
-    EXPECT_STREQ(reinterpret_cast<const char*>(p.doc->intSubset->SystemID), "http://www.w3.org/TR/html4/loose.dtd");
+    EXPECT_STREQ(reinterpret_cast<const char*>(p.doc->intSubset->name), "html");
+    EXPECT_EQ(p.doc->intSubset->ExternalID, nullptr);
+    EXPECT_EQ(p.doc->intSubset->SystemID, nullptr);
 
     const std::string css = configText("/wvhtml/page/head/style");
     ASSERT_NE(css.find("h1.title"), std::string::npos) << "wvhtml.xml should style the title";
     expectAll(p.doc, {
         {"string(/html/head/title)", configText("/wvhtml/page/head/title")},
-        {"string(/html/head/style[@type='text/css'])", css},
-        {"translate(/html/head/meta[@http-equiv='Content-Type']/@content, 'UTF', 'utf')",
-         "text/html; charset=utf-8"},
-        {"count(/html/head/meta[@http-equiv='Content-Type'])", "1"},
+        {"string(/html/head/style)", css},
+        {"count(/html/head/style/@type)", "0"},
+        {"name(/html/head/*[1])", "meta"},
+        {"string(/html/head/*[1]/@charset)", "utf-8"},
+        {"count(/html/head/meta)", "1"},
+        {"count(//meta[@http-equiv])", "0"},
         {"count(//script)", "0"},
     });
     EXPECT_EQ(p.html.find("xmlns"), std::string::npos) << "no namespace leaks into the HTML";
@@ -254,8 +256,7 @@ TEST(Stylesheet, DocumentWithoutParagraphsGivesAnEmptyPage)
         EXPECT_EQ(page.diagnostics, "") << page.html;
         ASSERT_NE(page.doc, nullptr) << page.html;
         ASSERT_NE(page.doc->intSubset, nullptr);
-        EXPECT_STREQ(reinterpret_cast<const char*>(page.doc->intSubset->ExternalID),
-                     "-//W3C//DTD HTML 4.01 Transitional//EN");
+        EXPECT_EQ(page.doc->intSubset->ExternalID, nullptr);
         expectAll(page.doc, {
             {"string(/html/head/title)", configText("/wvhtml/page/head/title")},
             {"count(/html/body)", "1"},
@@ -542,19 +543,19 @@ TEST(Stylesheet, DocumentValuesReachCssAndAttributesOnlyInTheirGrammar)
                    "<w:hyperlink w:anchor='Intro'><w:r><w:t>to Intro</w:t></w:r></w:hyperlink>"
                    "<w:fldSimple w:instr='HYPERLINK \\l &quot;cmref3&quot;'><w:r><w:t>to cmref3</w:t></w:r></w:fldSimple>"
                    "<w:fldSimple w:instr='HYPERLINK &quot;other.html#fn1&quot;'><w:r><w:t>away</w:t></w:r></w:fldSimple>"),
-         {{"string(//a[1]/@name)", "bm-fn1"},
-          {"string(//a[2]/@name)", "bm-FNREF1"},
-          {"string(//a[3]/@name)", "bm-eni"},
-          {"string(//a[4]/@name)", "bm-enrefii"},
-          {"string(//a[5]/@name)", "bm-cm3"},
-          {"string(//a[6]/@name)", "bm-cmref3"},
-          {"string(//a[7]/@name)", "bm-bm-fn1"},
-          {"string(//a[8]/@name)", "Intro"},
-          {"string(//a[9]/@name)", "_Toc12"},
-          {"string(//a[10]/@name)", "fn"},
-          {"string(//a[11]/@name)", "fnx"},
-          {"string(//a[12]/@name)", "en1"},
-          {"string(//a[13]/@name)", "entry"},
+         {{"string((//span[@id])[1]/@id)", "bm-fn1"},
+          {"string((//span[@id])[2]/@id)", "bm-FNREF1"},
+          {"string((//span[@id])[3]/@id)", "bm-eni"},
+          {"string((//span[@id])[4]/@id)", "bm-enrefii"},
+          {"string((//span[@id])[5]/@id)", "bm-cm3"},
+          {"string((//span[@id])[6]/@id)", "bm-cmref3"},
+          {"string((//span[@id])[7]/@id)", "bm-bm-fn1"},
+          {"string((//span[@id])[8]/@id)", "Intro"},
+          {"string((//span[@id])[9]/@id)", "_Toc12"},
+          {"string((//span[@id])[10]/@id)", "fn"},
+          {"string((//span[@id])[11]/@id)", "fnx"},
+          {"string((//span[@id])[12]/@id)", "en1"},
+          {"string((//span[@id])[13]/@id)", "entry"},
           {"string(//a[. = 'to fn1']/@href)", "#bm-fn1"},
           {"string(//a[. = 'to Intro']/@href)", "#Intro"},
           {"string(//a[. = 'to cmref3']/@href)", "#bm-cmref3"},
@@ -582,7 +583,7 @@ TEST(Stylesheet, DocumentValuesReachCssAndAttributesOnlyInTheirGrammar)
         EXPECT_EQ(cssFaults(page.doc), "") << page.html;
         EXPECT_EQ(xpathValue(page.doc, "count(//@*[contains(., 'beacon')][name() != 'style' or not(contains(., 'font-family'))])"), "0")
             << page.html;
-        EXPECT_EQ(xpathValue(page.doc, "count(//a[@name = preceding::a/@name])"), "0") << page.html;
+        EXPECT_EQ(xpathValue(page.doc, "count(//@id[. = preceding::*/@id])"), "0") << page.html;
     }
     xsltSetLoaderFunc(nullptr);
     xsltFreeStylesheet(sheet);

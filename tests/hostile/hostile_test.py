@@ -575,7 +575,7 @@ BEACON = "url(http://beacon.example/b)"
 CONVERTER_PROPERTIES = {"color", "background-color", "font-size", "font-family", "text-transform", "font-variant",
                         "text-align", "margin-left", "margin-right", "text-indent", "page-break-before",
                         "list-style-type", "text-decoration", "border-collapse", "border", "border-top", "border-right",
-                        "border-bottom", "border-left"}
+                        "border-bottom", "border-left", "max-width", "column-count", "column-gap"}
 
 
 def tags(page):
@@ -644,11 +644,11 @@ def css_parts(d):
 
 
 # The attributes the converter writes, by element; a document's values fill some of them.
-CONVERTER_ATTRIBUTES = {"html": {"lang"}, "meta": {"http-equiv", "content"}, "style": {"type"}, "link": {"rel", "type", "href"},
-                        "a": {"name", "href", "title"}, "img": {"alt", "src", "width", "height"},
+CONVERTER_ATTRIBUTES = {"html": {"lang"}, "meta": {"charset"}, "style": set(), "link": {"rel", "type", "href"},
+                        "a": {"id", "href", "title"}, "img": {"alt", "src", "width", "height"},
                         "td": {"colspan", "rowspan", "bgcolor", "valign", "style"}, "th": {"colspan", "rowspan", "bgcolor", "valign", "style"},
                         "table": {"cellspacing", "cellpadding", "style", "dir"}, "ol": {"type", "start", "style"}, "ul": {"style"},
-                        "br": {"class"}, "span": {"class", "style", "dir"}, "div": {"class"}}
+                        "br": {"class"}, "span": {"class", "style", "dir", "id"}, "div": {"class", "style"}}
 BLOCK_ATTRIBUTES = {"class", "style", "dir"}
 
 
@@ -672,6 +672,15 @@ def attribute_faults(d, page, err):
         if text not in titles:
             faults.append(f"no title or alt is {text!r}")
     return faults
+
+
+def page_parts(d):
+    """The page's width, colour and text columns from values that carry CSS of their own."""
+    section = (f'<w:sectPr><w:pgSz w:w="12240;background:{BEACON}" w:h="15840"/><w:pgMar w:left="1440/*x*/" w:right="1e999"/>'
+               f'<w:cols w:num="2;x:{BEACON}" w:space="720;background:{BEACON}"/></w:sectPr>')
+    main = (f'<?xml version="1.0"?><w:document xmlns:w="{W}" xmlns:r="{R}">'
+            f'<w:background w:color="FF0000;background-image:{BEACON}"/><w:body>{para("paged")}{section}</w:body></w:document>')
+    return [("word/document.xml", main)]
 
 
 def border_parts(d):
@@ -711,13 +720,14 @@ OWN_ANCHORS = {"fn1": "#fnref1", "fnref1": "#fn1", "eni": "#enrefi", "enrefi": "
 
 def anchor_faults(d, page, err):
     faults = []
-    anchors = [(tag, dict(attrs)) for tag, attrs in tags(page or "") if tag == "a"]
-    names = [a["name"] for _, a in anchors if "name" in a]
+    elements = [(tag, dict(attrs)) for tag, attrs in tags(page or "")]
+    anchors = [(tag, a) for tag, a in elements if tag == "a"]
+    names = [a["id"] for _, a in elements if "id" in a]
     folded = [n.lower() for n in names]
     for n in sorted({n for n in folded if folded.count(n) > 1}):
         faults.append(f"the page names {n!r} {folded.count(n)} times")
     for name, href in OWN_ANCHORS.items():
-        own = [a for _, a in anchors if a.get("name") == name]
+        own = [a for _, a in elements if a.get("id") == name]
         if len(own) != 1 or own[0].get("href") != href:
             faults.append(f"the anchor {name} is not the page's own: {own}")
         if name.endswith("ref1") or name.endswith("refi"):
@@ -1004,6 +1014,7 @@ CASES = [
     Case("css-values", doc(css_parts), 0, page=[r'<span style="color: #1F4E79; font-size: 10\.5pt;">kept</span>', r"indented", r"cell"],
          check=css_faults),
     Case("attribute-values", doc(attribute_parts), 0, page=[r"styled", r"tip", r'<img '], check=attribute_faults),
+    Case("page-values", doc(page_parts), 0, page=[r"<body>", r"paged"], no_page=[r"column-", r"max-width"], check=css_faults),
     Case("border-values", doc(border_parts), 0, page=[r'border(-top)?: 0\.25pt solid #000000', r"bordered"], check=css_faults),
     Case("anchor-ids", doc(anchor_parts), 0, page=[r"the footnote", r"the endnote", r"the comment"], check=anchor_faults),
     # 10. The time bound.

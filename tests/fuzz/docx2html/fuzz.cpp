@@ -146,7 +146,7 @@ bool convertersCss(const std::string& style)
                                              "font-variant", "text-align", "margin-left", "margin-right", "text-indent",
                                              "page-break-before", "list-style-type", "text-decoration",
                                              "border-collapse", "border", "border-top", "border-right", "border-bottom",
-                                             "border-left"};
+                                             "border-left", "max-width", "column-count", "column-gap"};
     std::vector<std::string> declarations(1);
     char quote = 0;
     for (size_t i = 0; i < style.size(); ++i) {
@@ -206,7 +206,7 @@ void checkValues(const std::string& page)
         for (const auto& [name, value] : attributes) {
             if (name == "style")
                 fuzzCheck(convertersCss(value), "the page's CSS is the converter's");
-            if (tag == "a" && name == "name" && ownAnchorName(value))
+            if (name == "id" && ownAnchorName(value))
                 fuzzCheck(link, "no bookmark takes an anchor of the page's own");
         }
     }
