@@ -41,6 +41,7 @@ namespace docx2html {
 
 class Styles;
 class ListLevels;
+class ThemeColours;
 
 // The style ids wvhtml.xml maps, with the element each becomes: those render through the
 // map, not through their formatting. Each table keeps the first entry of an id, as the
@@ -106,9 +107,10 @@ struct FieldLinks {
 std::string freeStem(const std::vector<std::string>& taken);
 
 // What every part is normalised with, read once for the whole package: the styles (null:
-// none), the levels of the lists from the numbering (null: none) and the style map.
+// none), the levels of the lists from the numbering (null: none), the style map and the
+// theme's colours (Themes.h; the styles' own colours are resolved before they come here).
 struct WordTables {
-    WordTables(xmlDocPtr styles, xmlDocPtr numbering, const StyleMap& map);
+    WordTables(xmlDocPtr styles, xmlDocPtr numbering, const StyleMap& map, const ThemeColours& theme);
     ~WordTables();
     WordTables(const WordTables&) = delete;
     WordTables& operator=(const WordTables&) = delete;
@@ -116,6 +118,7 @@ struct WordTables {
     const std::unique_ptr<const Styles> styles;
     const std::unique_ptr<const ListLevels> levels;
     const StyleMap& map;
+    const std::unique_ptr<const ThemeColours> theme;
 };
 
 // Rewrites `part` as above with `tables`. With `links` null, external HYPERLINK fields
