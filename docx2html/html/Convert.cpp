@@ -460,10 +460,14 @@ public:
         resolveNumberingLinks(m_numbering.get(), m_styles.get());
         // The theme's colours, resolved in the styles and the numbering before anything
         // reads a colour there, and in every part as it is normalised (Themes.h).
+        // A theme that cannot be unpacked (damaged data) or is not well-formed leaves the
+        // colours as Word wrote them last, as a damaged picture leaves its alt text; the
+        // caps still count. Its bytes are unpacked first, so a failure is not the parser's.
         ThemeColours theme;
-        if (!themePart.empty() && package.has(themePart)) {
+        if (unpacks(package, themePart)) {
             DocPtr themeDoc(parseIfPresent(streams, package, themePart));
-            DocPtr settingsDoc(themeDoc ? parseIfPresent(streams, package, settingsPart) : nullptr);
+            DocPtr settingsDoc(themeDoc && unpacks(package, settingsPart) ? parseIfPresent(streams, package, settingsPart)
+                                                                           : nullptr);
             theme = ThemeColours(themeDoc.get(), settingsDoc.get());
             m_clock.check();
         }
@@ -526,6 +530,21 @@ public:
     }
 
 private:
+    // Whether `part` is there and unpacks (UnpackError: damaged data, said once); other
+    // failures (the caps) throw.
+    static bool unpacks(Package& package, const std::string& part)
+    {
+        if (part.empty() || !package.has(part))
+            return false;
+        try {
+            package.read(part, Package::Kind::Xml);
+            return true;
+        } catch (const UnpackError& e) {
+            std::fprintf(stderr, "kavo: %s; the theme's colours stay as written\n", e.what());
+            return false;
+        }
+    }
+
     static xmlDocPtr parseIfPresent(XmlStreams& streams, Package& package, const std::string& part)
     {
         if (part.empty() || !package.has(part))

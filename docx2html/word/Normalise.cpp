@@ -188,8 +188,9 @@ void normaliseDocument(xmlDocPtr part, const WordTables& tables, FieldLinks* lin
         resolveThemeColours(root, *tables.theme, clock);  // before any walk reads a colour
         normaliseStructure(root, writer, hostNamespace(part), clock);
         linkFields(root, writer, links, clock);
-        resolveTableBorders(root, writer, *tables.styles, clock);
-        normaliseParagraphs(root, writer, *tables.styles, numbers, tables.map, clock);
+        TableStyles cells;
+        resolveTables(root, writer, *tables.styles, cells, clock);
+        normaliseParagraphs(root, writer, *tables.styles, cells, numbers, tables.map, clock);
     }
     joinDropCaps(root, clock);  // after the paragraphs, which leave framed runs alone
 }

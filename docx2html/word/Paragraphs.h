@@ -27,14 +27,16 @@
 #include "docx2html/word/ListNumbers.h"
 #include "docx2html/word/Normalise.h"
 #include "docx2html/word/Styles.h"
+#include "docx2html/word/Tables.h"
 #include "docx2html/word/WordWriter.h"
 
 namespace docx2html {
 
 // Does the above for every paragraph under `root`, in document order (headings are counted
 // in `numbers`), in one walk that does not enter property containers; `clock` may stop it.
-void normaliseParagraphs(xmlNodePtr root, const WordWriter& writer, const Styles& styles, ListNumbers& numbers,
-                         const StyleMap& map, PassClock& clock);
+// `cells` are the cell styles the table pass left (Tables.h).
+void normaliseParagraphs(xmlNodePtr root, const WordWriter& writer, const Styles& styles, const TableStyles& cells,
+                         ListNumbers& numbers, const StyleMap& map, PassClock& clock);
 
 }  // namespace docx2html
 

@@ -65,6 +65,17 @@ void RunProperties::read(xmlNodePtr rPr)
     if (xmlNodePtr p = wordChild(rPr, "position"))
         hasPosition = parseInt(wordValue(p), position);
     hidden = onOff(rPr, "vanish");
+    if (xmlNodePtr c = wordChild(rPr, "color")) {
+        std::string value = wordValue(c);
+        bool hex = value.size() == 6;
+        for (char ch : value)
+            hex = hex && std::isxdigit(static_cast<unsigned char>(ch));
+        if (hex || value == "auto")
+            color = value;
+    }
+    long half = 0;
+    if (xmlNodePtr sz = wordChild(rPr, "sz"); sz && parseInt(wordValue(sz), half) && half >= 1 && half <= 3276)
+        size = half;
 }
 
 void RunProperties::overlay(const RunProperties& over)
@@ -80,6 +91,10 @@ void RunProperties::overlay(const RunProperties& over)
         hasPosition = true, position = over.position;
     if (over.hidden >= 0)
         hidden = over.hidden;
+    if (!over.color.empty())
+        color = over.color;
+    if (over.size > 0)
+        size = over.size;
 }
 
 void RunProperties::combine(const RunProperties& character)
@@ -93,6 +108,33 @@ void RunProperties::combine(const RunProperties& character)
 }
 
 constexpr const char* RunProperties::kToggleNames[];
+
+const char* const kTablePartNames[kTableParts] = {"wholeTable", "band1Horz", "band2Horz", "band1Vert", "band2Vert",
+                                                  "firstCol",   "lastCol",   "firstRow",  "lastRow",   "nwCell",
+                                                  "neCell",     "swCell",    "seCell"};
+
+namespace {
+
+// The containers of a table style or of one of its parts, each looked up once.
+TableFormat tableFormat(xmlNodePtr node)
+{
+    TableFormat f;
+    for (xmlNodePtr c = node->children; c != nullptr; c = c->next) {
+        xmlNodePtr* slot = isWord(c, "pPr")     ? &f.pPr
+                           : isWord(c, "rPr")   ? &f.rPr
+                           : isWord(c, "tblPr") ? &f.tblPr
+                           : isWord(c, "trPr")  ? &f.trPr
+                           : isWord(c, "tcPr")  ? &f.tcPr
+                                                : nullptr;
+        if (slot && *slot == nullptr)
+            *slot = c;
+    }
+    f.run.read(f.rPr);
+    f.tcBorders = wordChild(f.tcPr, "tcBorders");
+    return f;
+}
+
+}  // namespace
 
 Styles::Styles(xmlDocPtr styles, const StyleMap& map) : m_map(map)
 {
@@ -121,6 +163,22 @@ Styles::Styles(xmlDocPtr styles, const StyleMap& map) : m_map(map)
                 s.hasIlvl = parseInt(wordValue(l), s.ilvl);
         }
         std::string type = wordAttribute(n, "type");
+        if (type == "table") {
+            // One look at the style's children, however many parts it repeats.
+            s.table.resize(1 + kTableParts);
+            s.table[0] = tableFormat(n);
+            std::array<bool, kTableParts> seen{};
+            for (xmlNodePtr c = n->children; c != nullptr; c = c->next) {
+                if (!isWord(c, "tblStylePr"))
+                    continue;
+                const std::string part = wordAttribute(c, "type");
+                for (int i = 0; i < kTableParts; ++i)
+                    if (part == kTablePartNames[i] && !seen[i]) {
+                        seen[i] = true;
+                        s.table[1 + i] = tableFormat(c);
+                    }
+            }
+        }
         auto& table = type == "character" ? m_character : type == "numbering" ? m_numbering : type == "paragraph" ? m_paragraph
                      : type == "table"                                                    ? m_table
                                                                                           : m_other;
@@ -223,6 +281,19 @@ RunProperties Styles::characterRun(const std::string& id, std::string* mappedId)
     for (auto s = c.rbegin(); s != c.rend(); ++s)
         run.overlay((*s)->run);
     return run;
+}
+
+xmlNodePtr Styles::paragraphProperty(const std::string& id, const char* name) const
+{
+    auto key = std::make_pair(id, std::string(name));
+    auto known = m_paragraphProperties.find(key);
+    if (known != m_paragraphProperties.end())
+        return known->second;
+    xmlNodePtr found = nullptr;
+    for (const Style* s : paragraphChain(id))
+        if ((found = wordChild(wordChild(s->node, "pPr"), name)) != nullptr)
+            break;
+    return m_paragraphProperties.emplace(std::move(key), found).first->second;
 }
 
 bool Styles::paragraphNumbering(const std::string& id, std::string& numId, long& ilvl, bool& hasIlvl,

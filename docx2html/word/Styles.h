@@ -34,6 +34,8 @@ struct RunProperties {
     bool hasPosition = false;
     long position = 0;
     int hidden = -1;  // w:vanish: -1 not set, 0 off, 1 on
+    std::string color;  // w:color/@w:val: six hex digits or "auto"; "" not set (or not a colour)
+    long size = 0;      // w:sz in half points, 1 to 3276; 0 not set
 
     // The properties a w:rPr sets (none for null).
     void read(xmlNodePtr rPr);
@@ -43,6 +45,36 @@ struct RunProperties {
 
     // A character style over a paragraph style: a toggle it turns on flips the value.
     void combine(const RunProperties& character);
+};
+
+// The parts of a table a table style formats (w:tblStylePr/@w:type), in the order Word
+// applies them, a later part's values over an earlier one's: the whole table, row bands,
+// column bands, first column, last column, first row, last row, then the four corners.
+// Word's order, from Office's notes on the standard (conditional formatting of tblStylePr);
+// the standard itself lists column bands before row bands and the rows before the columns.
+constexpr int kTableParts = 13;
+enum TablePart {
+    kWholeTable,
+    kBand1Horz,
+    kBand2Horz,
+    kBand1Vert,
+    kBand2Vert,
+    kFirstCol,
+    kLastCol,
+    kFirstRow,
+    kLastRow,
+    kNwCell,
+    kNeCell,
+    kSwCell,
+    kSeCell
+};
+extern const char* const kTablePartNames[kTableParts];
+
+// What a table style, or one part of it, holds: its property containers (null: none), the
+// run properties of its w:rPr and its cell borders (w:tcPr/w:tcBorders).
+struct TableFormat {
+    xmlNodePtr pPr = nullptr, rPr = nullptr, tblPr = nullptr, trPr = nullptr, tcPr = nullptr, tcBorders = nullptr;
+    RunProperties run;
 };
 
 struct Style {
@@ -55,6 +87,9 @@ struct Style {
     std::string numId;
     long ilvl = 0;
     int bidi = -1;  // right-to-left paragraph: absent -1, off 0, on 1
+    // A table style's own formatting, then each part's (the first w:tblStylePr of each type):
+    // 1 + kTableParts entries for a table style, none for others.
+    std::vector<TableFormat> table;
 };
 
 class Styles {
@@ -100,6 +135,9 @@ public:
         return chain(m_table, id.empty() ? m_defaultTable : id);
     }
 
+    // The nearest w:pPr/w:NAME of the paragraph style `id`'s chain, null when none has it.
+    xmlNodePtr paragraphProperty(const std::string& id, const char* name) const;
+
     // The numbering a paragraph style gives: numId, ilvl, and the style that named the numId.
     bool paragraphNumbering(const std::string& id, std::string& numId, long& ilvl, bool& hasIlvl, std::string& carrier) const;
 
@@ -111,6 +149,7 @@ private:
     std::string m_defaultParagraph, m_defaultTable;
     std::map<std::string, Style> m_paragraph, m_character, m_numbering, m_table, m_other;
     mutable std::map<std::pair<const std::map<std::string, Style>*, std::string>, std::vector<const Style*>> m_chains;
+    mutable std::map<std::pair<std::string, std::string>, xmlNodePtr> m_paragraphProperties;
 };
 
 }  // namespace docx2html

@@ -35,14 +35,58 @@
 #ifndef KAVO_DOCX2HTML_TABLES_H
 #define KAVO_DOCX2HTML_TABLES_H
 
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+
 #include <libxml/tree.h>
 
 #include "docx2html/word/Normalise.h"
+#include "docx2html/word/Styles.h"
 #include "docx2html/word/WordWriter.h"
 
 namespace docx2html {
 
-void resolveTableBorders(xmlNodePtr node, const WordWriter& writer, const Styles& styles, PassClock& clock);
+// What the table style gives the paragraphs and runs of one cell: the run properties of the
+// style and of the parts that format the cell, merged (a later part's over an earlier one's,
+// a derived style's over its base's), and the nearest w:jc, w:spacing and w:ind of their
+// w:pPr (null: none). Paragraphs.h puts them in their place in Word's order.
+struct CellStyle {
+    RunProperties run;
+    xmlNodePtr jc = nullptr, spacing = nullptr, ind = nullptr;
+};
+
+struct TableLayers;
+
+// What the table pass leaves for the paragraph pass of one part: the cell style of every
+// cell whose table style gives its paragraphs or runs anything.
+class TableStyles {
+public:
+    TableStyles();
+    ~TableStyles();
+    TableStyles(const TableStyles&) = delete;
+    TableStyles& operator=(const TableStyles&) = delete;
+
+    // The cell style of the cell `tc`; null when its table style gives it nothing.
+    const CellStyle* cell(const xmlNode* tc) const
+    {
+        auto found = m_cells.find(tc);
+        return found == m_cells.end() ? nullptr : found->second;
+    }
+
+    // For the table pass: the layers of a style chain (its nearest style) and a set of parts,
+    // worked out once for the part, however many tables and cells share them.
+    const TableLayers& layers(const std::vector<const Style*>& chain, unsigned parts);
+    void setCell(const xmlNode* tc, const CellStyle* style) { m_cells[tc] = style; }
+
+private:
+    std::map<std::pair<const Style*, unsigned>, std::unique_ptr<TableLayers>> m_layers;
+    std::unordered_map<const xmlNode*, const CellStyle*> m_cells;
+};
+
+// Resolves the tables under `node` (above), and leaves their cell styles in `cells`.
+void resolveTables(xmlNodePtr node, const WordWriter& writer, const Styles& styles, TableStyles& cells, PassClock& clock);
 
 }  // namespace docx2html
 
