@@ -378,8 +378,12 @@ private:
             return readBorder(b, false);
         if (xmlNodePtr b = findBorder(m_ownBorders, first, second))
             return readBorder(b, false);
-        // The parts that format the cell, the last applied first. A part's outside is its own:
-        // a row's top and bottom, a column's sides, a corner's four edges.
+        // The parts that format the cell, the last applied first. A part's borders are each
+        // of its cells' own (top, bottom, start, end), as LibreOffice draws Word's built-in
+        // styles (a header row of Grid Table 4 has its four edges, whatever its insideV
+        // says); an edge inside the part's region (a row's sides between its cells, a
+        // column's top and bottom between its rows) takes insideH or insideV where the part
+        // has no edge of that name.
         const bool horizontal = e == kTop || e == kBottom;
         for (const auto& [format, part] : cell.layers ? cell.layers->formats : kNoFormats) {
             if (format->tcBorders == nullptr)
@@ -387,8 +391,10 @@ private:
             const bool rowPart = part == kBand1Horz || part == kBand2Horz || part == kFirstRow || part == kLastRow;
             const bool columnPart = part == kBand1Vert || part == kBand2Vert || part == kFirstCol || part == kLastCol;
             const bool partOuter = part >= kNwCell || (rowPart && horizontal) || (columnPart && !horizontal) || outer;
-            if (xmlNodePtr b = partOuter ? findBorder(format->tcBorders, outerFirst, outerSecond)
-                                         : findBorder(format->tcBorders, horizontal ? "insideH" : "insideV", nullptr))
+            xmlNodePtr b = findBorder(format->tcBorders, outerFirst, outerSecond);
+            if (b == nullptr && !partOuter)
+                b = findBorder(format->tcBorders, horizontal ? "insideH" : "insideV", nullptr);
+            if (b)
                 return readBorder(b, false);
         }
         for (xmlNodePtr level : m_levels)
