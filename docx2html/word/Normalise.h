@@ -1,9 +1,11 @@
 // What Word leaves to its styles and to conventions, made explicit in a parsed part (the main
 // part, footnotes, endnotes) before the style sheet sees it, so the sheet's own rules (direct
-// formatting, the style map in wvhtml.xml) cover it. The styles (Styles.h) and the levels
-// of the lists (ListNumbers.h) are read into tables once; then one walk of the part each,
-// in this order:
+// formatting, the style map in wvhtml.xml) cover it. The styles (Styles.h), the levels of
+// the lists (ListNumbers.h) and the theme's colours (Themes.h) are read into tables once;
+// then one walk of the part each, in this order:
 //
+//   - theme colours (Themes.h): every w:themeColor and w:themeFill as the hex colour Word
+//     draws (styles.xml and the numbering get the same before they are read);
 //   - structure (Structure.h): content controls and custom XML around table rows and cells
 //     unwrapped, DrawingML layout values (positions, relative sizes) removed, an empty
 //     paragraph closing each text box, and w:sym as the Unicode character it shows (Symbol
@@ -11,6 +13,9 @@
 //   - complex fields (Fields.h): the code between "begin" and "separate" taken out; a
 //     HYPERLINK, and a REF or PAGEREF with \h, whose result lies within one paragraph made
 //     the link the sheet writes;
+//   - tables (Tables.h): what each table's style and its conditional parts give the table,
+//     its rows and cells made explicit, the cells' borders resolved; what the style gives the
+//     cells' paragraphs and runs left for the next walk;
 //   - paragraphs and runs (Paragraphs.h): headings by built-in style name or outline level
 //     given the canonical id ("Heading1"), run formatting resolved through the styles and
 //     written as direct formatting, raised and lowered text as superscript and subscript,

@@ -1,12 +1,16 @@
 // The style table of styles.xml, as the passes of Normalise.h look styles up: each style
-// with its basedOn chain, the run properties Word resolves through the chains, and the id
-// in the style map (wvhtml.xml) a paragraph or character style renders as.
+// with its basedOn chain, the run properties Word resolves through the chains, the id in the
+// style map (wvhtml.xml) a paragraph or character style renders as, and a table style's own
+// formatting and its conditional parts (TableFormat), each found once however many
+// w:tblStylePr a style repeats (the first of each type counts).
 //
-// Run formatting is resolved as Word does: the document defaults, then the paragraph
-// style's chain, then the character style's chain, toggles (bold, italic, strike, capitals)
-// combined by exclusive or, then direct formatting. Within one chain the derived style's
-// values win. Character styles the map renders itself, links and note references resolve to
-// nothing: the page gives those their looks its own way.
+// Run formatting is resolved as Word does: the document defaults, then the table style of
+// the cell (Tables.h), then the paragraph style's chain, then the character style's chain,
+// toggles (bold, italic, strike, capitals) combined by exclusive or, then direct formatting.
+// Within one chain the derived style's values win. Character styles the map renders itself,
+// links and note references resolve to nothing: the page gives those their looks its own
+// way. A colour (w:color, six hex digits or auto) and a size (w:sz, 1 to 3276 half points)
+// are read too; any other value counts as none.
 #ifndef KAVO_DOCX2HTML_STYLES_H
 #define KAVO_DOCX2HTML_STYLES_H
 

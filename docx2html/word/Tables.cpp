@@ -575,7 +575,7 @@ const TableLayers& TableStyles::layers(const std::vector<const Style*>& chain, u
         made->cell.run.overlay(f.first->run);
     // A table style's raised or lowered text stays where it is: only a run's own position, or
     // its paragraph's or character style's, reads as the superscript or subscript LibreOffice
-    // writes that way (a style of Word's own raises a whole table's text by three points).
+    // writes that way (a table style may raise all of a table's text by a few points).
     made->cell.run.hasPosition = false;
     made->formats.assign(lowest.rbegin(), lowest.rend());
     auto nearest = [&](xmlNodePtr TableFormat::*container, const char* name) -> xmlNodePtr {

@@ -752,7 +752,11 @@ TEST(DocumentShapes, ThemeColoursAsWordDrawsThem)
         "<w:r><w:rPr><w:color w:val=\"FF0000\" w:themeColor=\"accent1\" w:themeTint=\"ZZ\"/></w:rPr><w:t>bad</w:t></w:r></w:p>"
         "<w:tbl><w:tr><w:tc><w:tcPr><w:tcBorders><w:top w:val=\"single\" w:sz=\"8\" w:color=\"auto\" w:themeColor=\"accent1\" "
         "w:themeShade=\"BF\"/></w:tcBorders><w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"auto\" w:themeFill=\"accent1\" "
-        "w:themeFillTint=\"99\"/></w:tcPr>" + p("cell") + "</w:tc></w:tr></w:tbl>";
+        "w:themeFillTint=\"99\"/></w:tcPr>" + p("cell") + "</w:tc></w:tr></w:tbl>"
+        "<w:tbl><w:tblPr><w:tblStyle w:val=\"Themed\"/></w:tblPr><w:tr>" + tc("styled") + "</w:tr></w:tbl>";
+    // A theme colour in styles.xml, resolved before the table pass reads the style.
+    const std::string styles = "<w:style w:type=\"table\" w:styleId=\"Themed\"><w:name w:val=\"Themed\"/><w:tcPr>"
+                               "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"auto\" w:themeFill=\"accent1\"/></w:tcPr></w:style>";
     const std::string theme =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
         "name=\"T\"><a:themeElements><a:clrScheme name=\"S\"><a:dk1><a:sysClr val=\"windowText\" lastClr=\"112233\"/></a:dk1>"
@@ -778,20 +782,21 @@ TEST(DocumentShapes, ThemeColoursAsWordDrawsThem)
     const std::string cellPath = "/html/body/table[1]/tbody/tr/td";
     {
         SCOPED_TRACE("with a theme");
-        DocPtr page = convertedPage(withTheme(packageWithEveryPart(content)));
+        DocPtr page = convertedPage(withTheme(packageWithEveryPart(content, styles)));
         if (page) {
             expectAll(page.get(), {run("tint", "B4C6E7"),
                                    run("text", "44546A"),
                                    run("bad", "4472C4"),
                                    {"count(" + cellPath + "[contains(@style, 'border-top: 1pt solid #2F5496')])", "1"},
-                                   {"count(" + cellPath + "[contains(concat(@bgcolor, @style), '#8EAADB')])", "1"}});
+                                   {"count(" + cellPath + "[contains(concat(@bgcolor, @style), '#8EAADB')])", "1"},
+                                   {"count(/html/body/table[2]/tbody/tr/td[contains(concat(@bgcolor, @style), '#4472C4')])", "1"}});
             EXPECT_EQ(markupOf(page.get(), "//div[@class = 'header']/*[position() > 1]"),
                       markupOf(page.get(), "/html/body/*[not(self::div)][position() > 1 and position() < last()]"));
         }
     }
     {
         SCOPED_TRACE("without a theme");
-        DocPtr page = convertedPage(packageWithEveryPart(content));
+        DocPtr page = convertedPage(packageWithEveryPart(content, styles));
         if (page)
             expectAll(page.get(), {run("bad", "FF0000"),
                                    {"count(/html/body/p[2]//*[. = 'tint' and contains(@style, 'color')])", "0"},
