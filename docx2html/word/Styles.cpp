@@ -1,6 +1,7 @@
 #include "docx2html/word/Styles.h"
 
 #include <cctype>
+#include <cstring>
 #include <set>
 
 #include "docx2html/word/WordXml.h"
@@ -109,6 +110,28 @@ void RunProperties::combine(const RunProperties& character)
 
 constexpr const char* RunProperties::kToggleNames[];
 
+constexpr const char* BorderSet::kNameList[];
+
+void BorderSet::read(xmlNodePtr borders)
+{
+    for (xmlNodePtr c = borders ? borders->children : nullptr; c != nullptr; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE || !inWord(c))
+            continue;
+        for (int i = 0; i < kNames; ++i)
+            if (border[i] == nullptr && std::strcmp(reinterpret_cast<const char*>(c->name), kNameList[i]) == 0)
+                border[i] = c, any = true;
+    }
+}
+
+xmlNodePtr BorderSet::find(const char* first, const char* second) const
+{
+    for (const char* name : {first, second})
+        for (int i = 0; name != nullptr && i < kNames; ++i)
+            if (border[i] != nullptr && std::strcmp(name, kNameList[i]) == 0)
+                return border[i];
+    return nullptr;
+}
+
 const char* const kTablePartNames[kTableParts] = {"wholeTable", "band1Horz", "band2Horz", "band1Vert", "band2Vert",
                                                   "firstCol",   "lastCol",   "firstRow",  "lastRow",   "nwCell",
                                                   "neCell",     "swCell",    "seCell"};
@@ -130,7 +153,8 @@ TableFormat tableFormat(xmlNodePtr node)
             *slot = c;
     }
     f.run.read(f.rPr);
-    f.tcBorders = wordChild(f.tcPr, "tcBorders");
+    f.cellBorders.read(wordChild(f.tcPr, "tcBorders"));
+    f.tableBorders.read(wordChild(f.tblPr, "tblBorders"));
     return f;
 }
 

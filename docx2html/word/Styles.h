@@ -74,11 +74,27 @@ enum TablePart {
 };
 extern const char* const kTablePartNames[kTableParts];
 
+// The borders of a w:tblBorders, w:tcBorders or w:tblPrEx/w:tblBorders by name, the first of
+// each, found in one look at its children: a table's cells ask for them again and again.
+struct BorderSet {
+    static constexpr int kNames = 8;
+    static constexpr const char* kNameList[kNames] = {"top", "bottom", "start", "left", "end", "right", "insideH", "insideV"};
+    std::array<xmlNodePtr, kNames> border{};
+    bool any = false;
+
+    void read(xmlNodePtr borders);
+
+    // The border named `first`, else `second` (may be null); null for neither.
+    xmlNodePtr find(const char* first, const char* second) const;
+};
+
 // What a table style, or one part of it, holds: its property containers (null: none), the
-// run properties of its w:rPr and its cell borders (w:tcPr/w:tcBorders).
+// run properties of its w:rPr, its cell borders (w:tcPr/w:tcBorders) and its table borders
+// (w:tblPr/w:tblBorders).
 struct TableFormat {
-    xmlNodePtr pPr = nullptr, rPr = nullptr, tblPr = nullptr, trPr = nullptr, tcPr = nullptr, tcBorders = nullptr;
+    xmlNodePtr pPr = nullptr, rPr = nullptr, tblPr = nullptr, trPr = nullptr, tcPr = nullptr;
     RunProperties run;
+    BorderSet cellBorders, tableBorders;
 };
 
 struct Style {

@@ -157,15 +157,6 @@ const Border& pick(const Border& a, const Border& b)
     return a;
 }
 
-// The first child of `borders` named as one of `names` says, in the order of the names.
-xmlNodePtr findBorder(xmlNodePtr borders, const char* first, const char* second)
-{
-    if (borders == nullptr)
-        return nullptr;
-    if (xmlNodePtr b = wordChild(borders, first))
-        return b;
-    return second ? wordChild(borders, second) : nullptr;
-}
 
 struct Cell {
     xmlNodePtr tc, tr;          // the cell, and its row
@@ -193,12 +184,12 @@ public:
         m_rtl = bidi == 1;
         if (bidi == 0)
             drop(wordChild(tblPr, "bidiVisual"));  // the sheet tests presence alone
-        m_ownBorders = wordChild(tblPr, "tblBorders");
+        m_ownBorders.read(wordChild(tblPr, "tblBorders"));
         xmlNodePtr styleId = wordChild(tblPr, "tblStyle");
         m_chain = &styles.tableChain(styleId ? wordValue(styleId) : "");
         for (const Style* s : *m_chain)
-            if (xmlNodePtr b = wordChild(s->table[0].tblPr, "tblBorders"))
-                m_levels.push_back(b);
+            if (s->table[0].tableBorders.any)
+                m_levels.push_back(&s->table[0].tableBorders);
         if (!m_chain->empty()) {
             tableProperties(tbl);
             tblPr = wordChild(tbl, "tblPr");
@@ -216,10 +207,13 @@ public:
             m_clock.tick();
             c.layers = m_chain->empty() ? nullptr : &m_cellStyles.layers(*m_chain, parts(c));
             const bool outerLeft = m_rtl ? c.last : c.first, outerRight = m_rtl ? c.first : c.last;
-            c.edge[kTop] = edge(c, c.tc, c.tr, kTop, c.row == 0);
-            c.edge[kLeft] = edge(c, c.tc, c.tr, kLeft, outerLeft);
-            c.edge[kRight] = edge(c, c.tc, c.tr, kRight, outerRight);
-            c.edge[kBottom] = edge(c, c.lastTc, c.lastTr, kBottom, c.lastRow + 1 == rows);
+            BorderSet own, last;
+            own.read(wordChild(wordChild(c.tc, "tcPr"), "tcBorders"));
+            last.read(c.lastTc == c.tc ? nullptr : wordChild(wordChild(c.lastTc, "tcPr"), "tcBorders"));
+            c.edge[kTop] = edge(c, own, c.row, kTop, c.row == 0);
+            c.edge[kLeft] = edge(c, own, c.row, kLeft, outerLeft);
+            c.edge[kRight] = edge(c, own, c.row, kRight, outerRight);
+            c.edge[kBottom] = edge(c, c.lastTc == c.tc ? own : last, c.lastRow, kBottom, c.lastRow + 1 == rows);
             c.shown = c.edge;
         }
         if (m_spaced)
@@ -318,6 +312,8 @@ private:
                 ++m_headerRows;  // the rows repeated as the table's header, from its first
             m_rows.emplace_back();
             m_trs.push_back(tr);
+            m_exceptions.emplace_back();
+            m_exceptions.back().read(wordChild(wordChild(tr, "tblPrEx"), "tblBorders"));
             std::vector<Slot>& slots = m_rows.back();
             long column = number(wordChild(wordChild(tr, "trPr"), "gridBefore"), 0, 0);
             next.clear();
@@ -359,7 +355,7 @@ private:
     }
 
     // The border of one edge of a cell in a row; `outer` for an edge on the table's outside.
-    Border edge(const Cell& cell, xmlNodePtr tc, xmlNodePtr tr, Edge e, bool outer) const
+    Border edge(const Cell& cell, const BorderSet& own, size_t row, Edge e, bool outer) const
     {
         const char *first = kEdgeNames[e], *second = nullptr;
         if (e == kLeft || e == kRight) {
@@ -368,15 +364,15 @@ private:
             second = start ? "left" : "right";
         }
         const char *outerFirst = first, *outerSecond = second;
-        if (xmlNodePtr b = findBorder(wordChild(wordChild(tc, "tcPr"), "tcBorders"), first, second))
+        if (xmlNodePtr b = own.find(first, second))
             return readBorder(b, true);
         if (!outer) {
             first = e == kTop || e == kBottom ? "insideH" : "insideV";
             second = nullptr;
         }
-        if (xmlNodePtr b = findBorder(wordChild(wordChild(tr, "tblPrEx"), "tblBorders"), first, second))
+        if (xmlNodePtr b = m_exceptions[row].find(first, second))
             return readBorder(b, false);
-        if (xmlNodePtr b = findBorder(m_ownBorders, first, second))
+        if (xmlNodePtr b = m_ownBorders.find(first, second))
             return readBorder(b, false);
         // The parts that format the cell, the last applied first. A part's borders are each
         // of its cells' own (top, bottom, start, end), as LibreOffice draws Word's built-in
@@ -386,19 +382,19 @@ private:
         // has no edge of that name.
         const bool horizontal = e == kTop || e == kBottom;
         for (const auto& [format, part] : cell.layers ? cell.layers->formats : kNoFormats) {
-            if (format->tcBorders == nullptr)
+            if (!format->cellBorders.any)
                 continue;
             const bool rowPart = part == kBand1Horz || part == kBand2Horz || part == kFirstRow || part == kLastRow;
             const bool columnPart = part == kBand1Vert || part == kBand2Vert || part == kFirstCol || part == kLastCol;
             const bool partOuter = part >= kNwCell || (rowPart && horizontal) || (columnPart && !horizontal) || outer;
-            xmlNodePtr b = findBorder(format->tcBorders, outerFirst, outerSecond);
+            xmlNodePtr b = format->cellBorders.find(outerFirst, outerSecond);
             if (b == nullptr && !partOuter)
-                b = findBorder(format->tcBorders, horizontal ? "insideH" : "insideV", nullptr);
+                b = format->cellBorders.find(horizontal ? "insideH" : "insideV", nullptr);
             if (b)
                 return readBorder(b, false);
         }
-        for (xmlNodePtr level : m_levels)
-            if (xmlNodePtr b = findBorder(level, first, second))
+        for (const BorderSet* level : m_levels)
+            if (xmlNodePtr b = level->find(first, second))
                 return readBorder(b, false);
         return Border();
     }
@@ -542,8 +538,9 @@ private:
     bool m_firstRow = false, m_lastRow = false, m_firstColumn = false, m_lastColumn = false, m_noHBand = false,
          m_noVBand = false;
     size_t m_rowBand = 1, m_columnBand = 1, m_headerRows = 0;
-    xmlNodePtr m_ownBorders = nullptr;  // the table's w:tblBorders
-    std::vector<xmlNodePtr> m_levels;   // its style chain's w:tblBorders, nearest first
+    BorderSet m_ownBorders;                  // the table's w:tblBorders
+    std::vector<const BorderSet*> m_levels;  // its style chain's w:tblBorders, nearest first
+    std::vector<BorderSet> m_exceptions;     // each row's w:tblPrEx/w:tblBorders
     std::vector<Cell> m_cells;
     std::vector<std::vector<Slot>> m_rows;
     std::vector<xmlNodePtr> m_trs;

@@ -67,7 +67,9 @@
 // Not resolved: a row's own w:tblPrEx/w:tblLook, a part's w:tblPr (its cell spacing), the
 // diagonal borders. The walk is linear in the table's cells (neighbours are paired by two
 // pointers over grid columns; what a style chain and a set of parts give is worked out once
-// for the part, however many tables and cells share them) and ticks the conversion's clock.
+// for the part, however many tables and cells share them; every w:tblBorders, w:tcBorders and
+// w:tblPrEx is read into a BorderSet once, however many cells ask it) and ticks the
+// conversion's clock.
 #ifndef KAVO_DOCX2HTML_TABLES_H
 #define KAVO_DOCX2HTML_TABLES_H
 
