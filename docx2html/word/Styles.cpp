@@ -111,6 +111,7 @@ void RunProperties::combine(const RunProperties& character)
 constexpr const char* RunProperties::kToggleNames[];
 
 constexpr const char* BorderSet::kNameList[];
+constexpr const char* TableFormat::kTablePropertyNames[];
 
 void BorderSet::read(xmlNodePtr borders)
 {
@@ -155,6 +156,10 @@ TableFormat tableFormat(xmlNodePtr node)
     f.run.read(f.rPr);
     f.cellBorders.read(wordChild(f.tcPr, "tcBorders"));
     f.tableBorders.read(wordChild(f.tblPr, "tblBorders"));
+    for (xmlNodePtr c = f.tblPr ? f.tblPr->children : nullptr; c != nullptr; c = c->next)
+        for (int i = 0; i < TableFormat::kTableProperties; ++i)
+            if (f.tableProperties[i] == nullptr && isWord(c, TableFormat::kTablePropertyNames[i]))
+                f.tableProperties[i] = c;
     return f;
 }
 
@@ -189,17 +194,15 @@ Styles::Styles(xmlDocPtr styles, const StyleMap& map) : m_map(map)
         std::string type = wordAttribute(n, "type");
         if (type == "table") {
             // One look at the style's children, however many parts it repeats.
-            s.table.resize(1 + kTableParts);
-            s.table[0] = tableFormat(n);
-            std::array<bool, kTableParts> seen{};
+            s.table.push_back(tableFormat(n));
             for (xmlNodePtr c = n->children; c != nullptr; c = c->next) {
                 if (!isWord(c, "tblStylePr"))
                     continue;
                 const std::string part = wordAttribute(c, "type");
                 for (int i = 0; i < kTableParts; ++i)
-                    if (part == kTablePartNames[i] && !seen[i]) {
-                        seen[i] = true;
-                        s.table[1 + i] = tableFormat(c);
+                    if (part == kTablePartNames[i] && s.parts[i] < 0) {
+                        s.parts[i] = static_cast<signed char>(s.table.size());
+                        s.table.push_back(tableFormat(c));
                     }
             }
         }

@@ -92,9 +92,15 @@ struct BorderSet {
 // run properties of its w:rPr, its cell borders (w:tcPr/w:tcBorders) and its table borders
 // (w:tblPr/w:tblBorders).
 struct TableFormat {
+    // The table properties the table pass takes from a style's w:tblPr, in this order.
+    static constexpr int kTableProperties = 9;
+    static constexpr const char* kTablePropertyNames[kTableProperties] = {
+        "tblCellMar", "jc", "tblInd", "tblCellSpacing", "tblW", "shd", "tblLayout", "tblStyleRowBandSize", "tblStyleColBandSize"};
+
     xmlNodePtr pPr = nullptr, rPr = nullptr, tblPr = nullptr, trPr = nullptr, tcPr = nullptr;
     RunProperties run;
     BorderSet cellBorders, tableBorders;
+    std::array<xmlNodePtr, kTableProperties> tableProperties{};  // the first of each in w:tblPr
 };
 
 struct Style {
@@ -107,9 +113,13 @@ struct Style {
     std::string numId;
     long ilvl = 0;
     int bidi = -1;  // right-to-left paragraph: absent -1, off 0, on 1
-    // A table style's own formatting, then each part's (the first w:tblStylePr of each type):
-    // 1 + kTableParts entries for a table style, none for others.
+    // A table style's own formatting, then the parts it has (the first w:tblStylePr of each
+    // type), where `parts` says; empty for other styles.
     std::vector<TableFormat> table;
+    std::array<signed char, kTableParts> parts{{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}};
+
+    // The formatting of the part `part` (TablePart) of a table style; null when it has none.
+    const TableFormat* tablePart(int part) const { return parts[part] < 0 ? nullptr : &table[parts[part]]; }
 };
 
 class Styles {

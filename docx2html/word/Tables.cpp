@@ -468,26 +468,26 @@ private:
             }
         }
         // The bands: the table's own size, else its style's; 1 when none says.
-        auto band = [&](const char* name) {
-            xmlNodePtr own = wordChild(tblPr, name);
+        auto band = [&](int property) {
+            xmlNodePtr own = wordChild(tblPr, TableFormat::kTablePropertyNames[property]);
             for (size_t i = 0; own == nullptr && i < m_chain->size(); ++i)
-                own = wordChild((*m_chain)[i]->table[0].tblPr, name);
+                own = (*m_chain)[i]->table[0].tableProperties[property];
             return static_cast<size_t>(number(own, 1, 1));
         };
-        m_rowBand = band("tblStyleRowBandSize");
-        m_columnBand = band("tblStyleColBandSize");
+        m_rowBand = band(7);
+        m_columnBand = band(8);
     }
 
     // The style's table properties the sheet draws, copied where the table has none of its own.
     void tableProperties(xmlNodePtr tbl)
     {
-        static const char* const kCopied[] = {"tblCellMar", "jc", "tblInd", "tblCellSpacing", "tblW", "shd", "tblLayout"};
+        // The first seven of the style's table properties; the band sizes stay in the style.
         xmlNodePtr tblPr = wordChild(tbl, "tblPr");
-        for (const char* name : kCopied) {
-            if (wordChild(tblPr, name))
+        for (int property = 0; property < 7; ++property) {
+            if (wordChild(tblPr, TableFormat::kTablePropertyNames[property]))
                 continue;
             for (const Style* s : *m_chain)
-                if (xmlNodePtr from = wordChild(s->table[0].tblPr, name)) {
+                if (xmlNodePtr from = s->table[0].tableProperties[property]) {
                     tblPr = m_writer.properties(tbl, "tblPr");
                     xmlAddChild(tblPr, xmlDocCopyNode(from, m_writer.part(), 1));
                     break;
@@ -567,7 +567,8 @@ const TableLayers& TableStyles::layers(const std::vector<const Style*>& chain, u
     for (int part = 0; part < kTableParts; ++part)
         if (parts & (1u << part))
             for (auto s = chain.rbegin(); s != chain.rend(); ++s)
-                lowest.emplace_back(&(*s)->table[1 + part], part);
+                if (const TableFormat* f = (*s)->tablePart(part))
+                    lowest.emplace_back(f, part);
     for (const auto& f : lowest)
         made->cell.run.overlay(f.first->run);
     // A table style's raised or lowered text stays where it is: only a run's own position, or
