@@ -53,6 +53,7 @@ if(KAVO_LIBZIP_FOUND AND LibXml2_FOUND AND LibXslt_FOUND)
     ${src}/word/Styles.cpp
     ${src}/word/Symbols.cpp
     ${src}/word/Tables.cpp
+    ${src}/word/Themes.cpp
     ${src}/word/WordWriter.cpp
     ${src}/word/WordXml.cpp)
   target_include_directories(docx2html_word PRIVATE ${roots}/word)

@@ -33,6 +33,7 @@
 #include "docx2html/html/Links.h"
 #include "docx2html/word/Normalise.h"
 #include "docx2html/word/NumberingPass.h"
+#include "docx2html/word/Themes.h"
 #include "docx2html/html/Output.h"
 #include "docx2html/package/Package.h"
 #include "docx2html/html/Signals.h"
@@ -434,12 +435,16 @@ public:
             m_links.stem = freeStem(relationshipIds(m_relationshipsDoc.get()));
             m_clock.check();
         }
-        std::string stylesPart = mainFolder + "styles.xml";
+        std::string stylesPart = mainFolder + "styles.xml", themePart, settingsPart;
         for (const Relationship& r : m_relationships) {
             if (endsWith(r.type, "/relationships/styles"))
                 stylesPart = r.part;
             else if (endsWith(r.type, "/relationships/numbering") && m_numberingPart.empty())
                 m_numberingPart = r.part;
+            else if (endsWith(r.type, "/relationships/theme") && themePart.empty())
+                themePart = r.part;
+            else if (endsWith(r.type, "/relationships/settings") && settingsPart.empty())
+                settingsPart = r.part;
             else if ((endsWith(r.type, "/relationships/footnotes") || endsWith(r.type, "/relationships/endnotes") ||
                       endsWith(r.type, "/relationships/comments") || endsWith(r.type, "/relationships/header") ||
                       endsWith(r.type, "/relationships/footer")) &&
@@ -453,12 +458,27 @@ public:
         m_styles.reset(parseIfPresent(streams, package, stylesPart));
         m_numbering.reset(parseIfPresent(streams, package, m_numberingPart));
         resolveNumberingLinks(m_numbering.get(), m_styles.get());
+        // The theme's colours, resolved in the styles and the numbering before anything
+        // reads a colour there, and in every part as it is normalised (Themes.h).
+        // A theme that cannot be unpacked (damaged data) or is not well-formed leaves the
+        // colours as Word wrote them last, as a damaged picture leaves its alt text; the
+        // caps still count. Its bytes are unpacked first, so a failure is not the parser's.
+        ThemeColours theme;
+        if (unpacks(package, themePart)) {
+            DocPtr themeDoc(parseIfPresent(streams, package, themePart));
+            DocPtr settingsDoc(themeDoc && unpacks(package, settingsPart) ? parseIfPresent(streams, package, settingsPart)
+                                                                           : nullptr);
+            theme = ThemeColours(themeDoc.get(), settingsDoc.get());
+            m_clock.check();
+        }
+        resolveThemeColours(m_styles ? xmlDocGetRootElement(m_styles.get()) : nullptr, theme, m_clock);
+        resolveThemeColours(m_numbering ? xmlDocGetRootElement(m_numbering.get()) : nullptr, theme, m_clock);
         xmlDocPtr settings = streams.parseEmbedded("wvhtml.xml");
         m_map = readStyleMap(settings);
         streams.prepare("wvhtml.xml", settings);
         m_clock.check();
         // Read once, for the main part and every other part alike.
-        m_tables = std::make_unique<WordTables>(m_styles.get(), m_numbering.get(), m_map);
+        m_tables = std::make_unique<WordTables>(m_styles.get(), m_numbering.get(), m_map, theme);
         normaliseDocument(main, *m_tables, relationshipsLoaded ? &m_links : nullptr, m_clock);
         // Counted after the pass above, which puts the numbering of styles on the paragraphs.
         m_annotations.push_back({mainPart, annotateDocument(main, Part::Main, m_clock)});
@@ -510,6 +530,21 @@ public:
     }
 
 private:
+    // Whether `part` is there and unpacks (UnpackError: damaged data, said once); other
+    // failures (the caps) throw.
+    static bool unpacks(Package& package, const std::string& part)
+    {
+        if (part.empty() || !package.has(part))
+            return false;
+        try {
+            package.read(part, Package::Kind::Xml);
+            return true;
+        } catch (const UnpackError& e) {
+            std::fprintf(stderr, "kavo: %s; the theme's colours stay as written\n", e.what());
+            return false;
+        }
+    }
+
     static xmlDocPtr parseIfPresent(XmlStreams& streams, Package& package, const std::string& part)
     {
         if (part.empty() || !package.has(part))

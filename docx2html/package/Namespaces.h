@@ -9,6 +9,7 @@ namespace docx2html {
 
 extern const char* const kWordNamespace;           // WordprocessingML, w:
 extern const char* const kMathNamespace;           // Office Math, m:
+extern const char* const kDrawingNamespace;        // DrawingML, a: (the theme part)
 extern const char* const kRelationshipsNamespace;  // a package's relationships parts
 extern const char* const kReferencesNamespace;     // r:id and the like on elements of a part
 extern const char* const kKavoNamespace;           // what the host adds to the parts the style sheet reads

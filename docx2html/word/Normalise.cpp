@@ -13,6 +13,7 @@
 #include "docx2html/word/Structure.h"
 #include "docx2html/word/Styles.h"
 #include "docx2html/word/Tables.h"
+#include "docx2html/word/Themes.h"
 #include "docx2html/word/WordWriter.h"
 #include "docx2html/word/WordXml.h"
 
@@ -147,8 +148,9 @@ std::string freeStem(const std::vector<std::string>& taken)
     return "kavo" + std::to_string(n) + "_";
 }
 
-WordTables::WordTables(xmlDocPtr styles, xmlDocPtr numbering, const StyleMap& map)
-    : styles(std::make_unique<const Styles>(styles, map)), levels(std::make_unique<const ListLevels>(numbering)), map(map)
+WordTables::WordTables(xmlDocPtr styles, xmlDocPtr numbering, const StyleMap& map, const ThemeColours& theme)
+    : styles(std::make_unique<const Styles>(styles, map)), levels(std::make_unique<const ListLevels>(numbering)), map(map),
+      theme(std::make_unique<const ThemeColours>(theme))
 {
 }
 
@@ -183,10 +185,12 @@ void normaliseDocument(xmlDocPtr part, const WordTables& tables, FieldLinks* lin
         // Each walk takes the tree as the one before it left it: the fields' code is gone
         // before paragraphs and runs are resolved.
         const WordWriter writer(part, w);
+        resolveThemeColours(root, *tables.theme, clock);  // before any walk reads a colour
         normaliseStructure(root, writer, hostNamespace(part), clock);
         linkFields(root, writer, links, clock);
-        resolveTableBorders(root, writer, *tables.styles, clock);
-        normaliseParagraphs(root, writer, *tables.styles, numbers, tables.map, clock);
+        TableStyles cells;
+        resolveTables(root, writer, *tables.styles, cells, clock);
+        normaliseParagraphs(root, writer, *tables.styles, cells, numbers, tables.map, clock);
     }
     joinDropCaps(root, clock);  // after the paragraphs, which leave framed runs alone
 }

@@ -1,9 +1,11 @@
 // What Word leaves to its styles and to conventions, made explicit in a parsed part (the main
 // part, footnotes, endnotes) before the style sheet sees it, so the sheet's own rules (direct
-// formatting, the style map in wvhtml.xml) cover it. The styles (Styles.h) and the levels
-// of the lists (ListNumbers.h) are read into tables once; then one walk of the part each,
-// in this order:
+// formatting, the style map in wvhtml.xml) cover it. The styles (Styles.h), the levels of
+// the lists (ListNumbers.h) and the theme's colours (Themes.h) are read into tables once;
+// then one walk of the part each, in this order:
 //
+//   - theme colours (Themes.h): every w:themeColor and w:themeFill as the hex colour Word
+//     draws (styles.xml and the numbering get the same before they are read);
 //   - structure (Structure.h): content controls and custom XML around table rows and cells
 //     unwrapped, DrawingML layout values (positions, relative sizes) removed, an empty
 //     paragraph closing each text box, and w:sym as the Unicode character it shows (Symbol
@@ -11,6 +13,9 @@
 //   - complex fields (Fields.h): the code between "begin" and "separate" taken out; a
 //     HYPERLINK, and a REF or PAGEREF with \h, whose result lies within one paragraph made
 //     the link the sheet writes;
+//   - tables (Tables.h): what each table's style and its conditional parts give the table,
+//     its rows and cells made explicit, the cells' borders resolved; what the style gives the
+//     cells' paragraphs and runs left for the next walk;
 //   - paragraphs and runs (Paragraphs.h): headings by built-in style name or outline level
 //     given the canonical id ("Heading1"), run formatting resolved through the styles and
 //     written as direct formatting, raised and lowered text as superscript and subscript,
@@ -41,6 +46,7 @@ namespace docx2html {
 
 class Styles;
 class ListLevels;
+class ThemeColours;
 
 // The style ids wvhtml.xml maps, with the element each becomes: those render through the
 // map, not through their formatting. Each table keeps the first entry of an id, as the
@@ -106,9 +112,10 @@ struct FieldLinks {
 std::string freeStem(const std::vector<std::string>& taken);
 
 // What every part is normalised with, read once for the whole package: the styles (null:
-// none), the levels of the lists from the numbering (null: none) and the style map.
+// none), the levels of the lists from the numbering (null: none), the style map and the
+// theme's colours (Themes.h; the styles' own colours are resolved before they come here).
 struct WordTables {
-    WordTables(xmlDocPtr styles, xmlDocPtr numbering, const StyleMap& map);
+    WordTables(xmlDocPtr styles, xmlDocPtr numbering, const StyleMap& map, const ThemeColours& theme);
     ~WordTables();
     WordTables(const WordTables&) = delete;
     WordTables& operator=(const WordTables&) = delete;
@@ -116,6 +123,7 @@ struct WordTables {
     const std::unique_ptr<const Styles> styles;
     const std::unique_ptr<const ListLevels> levels;
     const StyleMap& map;
+    const std::unique_ptr<const ThemeColours> theme;
 };
 
 // Rewrites `part` as above with `tables`. With `links` null, external HYPERLINK fields

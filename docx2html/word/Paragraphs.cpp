@@ -77,8 +77,9 @@ bool isMathRadical(const xmlNode* node)
 
 class Paragraphs {
 public:
-    Paragraphs(const WordWriter& writer, const Styles& styles, ListNumbers& numbering, const StyleMap& map, PassClock& clock)
-        : m_writer(writer), m_styles(styles), m_numbering(numbering), m_map(map), m_clock(clock)
+    Paragraphs(const WordWriter& writer, const Styles& styles, const TableStyles& cells, ListNumbers& numbering,
+               const StyleMap& map, PassClock& clock)
+        : m_writer(writer), m_styles(styles), m_cells(cells), m_numbering(numbering), m_map(map), m_clock(clock)
     {
     }
 
@@ -93,10 +94,17 @@ public:
                 xmlFreeNode(n);
             } else if (n->type == XML_ELEMENT_NODE) {
                 // A paragraph is resolved before the walk enters it: the properties it meets are final.
-                if (isProperties(n) || isMathRadical(n))
+                if (isProperties(n) || isMathRadical(n)) {
                     dropSwitchedOff(n);
-                else
+                } else if (isWord(n, "tc")) {
+                    // A cell's paragraphs take its table style; a table inside it, its own.
+                    const CellStyle* outer = m_cell;
+                    m_cell = m_cells.cell(n);
                     paragraphs(n);
+                    m_cell = outer;
+                } else {
+                    paragraphs(n);
+                }
             }
             n = next;
         }
@@ -104,7 +112,8 @@ public:
 
 private:
     struct Context {
-        RunProperties base;  // defaults and the paragraph style, as runs inherit them
+        RunProperties base;  // defaults, the table style and the paragraph style, as runs inherit them
+        const CellStyle* cell = nullptr;  // the table style's, for a paragraph in a styled cell
         int hidden = -1;      // whether the defaults and the paragraph style hide text
         bool framed = false;  // a frame (a drop cap): no raising or lowering
     };
@@ -143,12 +152,33 @@ private:
 
         Context context;
         context.base = m_styles.defaults();
+        context.cell = m_cell;
+        if (m_cell) {
+            context.base.overlay(m_cell->run);
+            cellParagraph(p, id);
+        }
         if (mapped.empty())
             context.base.overlay(m_styles.paragraphRun(id));
         context.hidden = m_styles.paragraphHidden(id);
         context.framed = wordChild(wordChild(p, "pPr"), "framePr") != nullptr;
         const bool hadRuns = runs(p, context);
         return !hadRuns || !onlyProperties(p) || !markHidden(p, context);
+    }
+
+    // The paragraph properties a table style gives a paragraph in its cell (alignment,
+    // spacing, indents), below the paragraph style's and the paragraph's own: where the
+    // table style has one, the paragraph gets the nearest of its own (kept), its style's,
+    // and the table style's.
+    void cellParagraph(xmlNodePtr p, const std::string& styleId)
+    {
+        const std::pair<const char*, xmlNodePtr> properties[] = {
+            {"jc", m_cell->jc}, {"spacing", m_cell->spacing}, {"ind", m_cell->ind}};
+        for (const auto& [name, fromTable] : properties) {
+            if (fromTable == nullptr || wordChild(wordChild(p, "pPr"), name))
+                continue;
+            xmlNodePtr fromStyle = m_styles.paragraphProperty(styleId, name);
+            xmlAddChild(m_writer.properties(p, "pPr"), xmlDocCopyNode(fromStyle ? fromStyle : fromTable, m_writer.part(), 1));
+        }
     }
 
     // Whether the mark of `p` is hidden: w:vanish (or w:specVanish) in its run properties,
@@ -330,6 +360,12 @@ private:
                 add(RunProperties::kToggleNames[t], "");
         if (!direct.hasUnderline && resolved.hasUnderline && resolved.underline != "none")
             add("u", resolved.underline);
+        // Colours and sizes come from styles only where a table style gives them: then the
+        // value resolved through every layer above it is written.
+        if (context.cell && !context.cell->run.color.empty() && !wordChild(rPr, "color") && !resolved.color.empty())
+            add("color", resolved.color);
+        if (context.cell && context.cell->run.size > 0 && !wordChild(rPr, "sz") && resolved.size > 0)
+            add("sz", std::to_string(resolved.size));
         if (!direct.hasVertAlign) {
             if (resolved.hasVertAlign && (resolved.vertAlign == "superscript" || resolved.vertAlign == "subscript")) {
                 add("vertAlign", resolved.vertAlign);
@@ -344,6 +380,8 @@ private:
 
     const WordWriter& m_writer;
     const Styles& m_styles;
+    const TableStyles& m_cells;
+    const CellStyle* m_cell = nullptr;  // the table style's for the cell the walk is in
     ListNumbers& m_numbering;
     const StyleMap& m_map;
     PassClock& m_clock;
@@ -351,10 +389,10 @@ private:
 
 }  // namespace
 
-void normaliseParagraphs(xmlNodePtr root, const WordWriter& writer, const Styles& styles, ListNumbers& numbers,
-                         const StyleMap& map, PassClock& clock)
+void normaliseParagraphs(xmlNodePtr root, const WordWriter& writer, const Styles& styles, const TableStyles& cells,
+                         ListNumbers& numbers, const StyleMap& map, PassClock& clock)
 {
-    Paragraphs(writer, styles, numbers, map, clock).paragraphs(root);
+    Paragraphs(writer, styles, cells, numbers, map, clock).paragraphs(root);
 }
 
 }  // namespace docx2html

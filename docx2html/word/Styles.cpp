@@ -1,6 +1,7 @@
 #include "docx2html/word/Styles.h"
 
 #include <cctype>
+#include <cstring>
 #include <set>
 
 #include "docx2html/word/WordXml.h"
@@ -65,6 +66,17 @@ void RunProperties::read(xmlNodePtr rPr)
     if (xmlNodePtr p = wordChild(rPr, "position"))
         hasPosition = parseInt(wordValue(p), position);
     hidden = onOff(rPr, "vanish");
+    if (xmlNodePtr c = wordChild(rPr, "color")) {
+        std::string value = wordValue(c);
+        bool hex = value.size() == 6;
+        for (char ch : value)
+            hex = hex && std::isxdigit(static_cast<unsigned char>(ch));
+        if (hex || value == "auto")
+            color = value;
+    }
+    long half = 0;
+    if (xmlNodePtr sz = wordChild(rPr, "sz"); sz && parseInt(wordValue(sz), half) && half >= 1 && half <= 3276)
+        size = half;
 }
 
 void RunProperties::overlay(const RunProperties& over)
@@ -80,6 +92,10 @@ void RunProperties::overlay(const RunProperties& over)
         hasPosition = true, position = over.position;
     if (over.hidden >= 0)
         hidden = over.hidden;
+    if (!over.color.empty())
+        color = over.color;
+    if (over.size > 0)
+        size = over.size;
 }
 
 void RunProperties::combine(const RunProperties& character)
@@ -93,6 +109,61 @@ void RunProperties::combine(const RunProperties& character)
 }
 
 constexpr const char* RunProperties::kToggleNames[];
+
+constexpr const char* BorderSet::kNameList[];
+constexpr const char* TableFormat::kTablePropertyNames[];
+
+void BorderSet::read(xmlNodePtr borders)
+{
+    for (xmlNodePtr c = borders ? borders->children : nullptr; c != nullptr; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE || !inWord(c))
+            continue;
+        for (int i = 0; i < kNames; ++i)
+            if (border[i] == nullptr && std::strcmp(reinterpret_cast<const char*>(c->name), kNameList[i]) == 0)
+                border[i] = c, any = true;
+    }
+}
+
+xmlNodePtr BorderSet::find(const char* first, const char* second) const
+{
+    for (const char* name : {first, second})
+        for (int i = 0; name != nullptr && i < kNames; ++i)
+            if (border[i] != nullptr && std::strcmp(name, kNameList[i]) == 0)
+                return border[i];
+    return nullptr;
+}
+
+const char* const kTablePartNames[kTableParts] = {"wholeTable", "band1Horz", "band2Horz", "band1Vert", "band2Vert",
+                                                  "firstCol",   "lastCol",   "firstRow",  "lastRow",   "nwCell",
+                                                  "neCell",     "swCell",    "seCell"};
+
+namespace {
+
+// The containers of a table style or of one of its parts, each looked up once.
+TableFormat tableFormat(xmlNodePtr node)
+{
+    TableFormat f;
+    for (xmlNodePtr c = node->children; c != nullptr; c = c->next) {
+        xmlNodePtr* slot = isWord(c, "pPr")     ? &f.pPr
+                           : isWord(c, "rPr")   ? &f.rPr
+                           : isWord(c, "tblPr") ? &f.tblPr
+                           : isWord(c, "trPr")  ? &f.trPr
+                           : isWord(c, "tcPr")  ? &f.tcPr
+                                                : nullptr;
+        if (slot && *slot == nullptr)
+            *slot = c;
+    }
+    f.run.read(f.rPr);
+    f.cellBorders.read(wordChild(f.tcPr, "tcBorders"));
+    f.tableBorders.read(wordChild(f.tblPr, "tblBorders"));
+    for (xmlNodePtr c = f.tblPr ? f.tblPr->children : nullptr; c != nullptr; c = c->next)
+        for (int i = 0; i < TableFormat::kTableProperties; ++i)
+            if (f.tableProperties[i] == nullptr && isWord(c, TableFormat::kTablePropertyNames[i]))
+                f.tableProperties[i] = c;
+    return f;
+}
+
+}  // namespace
 
 Styles::Styles(xmlDocPtr styles, const StyleMap& map) : m_map(map)
 {
@@ -121,6 +192,20 @@ Styles::Styles(xmlDocPtr styles, const StyleMap& map) : m_map(map)
                 s.hasIlvl = parseInt(wordValue(l), s.ilvl);
         }
         std::string type = wordAttribute(n, "type");
+        if (type == "table") {
+            // One look at the style's children, however many parts it repeats.
+            s.table.push_back(tableFormat(n));
+            for (xmlNodePtr c = n->children; c != nullptr; c = c->next) {
+                if (!isWord(c, "tblStylePr"))
+                    continue;
+                const std::string part = wordAttribute(c, "type");
+                for (int i = 0; i < kTableParts; ++i)
+                    if (part == kTablePartNames[i] && s.parts[i] < 0) {
+                        s.parts[i] = static_cast<signed char>(s.table.size());
+                        s.table.push_back(tableFormat(c));
+                    }
+            }
+        }
         auto& table = type == "character" ? m_character : type == "numbering" ? m_numbering : type == "paragraph" ? m_paragraph
                      : type == "table"                                                    ? m_table
                                                                                           : m_other;
@@ -223,6 +308,19 @@ RunProperties Styles::characterRun(const std::string& id, std::string* mappedId)
     for (auto s = c.rbegin(); s != c.rend(); ++s)
         run.overlay((*s)->run);
     return run;
+}
+
+xmlNodePtr Styles::paragraphProperty(const std::string& id, const char* name) const
+{
+    auto key = std::make_pair(id, std::string(name));
+    auto known = m_paragraphProperties.find(key);
+    if (known != m_paragraphProperties.end())
+        return known->second;
+    xmlNodePtr found = nullptr;
+    for (const Style* s : paragraphChain(id))
+        if ((found = wordChild(wordChild(s->node, "pPr"), name)) != nullptr)
+            break;
+    return m_paragraphProperties.emplace(std::move(key), found).first->second;
 }
 
 bool Styles::paragraphNumbering(const std::string& id, std::string& numId, long& ilvl, bool& hasIlvl,

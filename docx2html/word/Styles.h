@@ -1,12 +1,16 @@
 // The style table of styles.xml, as the passes of Normalise.h look styles up: each style
-// with its basedOn chain, the run properties Word resolves through the chains, and the id
-// in the style map (wvhtml.xml) a paragraph or character style renders as.
+// with its basedOn chain, the run properties Word resolves through the chains, the id in the
+// style map (wvhtml.xml) a paragraph or character style renders as, and a table style's own
+// formatting and its conditional parts (TableFormat), each found once however many
+// w:tblStylePr a style repeats (the first of each type counts).
 //
-// Run formatting is resolved as Word does: the document defaults, then the paragraph
-// style's chain, then the character style's chain, toggles (bold, italic, strike, capitals)
-// combined by exclusive or, then direct formatting. Within one chain the derived style's
-// values win. Character styles the map renders itself, links and note references resolve to
-// nothing: the page gives those their looks its own way.
+// Run formatting is resolved as Word does: the document defaults, then the table style of
+// the cell (Tables.h), then the paragraph style's chain, then the character style's chain,
+// toggles (bold, italic, strike, capitals) combined by exclusive or, then direct formatting.
+// Within one chain the derived style's values win. Character styles the map renders itself,
+// links and note references resolve to nothing: the page gives those their looks its own
+// way. A colour (w:color, six hex digits or auto) and a size (w:sz, 1 to 3276 half points)
+// are read too; any other value counts as none.
 #ifndef KAVO_DOCX2HTML_STYLES_H
 #define KAVO_DOCX2HTML_STYLES_H
 
@@ -34,6 +38,8 @@ struct RunProperties {
     bool hasPosition = false;
     long position = 0;
     int hidden = -1;  // w:vanish: -1 not set, 0 off, 1 on
+    std::string color;  // w:color/@w:val: six hex digits or "auto"; "" not set (or not a colour)
+    long size = 0;      // w:sz in half points, 1 to 3276; 0 not set
 
     // The properties a w:rPr sets (none for null).
     void read(xmlNodePtr rPr);
@@ -43,6 +49,58 @@ struct RunProperties {
 
     // A character style over a paragraph style: a toggle it turns on flips the value.
     void combine(const RunProperties& character);
+};
+
+// The parts of a table a table style formats (w:tblStylePr/@w:type), in the order Word
+// applies them, a later part's values over an earlier one's: the whole table, row bands,
+// column bands, first column, last column, first row, last row, then the four corners.
+// Word's order, from Office's notes on the standard (conditional formatting of tblStylePr);
+// the standard itself lists column bands before row bands and the rows before the columns.
+constexpr int kTableParts = 13;
+enum TablePart {
+    kWholeTable,
+    kBand1Horz,
+    kBand2Horz,
+    kBand1Vert,
+    kBand2Vert,
+    kFirstCol,
+    kLastCol,
+    kFirstRow,
+    kLastRow,
+    kNwCell,
+    kNeCell,
+    kSwCell,
+    kSeCell
+};
+extern const char* const kTablePartNames[kTableParts];
+
+// The borders of a w:tblBorders, w:tcBorders or w:tblPrEx/w:tblBorders by name, the first of
+// each, found in one look at its children: a table's cells ask for them again and again.
+struct BorderSet {
+    static constexpr int kNames = 8;
+    static constexpr const char* kNameList[kNames] = {"top", "bottom", "start", "left", "end", "right", "insideH", "insideV"};
+    std::array<xmlNodePtr, kNames> border{};
+    bool any = false;
+
+    void read(xmlNodePtr borders);
+
+    // The border named `first`, else `second` (may be null); null for neither.
+    xmlNodePtr find(const char* first, const char* second) const;
+};
+
+// What a table style, or one part of it, holds: its property containers (null: none), the
+// run properties of its w:rPr, its cell borders (w:tcPr/w:tcBorders) and its table borders
+// (w:tblPr/w:tblBorders).
+struct TableFormat {
+    // The table properties the table pass takes from a style's w:tblPr, in this order.
+    static constexpr int kTableProperties = 9;
+    static constexpr const char* kTablePropertyNames[kTableProperties] = {
+        "tblCellMar", "jc", "tblInd", "tblCellSpacing", "tblW", "shd", "tblLayout", "tblStyleRowBandSize", "tblStyleColBandSize"};
+
+    xmlNodePtr pPr = nullptr, rPr = nullptr, tblPr = nullptr, trPr = nullptr, tcPr = nullptr;
+    RunProperties run;
+    BorderSet cellBorders, tableBorders;
+    std::array<xmlNodePtr, kTableProperties> tableProperties{};  // the first of each in w:tblPr
 };
 
 struct Style {
@@ -55,6 +113,13 @@ struct Style {
     std::string numId;
     long ilvl = 0;
     int bidi = -1;  // right-to-left paragraph: absent -1, off 0, on 1
+    // A table style's own formatting, then the parts it has (the first w:tblStylePr of each
+    // type), where `parts` says; empty for other styles.
+    std::vector<TableFormat> table;
+    std::array<signed char, kTableParts> parts{{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}};
+
+    // The formatting of the part `part` (TablePart) of a table style; null when it has none.
+    const TableFormat* tablePart(int part) const { return parts[part] < 0 ? nullptr : &table[parts[part]]; }
 };
 
 class Styles {
@@ -100,6 +165,9 @@ public:
         return chain(m_table, id.empty() ? m_defaultTable : id);
     }
 
+    // The nearest w:pPr/w:NAME of the paragraph style `id`'s chain, null when none has it.
+    xmlNodePtr paragraphProperty(const std::string& id, const char* name) const;
+
     // The numbering a paragraph style gives: numId, ilvl, and the style that named the numId.
     bool paragraphNumbering(const std::string& id, std::string& numId, long& ilvl, bool& hasIlvl, std::string& carrier) const;
 
@@ -111,6 +179,7 @@ private:
     std::string m_defaultParagraph, m_defaultTable;
     std::map<std::string, Style> m_paragraph, m_character, m_numbering, m_table, m_other;
     mutable std::map<std::pair<const std::map<std::string, Style>*, std::string>, std::vector<const Style*>> m_chains;
+    mutable std::map<std::pair<std::string, std::string>, xmlNodePtr> m_paragraphProperties;
 };
 
 }  // namespace docx2html

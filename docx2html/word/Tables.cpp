@@ -13,6 +13,17 @@
 
 namespace docx2html {
 
+// The layers of one style chain for one set of parts: the formats lowest first as Word
+// applies them (the styles' own, base first; then each part, in kTableParts' order, base
+// first), kept highest first for the lookups, with what they give merged.
+struct TableLayers {
+    std::vector<std::pair<const TableFormat*, int>> formats;  // highest first, with their part
+    CellStyle cell;
+    bool forParagraphs = false;  // whether `cell` gives a paragraph or run anything
+    xmlNodePtr shd = nullptr, vAlign = nullptr, tcMar = nullptr;
+    xmlNodePtr trHeight = nullptr, tblHeader = nullptr, cantSplit = nullptr;
+};
+
 namespace {
 
 enum Edge { kTop, kLeft, kBottom, kRight };
@@ -146,21 +157,14 @@ const Border& pick(const Border& a, const Border& b)
     return a;
 }
 
-// The first child of `borders` named as one of `names` says, in the order of the names.
-xmlNodePtr findBorder(xmlNodePtr borders, const char* first, const char* second)
-{
-    if (borders == nullptr)
-        return nullptr;
-    if (xmlNodePtr b = wordChild(borders, first))
-        return b;
-    return second ? wordChild(borders, second) : nullptr;
-}
 
 struct Cell {
     xmlNodePtr tc, tr;          // the cell, and its row
     xmlNodePtr lastTc, lastTr;  // the last cell of its vertical merge (itself when none)
     size_t row, lastRow;
+    size_t position;   // its place in its row, from the row's start
     bool first, last;  // first and last cell of its row
+    const TableLayers* layers;  // what the table style gives it (null: no style)
     std::array<Border, 4> edge, shown;
 };
 
@@ -172,19 +176,25 @@ struct Slot {
 
 class Table {
 public:
-    Table(xmlNodePtr tbl, const Styles& styles, PassClock& clock) : m_clock(clock)
+    Table(xmlNodePtr tbl, const WordWriter& writer, const Styles& styles, TableStyles& cellStyles, PassClock& clock)
+        : m_writer(writer), m_cellStyles(cellStyles), m_clock(clock)
     {
         xmlNodePtr tblPr = wordChild(tbl, "tblPr");
         const int bidi = onOff(tblPr, "bidiVisual");
         m_rtl = bidi == 1;
         if (bidi == 0)
             drop(wordChild(tblPr, "bidiVisual"));  // the sheet tests presence alone
-        if (xmlNodePtr own = wordChild(tblPr, "tblBorders"))
-            m_levels.push_back(own);
+        m_ownBorders.read(wordChild(tblPr, "tblBorders"));
         xmlNodePtr styleId = wordChild(tblPr, "tblStyle");
-        for (const Style* s : styles.tableChain(styleId ? wordValue(styleId) : ""))
-            if (xmlNodePtr b = wordChild(wordChild(s->node, "tblPr"), "tblBorders"))
-                m_levels.push_back(b);
+        m_chain = &styles.tableChain(styleId ? wordValue(styleId) : "");
+        for (const Style* s : *m_chain)
+            if (s->table[0].tableBorders.any)
+                m_levels.push_back(&s->table[0].tableBorders);
+        if (!m_chain->empty()) {
+            tableProperties(tbl);
+            tblPr = wordChild(tbl, "tblPr");
+            look(tblPr);
+        }
         long spacing = 0;
         m_spaced = parseInt(wordAttribute(wordChild(tblPr, "tblCellSpacing"), "w"), spacing) && spacing > 0;
         build(tbl);
@@ -195,11 +205,15 @@ public:
         const size_t rows = m_rows.size();
         for (Cell& c : m_cells) {
             m_clock.tick();
+            c.layers = m_chain->empty() ? nullptr : &m_cellStyles.layers(*m_chain, parts(c));
             const bool outerLeft = m_rtl ? c.last : c.first, outerRight = m_rtl ? c.first : c.last;
-            c.edge[kTop] = edge(c.tc, c.tr, kTop, c.row == 0);
-            c.edge[kLeft] = edge(c.tc, c.tr, kLeft, outerLeft);
-            c.edge[kRight] = edge(c.tc, c.tr, kRight, outerRight);
-            c.edge[kBottom] = edge(c.lastTc, c.lastTr, kBottom, c.lastRow + 1 == rows);
+            BorderSet own, last;
+            own.read(wordChild(wordChild(c.tc, "tcPr"), "tcBorders"));
+            last.read(c.lastTc == c.tc ? nullptr : wordChild(wordChild(c.lastTc, "tcPr"), "tcBorders"));
+            c.edge[kTop] = edge(c, own, c.row, kTop, c.row == 0);
+            c.edge[kLeft] = edge(c, own, c.row, kLeft, outerLeft);
+            c.edge[kRight] = edge(c, own, c.row, kRight, outerRight);
+            c.edge[kBottom] = edge(c, c.lastTc == c.tc ? own : last, c.lastRow, kBottom, c.lastRow + 1 == rows);
             c.shown = c.edge;
         }
         if (m_spaced)
@@ -236,8 +250,15 @@ public:
     void write(const WordWriter& writer) const
     {
         char colour[16];
+        if (!m_chain->empty())
+            rowProperties();
         for (const Cell& c : m_cells) {
             m_clock.tick();
+            if (c.layers) {
+                cellProperties(c);
+                if (c.layers->forParagraphs)
+                    m_cellStyles.setCell(c.tc, &c.layers->cell);
+            }
             xmlNodePtr tcPr = wordChild(c.tc, "tcPr");
             while (xmlNodePtr old = wordChild(tcPr, "tcBorders"))
                 drop(old);
@@ -287,7 +308,12 @@ private:
             if (!isWord(tr, "tr"))
                 continue;
             const size_t r = m_rows.size();
+            if (r == m_headerRows && onOff(wordChild(tr, "trPr"), "tblHeader") == 1)
+                ++m_headerRows;  // the rows repeated as the table's header, from its first
             m_rows.emplace_back();
+            m_trs.push_back(tr);
+            m_exceptions.emplace_back();
+            m_exceptions.back().read(wordChild(wordChild(tr, "tblPrEx"), "tblBorders"));
             std::vector<Slot>& slots = m_rows.back();
             long column = number(wordChild(wordChild(tr, "trPr"), "gridBefore"), 0, 0);
             next.clear();
@@ -308,7 +334,7 @@ private:
                         next.emplace(column, owner->second);
                     }
                 } else {
-                    Cell c{tc, tr, tc, tr, r, r, false, false, {}, {}};
+                    Cell c{tc, tr, tc, tr, r, r, slots.size(), false, false, nullptr, {}, {}};
                     if (restarts)
                         next.emplace(column, m_cells.size());
                     slots.push_back({m_cells.size(), column, span, false});
@@ -317,6 +343,7 @@ private:
                 column = std::min(column + span, kMaxColumns);
             }
             std::swap(open, next);
+            m_rowLength.push_back(slots.size());
             // The first and last cell of the row, when the row draws them itself.
             if (!slots.empty()) {
                 if (!slots.front().continues)
@@ -328,7 +355,7 @@ private:
     }
 
     // The border of one edge of a cell in a row; `outer` for an edge on the table's outside.
-    Border edge(xmlNodePtr tc, xmlNodePtr tr, Edge e, bool outer) const
+    Border edge(const Cell& cell, const BorderSet& own, size_t row, Edge e, bool outer) const
     {
         const char *first = kEdgeNames[e], *second = nullptr;
         if (e == kLeft || e == kRight) {
@@ -336,18 +363,162 @@ private:
             first = start ? "start" : "end";
             second = start ? "left" : "right";
         }
-        if (xmlNodePtr b = findBorder(wordChild(wordChild(tc, "tcPr"), "tcBorders"), first, second))
+        const char *outerFirst = first, *outerSecond = second;
+        if (xmlNodePtr b = own.find(first, second))
             return readBorder(b, true);
         if (!outer) {
             first = e == kTop || e == kBottom ? "insideH" : "insideV";
             second = nullptr;
         }
-        if (xmlNodePtr b = findBorder(wordChild(wordChild(tr, "tblPrEx"), "tblBorders"), first, second))
+        if (xmlNodePtr b = m_exceptions[row].find(first, second))
             return readBorder(b, false);
-        for (xmlNodePtr level : m_levels)
-            if (xmlNodePtr b = findBorder(level, first, second))
+        if (xmlNodePtr b = m_ownBorders.find(first, second))
+            return readBorder(b, false);
+        // The parts that format the cell, the last applied first. A part's borders are each
+        // of its cells' own (top, bottom, start, end), as LibreOffice draws Word's built-in
+        // styles (a header row of Grid Table 4 has its four edges, whatever its insideV
+        // says); an edge inside the part's region (a row's sides between its cells, a
+        // column's top and bottom between its rows) takes insideH or insideV where the part
+        // has no edge of that name.
+        const bool horizontal = e == kTop || e == kBottom;
+        for (const auto& [format, part] : cell.layers ? cell.layers->formats : kNoFormats) {
+            if (!format->cellBorders.any)
+                continue;
+            const bool rowPart = part == kBand1Horz || part == kBand2Horz || part == kFirstRow || part == kLastRow;
+            const bool columnPart = part == kBand1Vert || part == kBand2Vert || part == kFirstCol || part == kLastCol;
+            const bool partOuter = part >= kNwCell || (rowPart && horizontal) || (columnPart && !horizontal) || outer;
+            xmlNodePtr b = format->cellBorders.find(outerFirst, outerSecond);
+            if (b == nullptr && !partOuter)
+                b = format->cellBorders.find(horizontal ? "insideH" : "insideV", nullptr);
+            if (b)
+                return readBorder(b, false);
+        }
+        for (const BorderSet* level : m_levels)
+            if (xmlNodePtr b = level->find(first, second))
                 return readBorder(b, false);
         return Border();
+    }
+
+    // The parts of the table style that format the cell `c`, as bits by TablePart.
+    unsigned parts(const Cell& c) const
+    {
+        const size_t rows = m_rows.size(), length = m_rowLength[c.row];
+        unsigned set = 1u << kWholeTable;
+        const bool firstRow = m_firstRow && c.row < std::max<size_t>(m_headerRows, 1);
+        const bool lastRow = m_lastRow && !firstRow && c.row + 1 == rows;
+        const bool firstCol = m_firstColumn && c.position == 0;
+        const bool lastCol = m_lastColumn && !firstCol && c.position + 1 == length;
+        if (!m_noHBand && !firstRow && !lastRow) {
+            const size_t from = m_firstRow ? std::max<size_t>(m_headerRows, 1) : 0;
+            set |= 1u << ((c.row - from) / m_rowBand % 2 == 0 ? kBand1Horz : kBand2Horz);
+        }
+        if (!m_noVBand && !firstCol && !lastCol) {
+            const size_t from = m_firstColumn ? 1 : 0;
+            set |= 1u << ((c.position - from) / m_columnBand % 2 == 0 ? kBand1Vert : kBand2Vert);
+        }
+        if (firstCol)
+            set |= 1u << kFirstCol;
+        if (lastCol)
+            set |= 1u << kLastCol;
+        if (firstRow)
+            set |= 1u << kFirstRow;
+        if (lastRow)
+            set |= 1u << kLastRow;
+        // A corner is formatted when both its row and its column are (Office's notes on tblLook).
+        if (firstRow && m_firstColumn && c.position == 0)
+            set |= 1u << kNwCell;
+        if (firstRow && m_lastColumn && c.position + 1 == length)
+            set |= 1u << kNeCell;
+        if (lastRow && m_firstColumn && c.position == 0)
+            set |= 1u << kSwCell;
+        if (lastRow && m_lastColumn && c.position + 1 == length)
+            set |= 1u << kSeCell;
+        return set;
+    }
+
+    // The table's w:tblLook and band sizes. Word's reading, from Office's notes on the
+    // standard (tblLook): without w:tblLook, 0x04A0 (first row, first column, no column
+    // bands); the attributes when any of the six is there, else the bits of the old w:val
+    // (0x0020 first row, 0x0040 last row, 0x0080 first column, 0x0100 last column, 0x0200 no
+    // row bands, 0x0400 no column bands). An attribute left out of the six counts as on, as
+    // LibreOffice's developers found Word reads it.
+    void look(xmlNodePtr tblPr)
+    {
+        static const char* const kNames[] = {"firstRow", "lastRow", "firstColumn", "lastColumn", "noHBand", "noVBand"};
+        bool* const flags[] = {&m_firstRow, &m_lastRow, &m_firstColumn, &m_lastColumn, &m_noHBand, &m_noVBand};
+        xmlNodePtr tblLook = wordChild(tblPr, "tblLook");
+        bool attributes = false;
+        std::string value;
+        for (const char* name : kNames)
+            attributes = attributes || wordAttribute(tblLook, name, value);
+        long mask = 0x04A0;
+        if (tblLook && !attributes) {
+            mask = 0;
+            const std::string hex = wordValue(tblLook);
+            for (size_t i = 0; i < hex.size() && i < 4; ++i)
+                mask = hexDigit(hex[i]) < 0 || mask < 0 ? -1 : mask * 16 + hexDigit(hex[i]);
+            if (mask < 0 || hex.size() > 4)
+                mask = 0;
+        }
+        for (int i = 0; i < 6; ++i) {
+            if (attributes) {
+                *flags[i] = !wordAttribute(tblLook, kNames[i], value) || !(value == "0" || value == "false" || value == "off");
+            } else {
+                *flags[i] = (mask & (0x20L << i)) != 0;
+            }
+        }
+        // The bands: the table's own size, else its style's; 1 when none says.
+        auto band = [&](int property) {
+            xmlNodePtr own = wordChild(tblPr, TableFormat::kTablePropertyNames[property]);
+            for (size_t i = 0; own == nullptr && i < m_chain->size(); ++i)
+                own = (*m_chain)[i]->table[0].tableProperties[property];
+            return static_cast<size_t>(number(own, 1, 1));
+        };
+        m_rowBand = band(7);
+        m_columnBand = band(8);
+    }
+
+    // The style's table properties the sheet draws, copied where the table has none of its own.
+    void tableProperties(xmlNodePtr tbl)
+    {
+        // The first seven of the style's table properties; the band sizes stay in the style.
+        xmlNodePtr tblPr = wordChild(tbl, "tblPr");
+        for (int property = 0; property < 7; ++property) {
+            if (wordChild(tblPr, TableFormat::kTablePropertyNames[property]))
+                continue;
+            for (const Style* s : *m_chain)
+                if (xmlNodePtr from = s->table[0].tableProperties[property]) {
+                    tblPr = m_writer.properties(tbl, "tblPr");
+                    xmlAddChild(tblPr, xmlDocCopyNode(from, m_writer.part(), 1));
+                    break;
+                }
+        }
+    }
+
+    // The row properties the style's parts give a row (its height, a header row, a row that
+    // does not split), where the row has none of its own.
+    void rowProperties() const
+    {
+        for (size_t r = 0; r < m_trs.size(); ++r) {
+            m_clock.tick();
+            Cell probe{nullptr, nullptr, nullptr, nullptr, r, r, 1, false, false, nullptr, {}, {}};
+            const unsigned rowParts =
+                parts(probe) & (1u << kWholeTable | 1u << kBand1Horz | 1u << kBand2Horz | 1u << kFirstRow | 1u << kLastRow);
+            const TableLayers& layers = m_cellStyles.layers(*m_chain, rowParts);
+            xmlNodePtr tr = m_trs[r];
+            for (xmlNodePtr from : {layers.trHeight, layers.tblHeader, layers.cantSplit})
+                if (from && !wordChild(wordChild(tr, "trPr"), reinterpret_cast<const char*>(from->name)))
+                    xmlAddChild(m_writer.properties(tr, "trPr"), xmlDocCopyNode(from, m_writer.part(), 1));
+        }
+    }
+
+    // The cell properties the style's parts give a cell (shading, vertical alignment,
+    // margins), where the cell has none of its own.
+    void cellProperties(const Cell& c) const
+    {
+        for (xmlNodePtr from : {c.layers->shd, c.layers->vAlign, c.layers->tcMar})
+            if (from && !wordChild(wordChild(c.tc, "tcPr"), reinterpret_cast<const char*>(from->name)))
+                xmlAddChild(m_writer.properties(c.tc, "tcPr"), xmlDocCopyNode(from, m_writer.part(), 1));
     }
 
     static void meet(Cell& a, Edge ea, Cell& b, Edge eb)
@@ -357,27 +528,90 @@ private:
         b.shown[eb] = pick(b.shown[eb], winner);
     }
 
+    static const std::vector<std::pair<const TableFormat*, int>> kNoFormats;
+
+    const WordWriter& m_writer;
+    TableStyles& m_cellStyles;
     PassClock& m_clock;
+    const std::vector<const Style*>* m_chain = nullptr;  // the table style and its bases, nearest first
     bool m_rtl = false, m_spaced = false;
-    std::vector<xmlNodePtr> m_levels;  // the table's borders, then its style chain's, nearest first
+    bool m_firstRow = false, m_lastRow = false, m_firstColumn = false, m_lastColumn = false, m_noHBand = false,
+         m_noVBand = false;
+    size_t m_rowBand = 1, m_columnBand = 1, m_headerRows = 0;
+    BorderSet m_ownBorders;                  // the table's w:tblBorders
+    std::vector<const BorderSet*> m_levels;  // its style chain's w:tblBorders, nearest first
+    std::vector<BorderSet> m_exceptions;     // each row's w:tblPrEx/w:tblBorders
     std::vector<Cell> m_cells;
     std::vector<std::vector<Slot>> m_rows;
+    std::vector<xmlNodePtr> m_trs;
+    std::vector<size_t> m_rowLength;  // the slots of each row
 };
+
+const std::vector<std::pair<const TableFormat*, int>> Table::kNoFormats;
 
 }  // namespace
 
-void resolveTableBorders(xmlNodePtr node, const WordWriter& writer, const Styles& styles, PassClock& clock)
+TableStyles::TableStyles() = default;
+TableStyles::~TableStyles() = default;
+
+const TableLayers& TableStyles::layers(const std::vector<const Style*>& chain, unsigned parts)
+{
+    auto key = std::make_pair(chain.empty() ? nullptr : chain.front(), parts);
+    auto known = m_layers.find(key);
+    if (known != m_layers.end())
+        return *known->second;
+    auto made = std::make_unique<TableLayers>();
+    std::vector<std::pair<const TableFormat*, int>> lowest;
+    for (auto s = chain.rbegin(); s != chain.rend(); ++s)
+        lowest.emplace_back(&(*s)->table[0], kWholeTable);
+    for (int part = 0; part < kTableParts; ++part)
+        if (parts & (1u << part))
+            for (auto s = chain.rbegin(); s != chain.rend(); ++s)
+                if (const TableFormat* f = (*s)->tablePart(part))
+                    lowest.emplace_back(f, part);
+    for (const auto& f : lowest)
+        made->cell.run.overlay(f.first->run);
+    // A table style's raised or lowered text stays where it is: only a run's own position, or
+    // its paragraph's or character style's, reads as the superscript or subscript LibreOffice
+    // writes that way (a table style may raise all of a table's text by a few points).
+    made->cell.run.hasPosition = false;
+    made->formats.assign(lowest.rbegin(), lowest.rend());
+    auto nearest = [&](xmlNodePtr TableFormat::*container, const char* name) -> xmlNodePtr {
+        for (const auto& f : made->formats)
+            if (xmlNodePtr found = wordChild(f.first->*container, name))
+                return found;
+        return nullptr;
+    };
+    made->cell.jc = nearest(&TableFormat::pPr, "jc");
+    made->cell.spacing = nearest(&TableFormat::pPr, "spacing");
+    made->cell.ind = nearest(&TableFormat::pPr, "ind");
+    const RunProperties& run = made->cell.run;
+    bool toggles = false;
+    for (int t : run.toggle)
+        toggles = toggles || t >= 0;
+    made->forParagraphs = made->cell.jc || made->cell.spacing || made->cell.ind || toggles || run.hasUnderline ||
+                          run.hasVertAlign || run.hasPosition || !run.color.empty() || run.size > 0;
+    made->shd = nearest(&TableFormat::tcPr, "shd");
+    made->vAlign = nearest(&TableFormat::tcPr, "vAlign");
+    made->tcMar = nearest(&TableFormat::tcPr, "tcMar");
+    made->trHeight = nearest(&TableFormat::trPr, "trHeight");
+    made->tblHeader = nearest(&TableFormat::trPr, "tblHeader");
+    made->cantSplit = nearest(&TableFormat::trPr, "cantSplit");
+    return *m_layers.emplace(key, std::move(made)).first->second;
+}
+
+void resolveTables(xmlNodePtr node, const WordWriter& writer, const Styles& styles, TableStyles& cells, PassClock& clock)
 {
     for (xmlNodePtr n = firstElement(node->children); n != nullptr; n = nextElement(n)) {
         clock.tick();
         if (isProperties(n))
             continue;
         if (isWord(n, "tbl")) {
-            Table table(n, styles, clock);
+            Table table(n, writer, styles, cells, clock);
             table.resolve();
             table.write(writer);
         }
-        resolveTableBorders(n, writer, styles, clock);
+        resolveTables(n, writer, styles, cells, clock);
     }
 }
 

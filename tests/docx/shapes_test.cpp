@@ -759,6 +759,178 @@ TEST(DocumentShapes, CellBordersAsWordResolvesThem)
     }
 }
 
+// A page of `entries`, parsed; null with a failure when it does not convert.
+DocPtr convertedPage(const std::vector<Entry>& entries)
+{
+    TempDir dir;
+    const std::string input = dir.path("styled.docx");
+    if (!writeZip(input, entries)) {
+        ADD_FAILURE() << "no package";
+        return nullptr;
+    }
+    try {
+        docx2html::convert(input, dir.path("styled.html"));
+    } catch (const docx2html::Error& e) {
+        ADD_FAILURE() << e.what();
+        return nullptr;
+    }
+    const std::string html = readFile(dir.path("styled.html"));
+    return DocPtr(htmlReadMemory(html.data(), static_cast<int>(html.size()), "page.html", "UTF-8",
+                                 HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
+}
+
+// What a table style gives, as Word applies it, in every part: the parts tblLook turns on (in
+// its attributes, its old hex form, or Word's 04A0 without it), row bands of the style's size
+// after the header row, the first column's and a corner's over the bands, the style's own
+// shading below them all and the cell's own over it; its run formatting below the paragraph
+// style's and direct formatting. Each case's table is the body's first; the header draws its
+// copy alike.
+TEST(DocumentShapes, TableStylesAsWordAppliesThem)
+{
+    auto shd = [](const char* fill) {
+        return std::string("<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"") + fill + "\"/>";
+    };
+    auto part = [&](const char* type, const std::string& inside, const char* fill) {
+        return std::string("<w:tblStylePr w:type=\"") + type + "\">" + inside + "<w:tcPr>" + shd(fill) + "</w:tcPr></w:tblStylePr>";
+    };
+    const std::string styles =
+        "<w:style w:type=\"table\" w:styleId=\"Grid\"><w:name w:val=\"Grid\"/><w:rPr><w:color w:val=\"0000FF\"/></w:rPr>"
+        "<w:tcPr>" + shd("EEEEEE") + "</w:tcPr>" + part("firstRow", "<w:rPr><w:b/></w:rPr>", "4472C4") +
+        part("lastRow", "", "999999") + part("band1Horz", "", "DDDDDD") +
+        part("band2Horz", "<w:pPr><w:jc w:val=\"center\"/></w:pPr>", "CCCCCC") +
+        part("firstCol", "<w:rPr><w:i/></w:rPr>", "00FF00") + part("nwCell", "", "FF0000") +
+        "</w:style><w:style w:type=\"table\" w:styleId=\"Grid2\"><w:name w:val=\"Grid2\"/><w:basedOn w:val=\"Grid\"/>"
+        "<w:tblPr><w:tblStyleRowBandSize w:val=\"2\"/></w:tblPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Tinted\"><w:name w:val=\"Tinted\"/><w:rPr><w:color w:val=\"00AA00\"/>"
+        "</w:rPr></w:style>";
+    auto cell = [](const std::string& text, const std::string& tcPr = "") {
+        return "<w:tc>" + (tcPr.empty() ? "" : "<w:tcPr>" + tcPr + "</w:tcPr>") + p(text) + "</w:tc>";
+    };
+    auto table = [&](const std::string& tblPr, int rows) {
+        std::string body = "<w:tbl><w:tblPr>" + tblPr + "</w:tblPr>";
+        for (int r = 1; r <= rows; ++r)
+            body += tr(cell("a" + std::to_string(r)) + cell("b" + std::to_string(r)));
+        return body + "</w:tbl>";
+    };
+    auto look = [](int firstRow, int lastRow, int firstColumn, int noHBand, int noVBand) {
+        return "<w:tblLook w:firstRow=\"" + std::to_string(firstRow) + "\" w:lastRow=\"" + std::to_string(lastRow) +
+               "\" w:firstColumn=\"" + std::to_string(firstColumn) + "\" w:lastColumn=\"0\" w:noHBand=\"" +
+               std::to_string(noHBand) + "\" w:noVBand=\"" + std::to_string(noVBand) + "\"/>";
+    };
+    const std::string td = "/html/body/table[1]/tbody/tr";
+    // The cell at row r, column c, shaded `fill` (as a colour attribute or CSS, either).
+    auto fill = [&](int r, int c, const std::string& hex) {
+        return Expectation{"count(" + td + "[" + std::to_string(r) + "]/td[" + std::to_string(c) +
+                               "][contains(concat(@bgcolor, @style), '#" + hex + "')])",
+                           "1"};
+    };
+    auto shows = [&](int r, int c, const std::string& test) {
+        return Expectation{"count(" + td + "[" + std::to_string(r) + "]/td[" + std::to_string(c) + "]//*[" + test + "])",
+                           "1"};
+    };
+    const std::string bold = "self::b or self::strong", italic = "self::i or self::em";
+    auto colour = [](const std::string& hex) { return "contains(@style, 'color: #" + hex + "')"; };
+    const std::vector<Expectation> headerRowAndFirstColumn = {
+        fill(1, 1, "FF0000"), fill(1, 2, "4472C4"), shows(1, 2, bold), fill(2, 1, "00FF00"), shows(2, 1, italic),
+        fill(2, 2, "DDDDDD"), fill(3, 2, "CCCCCC"), shows(3, 2, "self::p[contains(@style, 'text-align: center')]"),
+        fill(4, 2, "DDDDDD"), shows(2, 2, colour("0000FF")), {"count(" + td + "[2]/td[2]//*[" + bold + "])", "0"}};
+    const struct {
+        const char* name;
+        std::string content;
+        std::vector<Expectation> page;
+    } cases[] = {
+        {"header row, first column, a corner and row bands; tblLook's attributes",
+         table("<w:tblStyle w:val=\"Grid\"/>" + look(1, 0, 1, 0, 1), 4), headerRowAndFirstColumn},
+        {"without tblLook, Word's 04A0", table("<w:tblStyle w:val=\"Grid\"/>", 4), headerRowAndFirstColumn},
+        {"tblLook's hex form: first and last row, bands in both directions",
+         table("<w:tblStyle w:val=\"Grid\"/><w:tblLook w:val=\"0060\"/>", 4),
+         {fill(1, 1, "4472C4"), fill(2, 1, "DDDDDD"), fill(3, 1, "CCCCCC"), fill(4, 1, "999999"), fill(4, 2, "999999"),
+          {"count(" + td + "[1]/td[1]//*[" + italic + "])", "0"}}},
+        {"bands of two rows from the style's base",
+         table("<w:tblStyle w:val=\"Grid2\"/>" + look(1, 0, 0, 0, 1), 5),
+         {fill(1, 1, "4472C4"), fill(2, 1, "DDDDDD"), fill(3, 1, "DDDDDD"), fill(4, 1, "CCCCCC"), fill(5, 1, "CCCCCC")}},
+        {"no parts on: the style's own shading and colour; the paragraph style's colour and direct formatting over it",
+         "<w:tbl><w:tblPr><w:tblStyle w:val=\"Grid\"/>" + look(0, 0, 0, 1, 1) + "</w:tblPr>" +
+             tr("<w:tc><w:p><w:pPr><w:pStyle w:val=\"Tinted\"/></w:pPr><w:r><w:t>style</w:t></w:r></w:p></w:tc>"
+                "<w:tc><w:p><w:r><w:rPr><w:color w:val=\"111111\"/></w:rPr><w:t>direct</w:t></w:r></w:p></w:tc>" +
+                cell("plain") + cell("own", shd("123456"))) +
+             "</w:tbl>",
+         {shows(1, 1, colour("00AA00")), shows(1, 2, colour("111111")), shows(1, 3, colour("0000FF")), fill(1, 1, "EEEEEE"),
+          fill(1, 4, "123456"), {"count(" + td + "/td//*[" + bold + " or " + italic + "])", "0"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocPtr page = convertedPage(packageWithEveryPart(c.content, styles));
+        if (!page)
+            continue;
+        expectAll(page.get(), c.page);
+        EXPECT_EQ(markupOf(page.get(), "//div[@class = 'header']/table"), markupOf(page.get(), "/html/body/table"));
+    }
+}
+
+// Theme colours resolved from the theme part through settings.xml's mapping, with Word's tint
+// and shade, on a run, a border and a cell's fill; a tint that is no hex number counts for
+// nothing. Without a theme, what Word wrote beside the reference stays.
+TEST(DocumentShapes, ThemeColoursAsWordDrawsThem)
+{
+    const std::string content =
+        "<w:p><w:r><w:rPr><w:color w:val=\"auto\" w:themeColor=\"accent1\" w:themeTint=\"66\"/></w:rPr><w:t>tint</w:t></w:r>"
+        "<w:r><w:rPr><w:color w:themeColor=\"text1\"/></w:rPr><w:t>text</w:t></w:r>"
+        "<w:r><w:rPr><w:color w:val=\"FF0000\" w:themeColor=\"accent1\" w:themeTint=\"ZZ\"/></w:rPr><w:t>bad</w:t></w:r></w:p>"
+        "<w:tbl><w:tr><w:tc><w:tcPr><w:tcBorders><w:top w:val=\"single\" w:sz=\"8\" w:color=\"auto\" w:themeColor=\"accent1\" "
+        "w:themeShade=\"BF\"/></w:tcBorders><w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"auto\" w:themeFill=\"accent1\" "
+        "w:themeFillTint=\"99\"/></w:tcPr>" + p("cell") + "</w:tc></w:tr></w:tbl>"
+        "<w:tbl><w:tblPr><w:tblStyle w:val=\"Themed\"/></w:tblPr><w:tr>" + tc("styled") + "</w:tr></w:tbl>";
+    // A theme colour in styles.xml, resolved before the table pass reads the style.
+    const std::string styles = "<w:style w:type=\"table\" w:styleId=\"Themed\"><w:name w:val=\"Themed\"/><w:tcPr>"
+                               "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"auto\" w:themeFill=\"accent1\"/></w:tcPr></w:style>";
+    const std::string theme =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+        "name=\"T\"><a:themeElements><a:clrScheme name=\"S\"><a:dk1><a:sysClr val=\"windowText\" lastClr=\"112233\"/></a:dk1>"
+        "<a:lt1><a:sysClr val=\"window\" lastClr=\"FFFFFF\"/></a:lt1><a:dk2><a:srgbClr val=\"44546A\"/></a:dk2>"
+        "<a:lt2><a:srgbClr val=\"E7E6E6\"/></a:lt2><a:accent1><a:srgbClr val=\"4472C4\"/></a:accent1></a:clrScheme>"
+        "</a:themeElements></a:theme>";
+    const std::string settings = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:settings xmlns:w=\"") + kWordNs +
+                                 "\"><w:clrSchemeMapping w:bg1=\"light1\" w:t1=\"dark2\"/></w:settings>";
+    auto withTheme = [&](std::vector<Entry> entries) {
+        const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+        for (Entry& e : entries)
+            if (e.name == "word/_rels/document.xml.rels")
+                e.bytes.insert(e.bytes.rfind("</Relationships>"),
+                               "<Relationship Id=\"rIdT\" Type=\"" + rel + "theme\" Target=\"theme/theme1.xml\"/>"
+                               "<Relationship Id=\"rIdS\" Type=\"" + rel + "settings\" Target=\"settings.xml\"/>");
+        entries.push_back({"word/theme/theme1.xml", theme});
+        entries.push_back({"word/settings.xml", settings});
+        return entries;
+    };
+    auto run = [](const std::string& text, const std::string& hex) {
+        return Expectation{"count(/html/body/p[2]//*[. = '" + text + "'][contains(@style, 'color: #" + hex + "')])", "1"};
+    };
+    const std::string cellPath = "/html/body/table[1]/tbody/tr/td";
+    {
+        SCOPED_TRACE("with a theme");
+        DocPtr page = convertedPage(withTheme(packageWithEveryPart(content, styles)));
+        if (page) {
+            expectAll(page.get(), {run("tint", "B4C6E7"),
+                                   run("text", "44546A"),
+                                   run("bad", "4472C4"),
+                                   {"count(" + cellPath + "[contains(@style, 'border-top: 1pt solid #2F5496')])", "1"},
+                                   {"count(" + cellPath + "[contains(concat(@bgcolor, @style), '#8EAADB')])", "1"},
+                                   {"count(/html/body/table[2]/tbody/tr/td[contains(concat(@bgcolor, @style), '#4472C4')])", "1"}});
+            EXPECT_EQ(markupOf(page.get(), "//div[@class = 'header']/*[position() > 1]"),
+                      markupOf(page.get(), "/html/body/*[not(self::div)][position() > 1 and position() < last()]"));
+        }
+    }
+    {
+        SCOPED_TRACE("without a theme");
+        DocPtr page = convertedPage(packageWithEveryPart(content, styles));
+        if (page)
+            expectAll(page.get(), {run("bad", "FF0000"),
+                                   {"count(/html/body/p[2]//*[. = 'tint' and contains(@style, 'color')])", "0"},
+                                   {"count(" + cellPath + "[contains(@style, 'border-top: 1pt solid #000000')])", "1"}});
+    }
+}
+
 }  // namespace
 
 // An on/off property switched off (w:val "0", "false" or "off") is off in every part, also

@@ -696,6 +696,38 @@ def border_parts(d):
     return main_with(body, extra=[("word/styles.xml", styles)])
 
 
+def table_style_parts(d):
+    """Table styles and theme colours where a new shape could cost time or memory, or a value
+    could reach the page: a basedOn loop of table styles, a style of 20000 conditional parts
+    with bands of 2^40 rows and of -5 columns, a tblLook of twelve hex digits, borders behind
+    50000 other elements in the style and the table (asked for by every cell), a table of 3000
+    rows of that style, one of the loop nested in it; a theme whose colours carry CSS, and
+    tints that are no numbers."""
+    junk = "<w:x/>" * 50000
+    parts = "".join(f'<w:tblStylePr w:type="{t}"><w:rPr><w:b/><w:color w:val="12345{i % 10}"/></w:rPr><w:tcPr>'
+                    f'<w:shd w:val="clear" w:fill="ABCDE{i % 10}"/><w:tcBorders><w:top w:val="single" w:sz="4"/></w:tcBorders>'
+                    f'</w:tcPr></w:tblStylePr>'
+                    for i, t in enumerate(["firstRow", "band1Horz", "band2Horz", "firstCol", "nwCell", "x"] * 3334))
+    styles = (f'<?xml version="1.0"?><w:styles xmlns:w="{W}">'
+              '<w:style w:type="table" w:styleId="A"><w:basedOn w:val="B"/><w:rPr><w:i/></w:rPr></w:style>'
+              '<w:style w:type="table" w:styleId="B"><w:basedOn w:val="A"/></w:style>'
+              '<w:style w:type="table" w:styleId="Many"><w:tblPr><w:tblStyleRowBandSize w:val="1099511627776"/>'
+              f'<w:tblStyleColBandSize w:val="-5"/><w:tblBorders>{junk}<w:insideV w:val="single"/></w:tblBorders></w:tblPr>'
+              f'{parts}</w:style></w:styles>')
+    theme = ('<?xml version="1.0"?><a:theme xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><a:themeElements>'
+             f'<a:clrScheme name="x"><a:dk1><a:srgbClr val="000000;background:{BEACON}"/></a:dk1>'
+             '<a:accent1><a:srgbClr val="4472C4"/></a:accent1></a:clrScheme></a:themeElements></a:theme>')
+    inner = ('<w:tbl><w:tblPr><w:tblStyle w:val="A"/></w:tblPr><w:tr><w:tc><w:p><w:r><w:rPr>'
+             '<w:color w:val="auto" w:themeColor="text1"/></w:rPr><w:t>inner</w:t></w:r></w:p></w:tc></w:tr></w:tbl>')
+    cell = ('<w:tc><w:tcPr><w:shd w:val="clear" w:fill="auto" w:themeFill="accent1" w:themeFillTint="1e999"/></w:tcPr>'
+            '<w:p><w:r><w:rPr><w:color w:themeColor="accent1" w:themeShade="-1;x"/></w:rPr><w:t>cell</w:t></w:r></w:p></w:tc>')
+    rows = f"<w:tr>{cell * 5}</w:tr>" * 2999 + f"<w:tr>{cell}<w:tc>{inner}<w:p/></w:tc></w:tr>"
+    body = (f'<w:tbl><w:tblPr><w:tblStyle w:val="Many"/><w:tblLook w:val="FFFFFFFFFFFF"/><w:tblBorders>{junk}'
+            f'<w:insideH w:val="single"/></w:tblBorders></w:tblPr>{rows}</w:tbl>' + para("after"))
+    return main_with(body, [("rIdS", "styles", "styles.xml", False), ("rIdT", "theme", "theme/theme1.xml", False)],
+                     [("word/styles.xml", styles), ("word/theme/theme1.xml", theme)])
+
+
 def attribute_parts(d):
     styles = (f'<?xml version="1.0"?><w:styles xmlns:w="{W}">'
               '<w:style w:type="paragraph" w:styleId="evil&quot; onclick=&quot;alert(3)"><w:name w:val="evil&quot; class=&quot;x"/></w:style>'
@@ -1016,6 +1048,7 @@ CASES = [
     Case("attribute-values", doc(attribute_parts), 0, page=[r"styled", r"tip", r'<img '], check=attribute_faults),
     Case("page-values", doc(page_parts), 0, page=[r"<body>", r"paged"], no_page=[r"column-", r"max-width"], check=css_faults),
     Case("border-values", doc(border_parts), 0, page=[r'border(-top)?: 0\.25pt solid #000000', r"bordered"], check=css_faults),
+    Case("table-style-values", doc(table_style_parts), 0, page=[r"inner", r"after", r'#4472C4'], check=css_faults, max_seconds=10),
     Case("anchor-ids", doc(anchor_parts), 0, page=[r"the footnote", r"the endnote", r"the comment"], check=anchor_faults),
     # 10. The time bound.
     Case("timeout", doc(lambda d: main_with(SLOW_BODY)), 1, r"took longer than the limit of 0\.2 s \(--timeout\)", args=["--timeout", "0.2"], max_seconds=10),
