@@ -548,6 +548,8 @@ TEST(DocumentShapes, CellBordersAsWordResolvesThem)
         "<w:basedOn w:val=\"Base\"/><w:tblPr><w:tblBorders>" + border("bottom", "thick", 16, "00FF00") +
         "</w:tblBorders></w:tblPr></w:style>";
     const std::string td = "/html/body/table[1]/tbody/tr";
+    // Every cell's style begins with Word's own cell margins; the borders follow.
+    const std::string pad = "padding: 0pt 5.4pt; ";
     const struct {
         const char* name;
         std::string content;
@@ -555,36 +557,37 @@ TEST(DocumentShapes, CellBordersAsWordResolvesThem)
     } cases[] = {
         {"a table without borders has none",
          table("", tr(cell("a") + cell("b")) + tr(cell("c") + cell("d"))),
-         {{"count(" + td + "/td)", "4"}, {"count(" + td + "/td[@style])", "0"},
-          {"string(/html/body/table[1]/@style)", "border-collapse: collapse"}, {"count(//table[@border])", "0"}}},
+         {{"count(" + td + "/td)", "4"}, {"count(" + td + "/td[@style = 'padding: 0pt 5.4pt'])", "4"},
+          {"string(/html/body/table[1]/@style)", "border-collapse: collapse; margin-left: -5.4pt"},
+          {"count(//table[@border])", "0"}}},
         {"the table's borders, inside ones too, give every cell all four",
          table(grid, tr(cell("a") + cell("b")) + tr(cell("c") + cell("d"))),
-         {{"count(" + td + "/td[@style = '" + all + "'])", "4"}}},
+         {{"count(" + td + "/td[@style = '" + pad + all + "'])", "4"}}},
         {"a cell's own border wins, on both sides of its edge",
          table(grid, tr(cell("a", "<w:tcBorders>" + border("bottom", "double", 12, "FF0000") + "</w:tcBorders>") + cell("b")) +
                          tr(cell("c") + cell("d"))),
-         {{"string(" + td + "[1]/td[1]/@style)", "border-top: " + thin + "; border-right: " + thin +
+         {{"substring-after(" + td + "[1]/td[1]/@style, '" + pad + "')", "border-top: " + thin + "; border-right: " + thin +
                                                      "; border-bottom: 1.5pt double #FF0000; border-left: " + thin},
-          {"string(" + td + "[2]/td[1]/@style)", "border-top: 1.5pt double #FF0000; border-right: " + thin +
+          {"substring-after(" + td + "[2]/td[1]/@style, '" + pad + "')", "border-top: 1.5pt double #FF0000; border-right: " + thin +
                                                      "; border-bottom: " + thin + "; border-left: " + thin},
-          {"string(" + td + "[1]/td[2]/@style)", all}}},
+          {"substring-after(" + td + "[1]/td[2]/@style, '" + pad + "')", all}}},
         {"a row's exception gives its edges, and the rows it meets take them",
          table("", tr(cell("a")) +
                        "<w:tr><w:tblPrEx><w:tblBorders>" + border("insideH", "dashed", 8, "0000FF") +
                        "</w:tblBorders></w:tblPrEx>" + cell("b") + "</w:tr>" + tr(cell("c"))),
-         {{"string(" + td + "[1]/td/@style)", "border-bottom: " + dashed},
-          {"string(" + td + "[2]/td/@style)", "border-top: " + dashed + "; border-bottom: " + dashed},
-          {"string(" + td + "[3]/td/@style)", "border-top: " + dashed}}},
+         {{"substring-after(" + td + "[1]/td/@style, '" + pad + "')", "border-bottom: " + dashed},
+          {"substring-after(" + td + "[2]/td/@style, '" + pad + "')", "border-top: " + dashed + "; border-bottom: " + dashed},
+          {"substring-after(" + td + "[3]/td/@style, '" + pad + "')", "border-top: " + dashed}}},
         {"a table style's borders through basedOn, the derived style's first",
          table("<w:tblStyle w:val=\"Derived\"/>", tr(cell("a") + cell("b"))),
-         {{"string(" + td + "/td[1]/@style)", "border-top: 1pt solid #FF0000; border-right: 1pt solid #FF0000; "
+         {{"substring-after(" + td + "/td[1]/@style, '" + pad + "')", "border-top: 1pt solid #FF0000; border-right: 1pt solid #FF0000; "
                                               "border-bottom: 2pt solid #00FF00"},
-          {"string(" + td + "/td[2]/@style)", "border-top: 1pt solid #FF0000; border-bottom: 2pt solid #00FF00; "
+          {"substring-after(" + td + "/td[2]/@style, '" + pad + "')", "border-top: 1pt solid #FF0000; border-bottom: 2pt solid #00FF00; "
                                               "border-left: 1pt solid #FF0000"}}},
         {"nil draws nothing, on either side of the edge",
          table(grid, tr(cell("a") + cell("b", "<w:tcBorders><w:left w:val=\"nil\"/></w:tcBorders>"))),
-         {{"string(" + td + "/td[1]/@style)", "border-top: " + thin + "; border-bottom: " + thin + "; border-left: " + thin},
-          {"string(" + td + "/td[2]/@style)", "border-top: " + thin + "; border-right: " + thin + "; border-bottom: " + thin}}},
+         {{"substring-after(" + td + "/td[1]/@style, '" + pad + "')", "border-top: " + thin + "; border-bottom: " + thin + "; border-left: " + thin},
+          {"substring-after(" + td + "/td[2]/@style, '" + pad + "')", "border-top: " + thin + "; border-right: " + thin + "; border-bottom: " + thin}}},
         // Weight is w:sz times the style's number (double 3, single 1); at one weight and
         // style the darker colour wins: red and blue are alike by R + B + 2G, red by B + 2G.
         {"neighbours that disagree both draw the heavier, then the darker",
@@ -592,25 +595,25 @@ TEST(DocumentShapes, CellBordersAsWordResolvesThem)
                       cell("b", "<w:tcBorders>" + border("left", "double", 4, "0000FF") + "</w:tcBorders>")) +
                        tr(cell("c", "<w:tcBorders>" + border("right", "single", 8, "0000FF") + "</w:tcBorders>") +
                           cell("d", "<w:tcBorders>" + border("left", "single", 8, "FF0000") + "</w:tcBorders>"))),
-         {{"string(" + td + "[1]/td[1]/@style)", "border-right: 0.5pt double #0000FF"},
-          {"string(" + td + "[1]/td[2]/@style)", "border-left: 0.5pt double #0000FF"},
-          {"string(" + td + "[2]/td[1]/@style)", "border-right: 1pt solid #FF0000"},
-          {"string(" + td + "[2]/td[2]/@style)", "border-left: 1pt solid #FF0000"}}},
+         {{"substring-after(" + td + "[1]/td[1]/@style, '" + pad + "')", "border-right: 0.5pt double #0000FF"},
+          {"substring-after(" + td + "[1]/td[2]/@style, '" + pad + "')", "border-left: 0.5pt double #0000FF"},
+          {"substring-after(" + td + "[2]/td[1]/@style, '" + pad + "')", "border-right: 1pt solid #FF0000"},
+          {"substring-after(" + td + "[2]/td[2]/@style, '" + pad + "')", "border-left: 1pt solid #FF0000"}}},
         // The first cell is on the right: its start edge is the page's right.
         {"a right-to-left table's start and end",
          table("<w:bidiVisual/><w:tblBorders>" + border("start", "single", 8, "FF0000") + border("end", "double", 8, "0000FF") +
                    "</w:tblBorders>",
                tr(cell("a") + cell("b", "<w:tcBorders>" + border("start", "dotted", 8, "auto") + "</w:tcBorders>"))),
          {{"string(/html/body/table[1]/@dir)", "rtl"},
-          {"string(" + td + "/td[1]/@style)", "border-right: 1pt solid #FF0000; border-left: 1pt dotted #000000"},
-          {"string(" + td + "/td[2]/@style)", "border-right: 1pt dotted #000000; border-left: 1pt double #0000FF"}}},
+          {"substring-after(" + td + "/td[1]/@style, '" + pad + "')", "border-right: 1pt solid #FF0000; border-left: 1pt dotted #000000"},
+          {"substring-after(" + td + "/td[2]/@style, '" + pad + "')", "border-right: 1pt dotted #000000; border-left: 1pt double #0000FF"}}},
         {"a cell merged down keeps its outer edges",
          table("<w:tblBorders>" + border("top", "single", 4, "auto") + border("left", "single", 4, "auto") +
                    border("bottom", "single", 4, "auto") + border("right", "single", 4, "auto") + "</w:tblBorders>",
                tr(cell("a") + cell("merged", "<w:vMerge w:val=\"restart\"/>")) + tr(cell("b") + cell("", "<w:vMerge/>"))),
-         {{"string(" + td + "[1]/td[@rowspan = '2']/@style)",
+         {{"substring-after(" + td + "[1]/td[@rowspan = '2']/@style, '" + pad + "')",
            "border-top: " + thin + "; border-right: " + thin + "; border-bottom: " + thin},
-          {"string(" + td + "[2]/td/@style)", "border-bottom: " + thin + "; border-left: " + thin}}},
+          {"substring-after(" + td + "[2]/td/@style, '" + pad + "')", "border-bottom: " + thin + "; border-left: " + thin}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

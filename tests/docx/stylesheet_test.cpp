@@ -408,7 +408,8 @@ std::string cssFaults(xmlDocPtr page)
     static const std::vector<std::string> properties = {
         "color", "background-color", "font-size", "font-family", "text-transform", "font-variant", "text-align",
         "margin-left", "margin-right", "text-indent", "page-break-before", "list-style-type", "text-decoration",
-        "border-collapse", "border", "border-top", "border-right", "border-bottom", "border-left"};
+        "border-collapse", "border", "border-top", "border-right", "border-bottom", "border-left", "border-spacing",
+        "table-layout", "width", "height", "padding", "vertical-align"};
     std::string faults;
     xmlXPathContextPtr context = xmlXPathNewContext(page);
     xmlXPathObjectPtr styles = xmlXPathEvalExpression(BAD_CAST "//@style", context);
@@ -513,7 +514,8 @@ TEST(Stylesheet, DocumentValuesReachCssAndAttributesOnlyInTheirGrammar)
          "<w:tbl><w:tr><w:tc><w:tcPr><w:gridSpan w:val='2.5'/><w:shd w:fill='FF0000&quot; onclick=&quot;x'/></w:tcPr>" +
              paragraph(run("", "a")) + "</w:tc><w:tc><w:tcPr><w:gridSpan w:val='3'/><w:shd w:fill='abcdef'/></w:tcPr>" +
              paragraph(run("", "b")) + "</w:tc></w:tr></w:tbl>",
-         {{"count(//td[1]/@*)", "0"}, {"string(//td[2]/@colspan)", "3"}, {"string(//td[2]/@bgcolor)", "#abcdef"}}},
+         {{"count(//td[1]/@*)", "1"}, {"string(//td[1]/@style)", "padding: 0pt 5.4pt"}, {"string(//td[2]/@colspan)", "3"},
+          {"string(//td[2]/@style)", "background-color: #abcdef; padding: 0pt 5.4pt"}}},
         // A cell's explicit edges: a style keyword from a fixed list, w:sz in eighths of a point
         // (a quarter point to twelve), a colour or black; nil draws none.
         {"cell borders: a keyword, a width and a colour, else defaults",
@@ -522,8 +524,8 @@ TEST(Stylesheet, DocumentValuesReachCssAndAttributesOnlyInTheirGrammar)
          "<w:bottom w:val='nil' w:sz='8' w:color='FF0000'/><w:right w:val='dashSmallGap' w:sz='1e999' w:color='auto'/>"
          "</w:tcBorders></w:tcPr>" +
              paragraph(run("", "a")) + "</w:tc></w:tr></w:tbl>",
-         {{"string(//table/@style)", "border-collapse: collapse"},
-          {"string(//td/@style)", "border-top: 1.5pt double #1F4E79; border-right: 12pt dashed #000000; "
+         {{"string(//table/@style)", "border-collapse: collapse; margin-left: -5.4pt"},
+          {"string(//td/@style)", "padding: 0pt 5.4pt; border-top: 1.5pt double #1F4E79; border-right: 12pt dashed #000000; "
                                   "border-left: 0.25pt solid #000000"}}},
         {"text in attributes stays one value",
          paragraph("<w:hyperlink w:anchor='Intro' w:tooltip='x&quot; onmouseover=&quot;alert(1)'><w:r><w:t>link</w:t></w:r></w:hyperlink>"),
