@@ -2,7 +2,8 @@
 <!--
   docx2html_ie.xslt: the main part of a DOCX package (word/document.xml) to
   one HTML 4.01 Transitional page that old browsers render: no script, CSS 2
-  only, presentational inline tags, tables with cellpadding and CSS borders.
+  only, presentational inline tags, tables drawn by CSS alone (no
+  presentational table attributes).
 
   Input    word/document.xml, WordprocessingML.
   Settings wvhtml.xml, loaded with document('wvhtml.xml') and so resolved
@@ -40,9 +41,14 @@
                     <ol>/<ul> by their level (ilvl), with the list type of the
                     level's number format and a start value that counts the
                     items before it as Word does, so a restart shows as 1
-    tables          <table> with <thead> for header rows (<th> cells) and
-                    <tbody>; gridSpan as colspan, vMerge as rowspan, cell
-                    shading as bgcolor, nested tables in their cells
+    tables          <table> with <thead> for the header rows that lead it
+                    (<th> cells) and <tbody>; the grid as <colgroup> of
+                    <col style="width">; the table's width, fixed layout,
+                    cell spacing, alignment and indentation, row heights,
+                    and each cell's margins (padding), shading
+                    (background-color), vertical alignment and borders as
+                    CSS; gridSpan as colspan, vMerge as rowspan, nested
+                    tables in their cells
     links           external through the relationships, internal to
                     bookmarks (<a name>); HYPERLINK fields the same
     notes           footnote and endnote references as superscript links to
