@@ -1288,8 +1288,9 @@
         <xsl:otherwise>
           <!-- w:tblInd is measured to the text of the first cell: the
                table's edge is the table's leading cell margin before it,
-               in the margin when there is no indentation. -->
-          <xsl:variable name="offset" select="sum($pr/w:tblInd[not(@w:type) or @w:type = 'dxa'][1]/@w:w) div 20 - $start"/>
+               in the margin when there is no indentation. A table in a
+               cell is measured to its edge. -->
+          <xsl:variable name="offset" select="sum($pr/w:tblInd[not(@w:type) or @w:type = 'dxa'][1]/@w:w) div 20 - $start * not(ancestor::w:tbl)"/>
           <xsl:if test="$rtl">margin-left: auto; </xsl:if>
           <xsl:if test="$offset != 0">
             <xsl:call-template name="css-length">

@@ -729,6 +729,11 @@ TEST(DocumentShapes, TableSizesMarginsAndHeaderRows)
         {"indented: the cells' text at the indentation",
          table("<w:jc w:val=\"left\"/><w:tblInd w:w=\"720\" w:type=\"dxa\"/>", two),
          {{"string(" + t + "/@style)", "border-collapse: collapse; margin-left: 30.6pt"}}},
+        {"a table in a cell is indented to its edge",
+         table("", tr("<w:tc>" + p("outer") + table("<w:tblInd w:w=\"720\" w:type=\"dxa\"/>", tr(cell("inner"))) + p("") +
+                      "</w:tc>")),
+         {{"string(" + t + "/@style)", "border-collapse: collapse; margin-left: -5.4pt"},
+          {"string(" + t + "//table/@style)", "border-collapse: collapse; margin-left: 36pt"}}},
         {"indented by its leading cell margin: the edge at the text's",
          table("<w:tblInd w:w=\"108\" w:type=\"dxa\"/>", two),
          {{"string(" + t + "/@style)", "border-collapse: collapse"}}},
@@ -783,7 +788,8 @@ TEST(DocumentShapes, TableSizesMarginsAndHeaderRows)
         const std::string body = markupOf(page.get(), "/html/body/table");
         EXPECT_NE(body, "");
         for (const char* part : parts)
-            EXPECT_EQ(markupOf(page.get(), std::string("//div[@class = '") + part + "']//table"), body) << "in the " << part;
+            EXPECT_EQ(markupOf(page.get(), std::string("//div[@class = '") + part + "']//table[not(ancestor::table)]"), body)
+                << "in the " << part;
     }
 }
 
