@@ -1247,6 +1247,16 @@
         <xsl:with-param name="default" select="5.4"/>
       </xsl:call-template>
     </xsl:variable>
+    <!-- The padding of a cell that has no margins of its own, written once. -->
+    <xsl:variable name="padding">
+      <xsl:call-template name="padding">
+        <xsl:with-param name="top" select="string($top)"/>
+        <xsl:with-param name="bottom" select="string($bottom)"/>
+        <xsl:with-param name="start" select="string($start)"/>
+        <xsl:with-param name="end" select="string($end)"/>
+        <xsl:with-param name="rtl" select="$rtl"/>
+      </xsl:call-template>
+    </xsl:variable>
     <!-- Cells take their widths from the grid, else from their own w:tcW. -->
     <xsl:variable name="cell-widths" select="not($grid[1]/@w:w &gt; 0)"/>
     <xsl:variable name="css">
@@ -1338,6 +1348,7 @@
             <xsl:with-param name="bottom" select="string($bottom)"/>
             <xsl:with-param name="start" select="string($start)"/>
             <xsl:with-param name="end" select="string($end)"/>
+            <xsl:with-param name="padding" select="string($padding)"/>
           </xsl:apply-templates>
         </thead>
         <xsl:value-of select="$nl"/>
@@ -1352,6 +1363,7 @@
             <xsl:with-param name="bottom" select="string($bottom)"/>
             <xsl:with-param name="start" select="string($start)"/>
             <xsl:with-param name="end" select="string($end)"/>
+            <xsl:with-param name="padding" select="string($padding)"/>
           </xsl:apply-templates>
         </tbody>
         <xsl:value-of select="$nl"/>
@@ -1408,6 +1420,47 @@
     </xsl:choose>
   </xsl:template>
 
+  <!-- "padding: ...; " for a cell's margins in points, start and end on
+       the right and the left of a right-to-left table: one value where the
+       four are alike, two where the top is the bottom and the left the
+       right (as Word's own), three where only the left is the right. -->
+  <xsl:template name="padding">
+    <xsl:param name="top"/>
+    <xsl:param name="bottom"/>
+    <xsl:param name="start"/>
+    <xsl:param name="end"/>
+    <xsl:param name="rtl"/>
+    <xsl:variable name="left" select="concat(substring($start, 1, 99 * not($rtl)), substring($end, 1, 99 * $rtl))"/>
+    <xsl:variable name="right" select="concat(substring($end, 1, 99 * not($rtl)), substring($start, 1, 99 * $rtl))"/>
+    <xsl:text>padding: </xsl:text>
+    <xsl:call-template name="css-length">
+      <xsl:with-param name="value" select="$top"/>
+      <xsl:with-param name="bare" select="true()"/>
+    </xsl:call-template>
+    <xsl:if test="not($top = $right and $right = $bottom and $bottom = $left)">
+      <xsl:text> </xsl:text>
+      <xsl:call-template name="css-length">
+        <xsl:with-param name="value" select="$right"/>
+        <xsl:with-param name="bare" select="true()"/>
+      </xsl:call-template>
+      <xsl:if test="not($top = $bottom and $left = $right)">
+        <xsl:text> </xsl:text>
+        <xsl:call-template name="css-length">
+          <xsl:with-param name="value" select="$bottom"/>
+          <xsl:with-param name="bare" select="true()"/>
+        </xsl:call-template>
+        <xsl:if test="$left != $right">
+          <xsl:text> </xsl:text>
+          <xsl:call-template name="css-length">
+            <xsl:with-param name="value" select="$left"/>
+            <xsl:with-param name="bare" select="true()"/>
+          </xsl:call-template>
+        </xsl:if>
+      </xsl:if>
+    </xsl:if>
+    <xsl:text>; </xsl:text>
+  </xsl:template>
+
   <!-- A row: its height, and the cell margins of its exception
        (w:tblPrEx) over its table's. -->
   <xsl:template match="w:tr">
@@ -1418,6 +1471,7 @@
     <xsl:param name="bottom" select="0"/>
     <xsl:param name="start" select="5.4"/>
     <xsl:param name="end" select="5.4"/>
+    <xsl:param name="padding" select="'padding: 0pt 5.4pt; '"/>
     <xsl:variable name="margins" select="w:tblPrEx/w:tblCellMar"/>
     <tr>
       <xsl:variable name="height" select="w:trPr/w:trHeight[1][not(@w:hRule = 'auto')]/@w:val"/>
@@ -1458,6 +1512,15 @@
               <xsl:with-param name="default" select="$end"/>
             </xsl:call-template>
           </xsl:variable>
+          <xsl:variable name="row-padding">
+            <xsl:call-template name="padding">
+              <xsl:with-param name="top" select="string($row-top)"/>
+              <xsl:with-param name="bottom" select="string($row-bottom)"/>
+              <xsl:with-param name="start" select="string($row-start)"/>
+              <xsl:with-param name="end" select="string($row-end)"/>
+              <xsl:with-param name="rtl" select="$rtl"/>
+            </xsl:call-template>
+          </xsl:variable>
           <xsl:apply-templates select="w:tc | w:sdt | w:customXml">
             <xsl:with-param name="cell" select="$cell"/>
             <xsl:with-param name="rtl" select="$rtl"/>
@@ -1466,6 +1529,7 @@
             <xsl:with-param name="bottom" select="string($row-bottom)"/>
             <xsl:with-param name="start" select="string($row-start)"/>
             <xsl:with-param name="end" select="string($row-end)"/>
+            <xsl:with-param name="padding" select="string($row-padding)"/>
           </xsl:apply-templates>
         </xsl:when>
         <xsl:otherwise>
@@ -1477,6 +1541,7 @@
             <xsl:with-param name="bottom" select="$bottom"/>
             <xsl:with-param name="start" select="$start"/>
             <xsl:with-param name="end" select="$end"/>
+            <xsl:with-param name="padding" select="$padding"/>
           </xsl:apply-templates>
         </xsl:otherwise>
       </xsl:choose>
@@ -1498,72 +1563,55 @@
     <xsl:param name="bottom" select="0"/>
     <xsl:param name="start" select="5.4"/>
     <xsl:param name="end" select="5.4"/>
+    <xsl:param name="padding" select="'padding: 0pt 5.4pt; '"/>
     <xsl:if test="not(w:tcPr/w:vMerge) or w:tcPr/w:vMerge/@w:val = 'restart'">
       <xsl:variable name="margins" select="w:tcPr/w:tcMar"/>
-      <xsl:variable name="cell-top">
-        <xsl:call-template name="cell-margin">
-          <xsl:with-param name="candidates" select="$margins/w:top"/>
-          <xsl:with-param name="default" select="$top"/>
-        </xsl:call-template>
-      </xsl:variable>
-      <xsl:variable name="cell-bottom">
-        <xsl:call-template name="cell-margin">
-          <xsl:with-param name="candidates" select="$margins/w:bottom"/>
-          <xsl:with-param name="default" select="$bottom"/>
-        </xsl:call-template>
-      </xsl:variable>
-      <xsl:variable name="cell-start">
-        <xsl:call-template name="cell-margin">
-          <xsl:with-param name="candidates" select="$margins/w:start | $margins/w:left"/>
-          <xsl:with-param name="default" select="$start"/>
-        </xsl:call-template>
-      </xsl:variable>
-      <xsl:variable name="cell-end">
-        <xsl:call-template name="cell-margin">
-          <xsl:with-param name="candidates" select="$margins/w:end | $margins/w:right"/>
-          <xsl:with-param name="default" select="$end"/>
-        </xsl:call-template>
-      </xsl:variable>
-      <xsl:variable name="left" select="concat(substring($cell-start, 1, 99 * not($rtl)), substring($cell-end, 1, 99 * $rtl))"/>
-      <xsl:variable name="right" select="concat(substring($cell-end, 1, 99 * not($rtl)), substring($cell-start, 1, 99 * $rtl))"/>
-      <!-- One value where the four are alike, two where the top is the
-           bottom and the left the right (as Word's own), three where only
-           the left is the right. -->
       <xsl:variable name="sizes">
-        <xsl:text>padding: </xsl:text>
-        <xsl:call-template name="css-length">
-          <xsl:with-param name="value" select="$cell-top"/>
-          <xsl:with-param name="bare" select="true()"/>
-        </xsl:call-template>
-        <xsl:if test="not($cell-top = $right and $right = $cell-bottom and $cell-bottom = $left)">
-          <xsl:text> </xsl:text>
-          <xsl:call-template name="css-length">
-            <xsl:with-param name="value" select="$right"/>
-            <xsl:with-param name="bare" select="true()"/>
-          </xsl:call-template>
-          <xsl:if test="not($cell-top = $cell-bottom and $left = $right)">
-            <xsl:text> </xsl:text>
-            <xsl:call-template name="css-length">
-              <xsl:with-param name="value" select="$cell-bottom"/>
-              <xsl:with-param name="bare" select="true()"/>
+        <xsl:choose>
+          <xsl:when test="not($margins) and not($cell-widths)">
+            <xsl:value-of select="$padding"/>
+          </xsl:when>
+          <xsl:otherwise>
+            <xsl:variable name="cell-top">
+              <xsl:call-template name="cell-margin">
+                <xsl:with-param name="candidates" select="$margins/w:top"/>
+                <xsl:with-param name="default" select="$top"/>
+              </xsl:call-template>
+            </xsl:variable>
+            <xsl:variable name="cell-bottom">
+              <xsl:call-template name="cell-margin">
+                <xsl:with-param name="candidates" select="$margins/w:bottom"/>
+                <xsl:with-param name="default" select="$bottom"/>
+              </xsl:call-template>
+            </xsl:variable>
+            <xsl:variable name="cell-start">
+              <xsl:call-template name="cell-margin">
+                <xsl:with-param name="candidates" select="$margins/w:start | $margins/w:left"/>
+                <xsl:with-param name="default" select="$start"/>
+              </xsl:call-template>
+            </xsl:variable>
+            <xsl:variable name="cell-end">
+              <xsl:call-template name="cell-margin">
+                <xsl:with-param name="candidates" select="$margins/w:end | $margins/w:right"/>
+                <xsl:with-param name="default" select="$end"/>
+              </xsl:call-template>
+            </xsl:variable>
+            <xsl:call-template name="padding">
+              <xsl:with-param name="top" select="string($cell-top)"/>
+              <xsl:with-param name="bottom" select="string($cell-bottom)"/>
+              <xsl:with-param name="start" select="string($cell-start)"/>
+              <xsl:with-param name="end" select="string($cell-end)"/>
+              <xsl:with-param name="rtl" select="$rtl"/>
             </xsl:call-template>
-            <xsl:if test="$left != $right">
-              <xsl:text> </xsl:text>
-              <xsl:call-template name="css-length">
-                <xsl:with-param name="value" select="$left"/>
-                <xsl:with-param name="bare" select="true()"/>
+            <!-- A cell's CSS width is its text's: the margins are not in it. -->
+            <xsl:if test="$cell-widths">
+              <xsl:call-template name="table-width">
+                <xsl:with-param name="width" select="w:tcPr/w:tcW"/>
+                <xsl:with-param name="less" select="$cell-start + $cell-end"/>
               </xsl:call-template>
             </xsl:if>
-          </xsl:if>
-        </xsl:if>
-        <xsl:text>; </xsl:text>
-        <!-- A cell's CSS width is its text's: the margins are not in it. -->
-        <xsl:if test="$cell-widths">
-          <xsl:call-template name="table-width">
-            <xsl:with-param name="width" select="w:tcPr/w:tcW"/>
-            <xsl:with-param name="less" select="$left + $right"/>
-          </xsl:call-template>
-        </xsl:if>
+          </xsl:otherwise>
+        </xsl:choose>
       </xsl:variable>
       <xsl:choose>
         <xsl:when test="$cell = 'td'">
