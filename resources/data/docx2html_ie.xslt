@@ -1195,8 +1195,9 @@
                         column so wide draws as Word drew it (a word too
                         long for it still widens it, as in Word's autofit).
          widths         w:tblW dxa in points, pct as a percentage, auto and
-                        nil none; a fixed layout (w:tblLayout) is as wide
-                        as its grid, table-layout: fixed.
+                        nil none; a fixed layout (w:tblLayout) is
+                        table-layout: fixed, as wide as its grid where
+                        w:tblW gives no width.
          <thead>        the rows with w:tblHeader that lead the table (the
                         ones Word repeats), as <th> cells; the others in
                         <tbody>. Both row groups start their cells at the
@@ -1275,20 +1276,27 @@
              two meet they are the same. -->
         <xsl:otherwise>border-collapse: collapse; </xsl:otherwise>
       </xsl:choose>
+      <xsl:variable name="width">
+        <xsl:call-template name="table-width">
+          <xsl:with-param name="width" select="$pr/w:tblW"/>
+        </xsl:call-template>
+      </xsl:variable>
+      <!-- A fixed layout needs a width: the table's own, else its grid's
+           (a table of percent keeps its share, as LibreOffice draws it,
+           its columns in the grid's proportions). -->
       <xsl:variable name="grid-width" select="sum($grid/@w:w)"/>
       <xsl:choose>
-        <xsl:when test="$pr/w:tblLayout/@w:type = 'fixed' and $grid-width &gt; 0">
+        <xsl:when test="not($pr/w:tblLayout/@w:type = 'fixed')"><xsl:value-of select="$width"/></xsl:when>
+        <xsl:when test="string($width) != ''">
+          <xsl:value-of select="concat('table-layout: fixed; ', $width)"/>
+        </xsl:when>
+        <xsl:when test="$grid-width &gt; 0">
           <xsl:text>table-layout: fixed; </xsl:text>
           <xsl:call-template name="css-length">
             <xsl:with-param name="property" select="'width'"/>
             <xsl:with-param name="value" select="$grid-width div 20"/>
           </xsl:call-template>
         </xsl:when>
-        <xsl:otherwise>
-          <xsl:call-template name="table-width">
-            <xsl:with-param name="width" select="$pr/w:tblW"/>
-          </xsl:call-template>
-        </xsl:otherwise>
       </xsl:choose>
       <xsl:variable name="jc" select="string($pr/w:jc/@w:val)"/>
       <xsl:choose>
