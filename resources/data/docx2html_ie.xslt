@@ -3,9 +3,10 @@
   docx2html_ie.xslt: the main part of a DOCX package (word/document.xml) to
   one HTML5 page, rendered in standards mode: no script, the look in CSS
   (the head's style sheet from wvhtml.xml and style attributes from the
-  document's values), Word's run formatting as b, i, u, s, sup and sub.
-  The kavo host writes the page's <!DOCTYPE html> (xsl:output has none to
-  give); the sheet writes <meta charset="utf-8"> first in the head.
+  document's values, tables too: no presentational attribute), Word's run
+  formatting as b, i, u, s, sup and sub. The kavo host writes the page's
+  <!DOCTYPE html> (xsl:output has none to give); the sheet writes
+  <meta charset="utf-8"> first in the head.
 
   Input    word/document.xml, WordprocessingML.
   Settings wvhtml.xml, loaded with document('wvhtml.xml') and so resolved
@@ -43,9 +44,14 @@
                     <ol>/<ul> by their level (ilvl), with the list type of the
                     level's number format and a start value that counts the
                     items before it as Word does, so a restart shows as 1
-    tables          <table> with <thead> for header rows (<th> cells) and
-                    <tbody>; gridSpan as colspan, vMerge as rowspan, cell
-                    shading as bgcolor, nested tables in their cells
+    tables          <table> with <thead> for the header rows that lead it
+                    (<th> cells) and <tbody>; the grid as <colgroup> of
+                    <col style="width">; the table's width, fixed layout,
+                    cell spacing, alignment and indentation, row heights,
+                    and each cell's margins (padding), shading
+                    (background-color), vertical alignment and borders as
+                    CSS; gridSpan as colspan, vMerge as rowspan, nested
+                    tables in their cells
     links           external through the relationships, internal to
                     bookmarks (an empty <span id> where each stands);
                     HYPERLINK fields the same
@@ -974,7 +980,7 @@
                            colour name of CSS 2.1 in any case; not "auto".
          css-length        a number (the string of an XPath number: digits,
                            a point, a minus; not NaN, Infinity or an
-                           exponent) in points.
+                           exponent) in points, or as a percentage.
          css-border-style  a CSS keyword from a fixed list, for Word's
                            border style.
          css-font-family   a font's name as a quoted CSS string, its quotes,
@@ -1035,15 +1041,17 @@
   </xsl:template>
 
   <!-- "property: NUMBERpt; " for a value that is a number; with bare true
-       "NUMBERpt" alone. -->
+       "NUMBERpt" alone; with percent true "NUMBER%" in place of points. -->
   <xsl:template name="css-length">
     <xsl:param name="property"/>
     <xsl:param name="value"/>
     <xsl:param name="bare"/>
+    <xsl:param name="percent"/>
     <xsl:if test="translate(number($value), '-.0123456789', '') = ''">
+      <xsl:variable name="unit" select="concat(substring('pt', 1, 2 * not($percent)), substring('%', 1, boolean($percent)))"/>
       <xsl:choose>
-        <xsl:when test="$bare"><xsl:value-of select="concat(number($value), 'pt')"/></xsl:when>
-        <xsl:otherwise><xsl:value-of select="concat($property, ': ', number($value), 'pt; ')"/></xsl:otherwise>
+        <xsl:when test="$bare"><xsl:value-of select="concat(number($value), $unit)"/></xsl:when>
+        <xsl:otherwise><xsl:value-of select="concat($property, ': ', number($value), $unit, '; ')"/></xsl:otherwise>
       </xsl:choose>
     </xsl:if>
   </xsl:template>
@@ -1264,34 +1272,197 @@
   <!-- Tables                                                            -->
   <!-- ================================================================ -->
 
+  <!-- A table is drawn from its direct properties alone (the host has copied
+       its table style's onto it):
+         <table style>  border-collapse: collapse, or separate with
+                        border-spacing where w:tblCellSpacing gives room
+                        between cells; the width (below); w:jc as auto
+                        margins; w:tblInd on the leading side; dir="rtl"
+                        for a right-to-left table (w:bidiVisual), which
+                        also starts on the right.
+         <colgroup>     one <col style="width"> for each w:gridCol: the
+                        grid is Word's last layout of the table, and a
+                        column so wide draws as Word drew it (a word too
+                        long for it still widens it, as in Word's autofit).
+         widths         w:tblW dxa in points, pct as a percentage, auto and
+                        nil none; a fixed layout (w:tblLayout) is
+                        table-layout: fixed, as wide as its grid where
+                        w:tblW gives no width.
+         <thead>        the rows with w:tblHeader that lead the table (the
+                        ones Word repeats), as <th> cells; the others in
+                        <tbody>. Both row groups start their cells at the
+                        top, as Word does (vertical-align: top).
+         <tr style>     w:trHeight as its height: atLeast and exact alike
+                        (CSS lets no cell clip its content to a row).
+         <td style>     background-color (w:shd fill), vertical-align
+                        (w:vAlign center, bottom), padding from the cell
+                        margins, the edges the host made explicit
+                        (w:tcBorders); colspan and rowspan. -->
   <xsl:template match="w:tbl">
-    <xsl:variable name="settings" select="$config/table"/>
-    <xsl:variable name="head" select="w:tr[w:trPr/w:tblHeader]"/>
-    <xsl:variable name="rows" select="w:tr[not(w:trPr/w:tblHeader)]"/>
+    <xsl:variable name="pr" select="w:tblPr"/>
+    <xsl:variable name="rtl" select="boolean($pr/w:bidiVisual)"/>
+    <xsl:variable name="grid" select="w:tblGrid/w:gridCol"/>
+    <!-- The header rows are those before the first ordinary row, counted
+         once: a search of the rows before each row would take time growing
+         with the square of the rows. -->
+    <xsl:variable name="first-ordinary" select="w:tr[not(w:trPr/w:tblHeader)][1]"/>
+    <xsl:variable name="leading" select="count($first-ordinary/preceding-sibling::w:tr) + count(w:tr) * not($first-ordinary)"/>
+    <xsl:variable name="head" select="w:tr[position() &lt;= $leading]"/>
+    <xsl:variable name="rows" select="w:tr[position() &gt; $leading]"/>
+    <!-- The table's cell margins, Word's own (those of its Normal Table
+         style) where it gives none: 108 twips at the start and the end,
+         none at the top and the bottom. They go down to the rows and the
+         cells as parameters: a cell that looked up its table's properties
+         would go through all the table's rows to find them. -->
+    <xsl:variable name="top">
+      <xsl:call-template name="cell-margin">
+        <xsl:with-param name="candidates" select="$pr/w:tblCellMar/w:top"/>
+        <xsl:with-param name="default" select="0"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <xsl:variable name="bottom">
+      <xsl:call-template name="cell-margin">
+        <xsl:with-param name="candidates" select="$pr/w:tblCellMar/w:bottom"/>
+        <xsl:with-param name="default" select="0"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <xsl:variable name="start">
+      <xsl:call-template name="cell-margin">
+        <xsl:with-param name="candidates" select="$pr/w:tblCellMar/w:start | $pr/w:tblCellMar/w:left"/>
+        <xsl:with-param name="default" select="5.4"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <xsl:variable name="end">
+      <xsl:call-template name="cell-margin">
+        <xsl:with-param name="candidates" select="$pr/w:tblCellMar/w:end | $pr/w:tblCellMar/w:right"/>
+        <xsl:with-param name="default" select="5.4"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <!-- The padding of a cell that has no margins of its own, written once. -->
+    <xsl:variable name="padding">
+      <xsl:call-template name="padding">
+        <xsl:with-param name="top" select="string($top)"/>
+        <xsl:with-param name="bottom" select="string($bottom)"/>
+        <xsl:with-param name="start" select="string($start)"/>
+        <xsl:with-param name="end" select="string($end)"/>
+        <xsl:with-param name="rtl" select="$rtl"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <!-- Cells take their widths from the grid, else from their own w:tcW. -->
+    <xsl:variable name="cell-widths" select="not($grid[1]/@w:w &gt; 0)"/>
+    <xsl:variable name="css">
+      <!-- Word's spacing is the room it leaves on each side of a cell: twice
+           it between two cells. -->
+      <xsl:variable name="spacing" select="$pr/w:tblCellSpacing[not(@w:type) or @w:type = 'dxa'][number(@w:w) &gt; 0][1]"/>
+      <xsl:choose>
+        <xsl:when test="$spacing">
+          <xsl:text>border-collapse: separate; </xsl:text>
+          <xsl:call-template name="css-length">
+            <xsl:with-param name="property" select="'border-spacing'"/>
+            <xsl:with-param name="value" select="$spacing/@w:w div 10"/>
+          </xsl:call-template>
+        </xsl:when>
+        <!-- Each cell draws the borders the host made explicit on it; where
+             two meet they are the same. -->
+        <xsl:otherwise>border-collapse: collapse; </xsl:otherwise>
+      </xsl:choose>
+      <xsl:variable name="width">
+        <xsl:call-template name="table-width">
+          <xsl:with-param name="width" select="$pr/w:tblW"/>
+        </xsl:call-template>
+      </xsl:variable>
+      <!-- A fixed layout needs a width: the table's own, else its grid's
+           (a table of percent keeps its share, as LibreOffice draws it,
+           its columns in the grid's proportions). -->
+      <xsl:variable name="grid-width" select="sum($grid/@w:w)"/>
+      <xsl:choose>
+        <xsl:when test="not($pr/w:tblLayout/@w:type = 'fixed')"><xsl:value-of select="$width"/></xsl:when>
+        <xsl:when test="string($width) != ''">
+          <xsl:value-of select="concat('table-layout: fixed; ', $width)"/>
+        </xsl:when>
+        <xsl:when test="$grid-width &gt; 0">
+          <xsl:text>table-layout: fixed; </xsl:text>
+          <xsl:call-template name="css-length">
+            <xsl:with-param name="property" select="'width'"/>
+            <xsl:with-param name="value" select="$grid-width div 20"/>
+          </xsl:call-template>
+        </xsl:when>
+      </xsl:choose>
+      <xsl:variable name="jc" select="string($pr/w:jc/@w:val)"/>
+      <xsl:choose>
+        <xsl:when test="$jc = 'center'">margin-left: auto; margin-right: auto; </xsl:when>
+        <xsl:when test="($jc = 'right' or $jc = 'end') and $rtl">margin-right: auto; </xsl:when>
+        <xsl:when test="$jc = 'right' or $jc = 'end'">margin-left: auto; </xsl:when>
+        <xsl:otherwise>
+          <!-- w:tblInd is measured to the text of the first cell: the
+               table's edge is the table's leading cell margin before it,
+               in the margin when there is no indentation. A table in a
+               cell is measured to its edge. -->
+          <xsl:variable name="offset" select="sum($pr/w:tblInd[not(@w:type) or @w:type = 'dxa'][1]/@w:w) div 20 - $start * not(ancestor::w:tbl)"/>
+          <xsl:if test="$rtl">margin-left: auto; </xsl:if>
+          <xsl:if test="$offset != 0">
+            <xsl:call-template name="css-length">
+              <xsl:with-param name="property" select="concat('margin-', substring('left', 1, 4 * not($rtl)), substring('right', 1, 5 * $rtl))"/>
+              <xsl:with-param name="value" select="$offset"/>
+            </xsl:call-template>
+          </xsl:if>
+        </xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
     <table>
-      <xsl:for-each select="$settings/@*">
-        <xsl:attribute name="{name()}"><xsl:value-of select="."/></xsl:attribute>
-      </xsl:for-each>
-      <!-- Each cell draws the borders the host made explicit on it; where two
-           meet they are the same. -->
-      <xsl:attribute name="style">border-collapse: collapse</xsl:attribute>
-      <xsl:if test="w:tblPr/w:bidiVisual">
+      <xsl:attribute name="style"><xsl:value-of select="substring($css, 1, string-length($css) - 2)"/></xsl:attribute>
+      <xsl:if test="$rtl">
         <xsl:attribute name="dir">rtl</xsl:attribute>
       </xsl:if>
       <xsl:value-of select="$nl"/>
+      <xsl:if test="$grid">
+        <colgroup>
+          <xsl:for-each select="$grid">
+            <col>
+              <xsl:variable name="width">
+                <xsl:if test="@w:w &gt; 0">
+                  <xsl:call-template name="css-length">
+                    <xsl:with-param name="property" select="'width'"/>
+                    <xsl:with-param name="value" select="@w:w div 20"/>
+                  </xsl:call-template>
+                </xsl:if>
+              </xsl:variable>
+              <xsl:if test="string($width) != ''">
+                <xsl:attribute name="style"><xsl:value-of select="substring($width, 1, string-length($width) - 2)"/></xsl:attribute>
+              </xsl:if>
+            </col>
+          </xsl:for-each>
+        </colgroup>
+        <xsl:value-of select="$nl"/>
+      </xsl:if>
       <xsl:if test="$head">
-        <thead>
+        <thead style="vertical-align: top">
           <xsl:value-of select="$nl"/>
           <xsl:apply-templates select="$head">
             <xsl:with-param name="cell" select="'th'"/>
+            <xsl:with-param name="rtl" select="$rtl"/>
+            <xsl:with-param name="cell-widths" select="$cell-widths"/>
+            <xsl:with-param name="top" select="string($top)"/>
+            <xsl:with-param name="bottom" select="string($bottom)"/>
+            <xsl:with-param name="start" select="string($start)"/>
+            <xsl:with-param name="end" select="string($end)"/>
+            <xsl:with-param name="padding" select="string($padding)"/>
           </xsl:apply-templates>
         </thead>
         <xsl:value-of select="$nl"/>
       </xsl:if>
       <xsl:if test="$rows">
-        <tbody>
+        <tbody style="vertical-align: top">
           <xsl:value-of select="$nl"/>
-          <xsl:apply-templates select="$rows"/>
+          <xsl:apply-templates select="$rows">
+            <xsl:with-param name="rtl" select="$rtl"/>
+            <xsl:with-param name="cell-widths" select="$cell-widths"/>
+            <xsl:with-param name="top" select="string($top)"/>
+            <xsl:with-param name="bottom" select="string($bottom)"/>
+            <xsl:with-param name="start" select="string($start)"/>
+            <xsl:with-param name="end" select="string($end)"/>
+            <xsl:with-param name="padding" select="string($padding)"/>
+          </xsl:apply-templates>
         </tbody>
         <xsl:value-of select="$nl"/>
       </xsl:if>
@@ -1299,34 +1470,270 @@
     <xsl:value-of select="$nl"/>
   </xsl:template>
 
+  <!-- "width: ...; " for a table's or a cell's width (w:tblW, w:tcW): dxa
+       (or no type) in points less $less, pct in fiftieths of a percent or
+       as a percentage written with "%"; nothing for auto, nil, other types
+       and widths that are not above nothing. -->
+  <xsl:template name="table-width">
+    <xsl:param name="width"/>
+    <xsl:param name="less" select="0"/>
+    <xsl:variable name="value" select="string($width[1]/@w:w)"/>
+    <xsl:choose>
+      <xsl:when test="$width[1]/@w:type = 'pct'">
+        <xsl:variable name="percent">
+          <xsl:choose>
+            <xsl:when test="contains($value, '%')"><xsl:value-of select="number(substring-before($value, '%'))"/></xsl:when>
+            <xsl:otherwise><xsl:value-of select="$value div 50"/></xsl:otherwise>
+          </xsl:choose>
+        </xsl:variable>
+        <xsl:if test="$percent &gt; 0">
+          <xsl:call-template name="css-length">
+            <xsl:with-param name="property" select="'width'"/>
+            <xsl:with-param name="value" select="$percent"/>
+            <xsl:with-param name="percent" select="true()"/>
+          </xsl:call-template>
+        </xsl:if>
+      </xsl:when>
+      <xsl:when test="(not($width[1]/@w:type) or $width[1]/@w:type = 'dxa') and $value div 20 - $less &gt; 0">
+        <xsl:call-template name="css-length">
+          <xsl:with-param name="property" select="'width'"/>
+          <xsl:with-param name="value" select="$value div 20 - $less"/>
+        </xsl:call-template>
+      </xsl:when>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- One cell margin in points: the last of $candidates (one side of a
+       w:tblCellMar or w:tcMar, by its new name or its old one) that is a
+       width in twips (dxa, or no type) from nothing to 22 inches, or nil
+       (nothing); else $default, the table's or Word's. -->
+  <xsl:template name="cell-margin">
+    <xsl:param name="candidates"/>
+    <xsl:param name="default"/>
+    <xsl:variable name="margin" select="$candidates[@w:type = 'nil' or ((not(@w:type) or @w:type = 'dxa') and @w:w &gt;= 0 and @w:w &lt;= 31680)][last()]"/>
+    <xsl:choose>
+      <xsl:when test="not($margin)"><xsl:value-of select="$default"/></xsl:when>
+      <xsl:when test="$margin/@w:type = 'nil'">0</xsl:when>
+      <xsl:otherwise><xsl:value-of select="$margin/@w:w div 20"/></xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- "padding: ...; " for a cell's margins in points, start and end on
+       the right and the left of a right-to-left table: one value where the
+       four are alike, two where the top is the bottom and the left the
+       right (as Word's own), three where only the left is the right. -->
+  <xsl:template name="padding">
+    <xsl:param name="top"/>
+    <xsl:param name="bottom"/>
+    <xsl:param name="start"/>
+    <xsl:param name="end"/>
+    <xsl:param name="rtl"/>
+    <xsl:variable name="left" select="concat(substring($start, 1, 99 * not($rtl)), substring($end, 1, 99 * $rtl))"/>
+    <xsl:variable name="right" select="concat(substring($end, 1, 99 * not($rtl)), substring($start, 1, 99 * $rtl))"/>
+    <xsl:text>padding: </xsl:text>
+    <xsl:call-template name="css-length">
+      <xsl:with-param name="value" select="$top"/>
+      <xsl:with-param name="bare" select="true()"/>
+    </xsl:call-template>
+    <xsl:if test="not($top = $right and $right = $bottom and $bottom = $left)">
+      <xsl:text> </xsl:text>
+      <xsl:call-template name="css-length">
+        <xsl:with-param name="value" select="$right"/>
+        <xsl:with-param name="bare" select="true()"/>
+      </xsl:call-template>
+      <xsl:if test="not($top = $bottom and $left = $right)">
+        <xsl:text> </xsl:text>
+        <xsl:call-template name="css-length">
+          <xsl:with-param name="value" select="$bottom"/>
+          <xsl:with-param name="bare" select="true()"/>
+        </xsl:call-template>
+        <xsl:if test="$left != $right">
+          <xsl:text> </xsl:text>
+          <xsl:call-template name="css-length">
+            <xsl:with-param name="value" select="$left"/>
+            <xsl:with-param name="bare" select="true()"/>
+          </xsl:call-template>
+        </xsl:if>
+      </xsl:if>
+    </xsl:if>
+    <xsl:text>; </xsl:text>
+  </xsl:template>
+
+  <!-- A row: its height, and the cell margins of its exception
+       (w:tblPrEx) over its table's. -->
   <xsl:template match="w:tr">
     <xsl:param name="cell" select="'td'"/>
+    <xsl:param name="rtl" select="false()"/>
+    <xsl:param name="cell-widths" select="false()"/>
+    <xsl:param name="top" select="0"/>
+    <xsl:param name="bottom" select="0"/>
+    <xsl:param name="start" select="5.4"/>
+    <xsl:param name="end" select="5.4"/>
+    <xsl:param name="padding" select="'padding: 0pt 5.4pt; '"/>
+    <xsl:variable name="margins" select="w:tblPrEx/w:tblCellMar"/>
     <tr>
-      <xsl:apply-templates select="w:tc | w:sdt | w:customXml">
-        <xsl:with-param name="cell" select="$cell"/>
-      </xsl:apply-templates>
+      <xsl:variable name="height" select="w:trPr/w:trHeight[1][not(@w:hRule = 'auto')]/@w:val"/>
+      <xsl:if test="$height &gt; 0">
+        <xsl:variable name="css">
+          <xsl:call-template name="css-length">
+            <xsl:with-param name="property" select="'height'"/>
+            <xsl:with-param name="value" select="$height div 20"/>
+          </xsl:call-template>
+        </xsl:variable>
+        <xsl:if test="string($css) != ''">
+          <xsl:attribute name="style"><xsl:value-of select="substring($css, 1, string-length($css) - 2)"/></xsl:attribute>
+        </xsl:if>
+      </xsl:if>
+      <xsl:choose>
+        <xsl:when test="$margins">
+          <xsl:variable name="row-top">
+            <xsl:call-template name="cell-margin">
+              <xsl:with-param name="candidates" select="$margins/w:top"/>
+              <xsl:with-param name="default" select="$top"/>
+            </xsl:call-template>
+          </xsl:variable>
+          <xsl:variable name="row-bottom">
+            <xsl:call-template name="cell-margin">
+              <xsl:with-param name="candidates" select="$margins/w:bottom"/>
+              <xsl:with-param name="default" select="$bottom"/>
+            </xsl:call-template>
+          </xsl:variable>
+          <xsl:variable name="row-start">
+            <xsl:call-template name="cell-margin">
+              <xsl:with-param name="candidates" select="$margins/w:start | $margins/w:left"/>
+              <xsl:with-param name="default" select="$start"/>
+            </xsl:call-template>
+          </xsl:variable>
+          <xsl:variable name="row-end">
+            <xsl:call-template name="cell-margin">
+              <xsl:with-param name="candidates" select="$margins/w:end | $margins/w:right"/>
+              <xsl:with-param name="default" select="$end"/>
+            </xsl:call-template>
+          </xsl:variable>
+          <xsl:variable name="row-padding">
+            <xsl:call-template name="padding">
+              <xsl:with-param name="top" select="string($row-top)"/>
+              <xsl:with-param name="bottom" select="string($row-bottom)"/>
+              <xsl:with-param name="start" select="string($row-start)"/>
+              <xsl:with-param name="end" select="string($row-end)"/>
+              <xsl:with-param name="rtl" select="$rtl"/>
+            </xsl:call-template>
+          </xsl:variable>
+          <xsl:apply-templates select="w:tc | w:sdt | w:customXml">
+            <xsl:with-param name="cell" select="$cell"/>
+            <xsl:with-param name="rtl" select="$rtl"/>
+            <xsl:with-param name="cell-widths" select="$cell-widths"/>
+            <xsl:with-param name="top" select="string($row-top)"/>
+            <xsl:with-param name="bottom" select="string($row-bottom)"/>
+            <xsl:with-param name="start" select="string($row-start)"/>
+            <xsl:with-param name="end" select="string($row-end)"/>
+            <xsl:with-param name="padding" select="string($row-padding)"/>
+          </xsl:apply-templates>
+        </xsl:when>
+        <xsl:otherwise>
+          <xsl:apply-templates select="w:tc | w:sdt | w:customXml">
+            <xsl:with-param name="cell" select="$cell"/>
+            <xsl:with-param name="rtl" select="$rtl"/>
+            <xsl:with-param name="cell-widths" select="$cell-widths"/>
+            <xsl:with-param name="top" select="$top"/>
+            <xsl:with-param name="bottom" select="$bottom"/>
+            <xsl:with-param name="start" select="$start"/>
+            <xsl:with-param name="end" select="$end"/>
+            <xsl:with-param name="padding" select="$padding"/>
+          </xsl:apply-templates>
+        </xsl:otherwise>
+      </xsl:choose>
     </tr>
     <xsl:value-of select="$nl"/>
   </xsl:template>
 
   <!-- A cell that continues a vertical merge is part of the cell above.
        cell: th in header rows, td in others (written as themselves:
-       xsl:element parses its name's template at every use). -->
+       xsl:element parses its name's template at every use). The margins
+       are the row's, which the cell's own (w:tcMar) override; start and
+       end are the table's: the right and the left in a right-to-left
+       table. -->
   <xsl:template match="w:tc">
     <xsl:param name="cell" select="'td'"/>
+    <xsl:param name="rtl" select="false()"/>
+    <xsl:param name="cell-widths" select="false()"/>
+    <xsl:param name="top" select="0"/>
+    <xsl:param name="bottom" select="0"/>
+    <xsl:param name="start" select="5.4"/>
+    <xsl:param name="end" select="5.4"/>
+    <xsl:param name="padding" select="'padding: 0pt 5.4pt; '"/>
     <xsl:if test="not(w:tcPr/w:vMerge) or w:tcPr/w:vMerge/@w:val = 'restart'">
+      <xsl:variable name="margins" select="w:tcPr/w:tcMar"/>
+      <xsl:variable name="sizes">
+        <xsl:choose>
+          <xsl:when test="not($margins) and not($cell-widths)">
+            <xsl:value-of select="$padding"/>
+          </xsl:when>
+          <xsl:otherwise>
+            <xsl:variable name="cell-top">
+              <xsl:call-template name="cell-margin">
+                <xsl:with-param name="candidates" select="$margins/w:top"/>
+                <xsl:with-param name="default" select="$top"/>
+              </xsl:call-template>
+            </xsl:variable>
+            <xsl:variable name="cell-bottom">
+              <xsl:call-template name="cell-margin">
+                <xsl:with-param name="candidates" select="$margins/w:bottom"/>
+                <xsl:with-param name="default" select="$bottom"/>
+              </xsl:call-template>
+            </xsl:variable>
+            <xsl:variable name="cell-start">
+              <xsl:call-template name="cell-margin">
+                <xsl:with-param name="candidates" select="$margins/w:start | $margins/w:left"/>
+                <xsl:with-param name="default" select="$start"/>
+              </xsl:call-template>
+            </xsl:variable>
+            <xsl:variable name="cell-end">
+              <xsl:call-template name="cell-margin">
+                <xsl:with-param name="candidates" select="$margins/w:end | $margins/w:right"/>
+                <xsl:with-param name="default" select="$end"/>
+              </xsl:call-template>
+            </xsl:variable>
+            <xsl:call-template name="padding">
+              <xsl:with-param name="top" select="string($cell-top)"/>
+              <xsl:with-param name="bottom" select="string($cell-bottom)"/>
+              <xsl:with-param name="start" select="string($cell-start)"/>
+              <xsl:with-param name="end" select="string($cell-end)"/>
+              <xsl:with-param name="rtl" select="$rtl"/>
+            </xsl:call-template>
+            <!-- A cell's CSS width is its text's: the margins are not in it. -->
+            <xsl:if test="$cell-widths">
+              <xsl:call-template name="table-width">
+                <xsl:with-param name="width" select="w:tcPr/w:tcW"/>
+                <xsl:with-param name="less" select="$cell-start + $cell-end"/>
+              </xsl:call-template>
+            </xsl:if>
+          </xsl:otherwise>
+        </xsl:choose>
+      </xsl:variable>
       <xsl:choose>
-        <xsl:when test="$cell = 'td'"><td><xsl:call-template name="cell"/></td></xsl:when>
-        <xsl:when test="$cell = 'th'"><th><xsl:call-template name="cell"/></th></xsl:when>
+        <xsl:when test="$cell = 'td'">
+          <td>
+            <xsl:call-template name="cell">
+              <xsl:with-param name="sizes" select="string($sizes)"/>
+            </xsl:call-template>
+          </td>
+        </xsl:when>
         <xsl:otherwise>
-          <xsl:element name="{$cell}"><xsl:call-template name="cell"/></xsl:element>
+          <th>
+            <xsl:call-template name="cell">
+              <xsl:with-param name="sizes" select="string($sizes)"/>
+            </xsl:call-template>
+          </th>
         </xsl:otherwise>
       </xsl:choose>
     </xsl:if>
   </xsl:template>
 
-  <!-- A cell's attributes and content. Context: the w:tc. -->
+  <!-- A cell's attributes and content, $sizes its padding and width.
+       Context: the w:tc. -->
   <xsl:template name="cell">
+    <xsl:param name="sizes"/>
     <xsl:variable name="merge" select="w:tcPr/w:vMerge"/>
     <xsl:if test="number(w:tcPr/w:gridSpan/@w:val) &gt; 1">
       <xsl:call-template name="number-attribute">
@@ -1340,37 +1747,39 @@
         <xsl:attribute name="rowspan"><xsl:value-of select="@kavo:rowspan"/></xsl:attribute>
       </xsl:when>
     </xsl:choose>
-    <xsl:variable name="fill" select="string(w:tcPr/w:shd/@w:fill)"/>
-    <xsl:if test="$fill != ''">
-      <xsl:call-template name="css-colour">
-        <xsl:with-param name="property" select="'bgcolor'"/>
-        <xsl:with-param name="value" select="$fill"/>
-        <xsl:with-param name="attribute" select="true()"/>
-      </xsl:call-template>
-    </xsl:if>
-    <xsl:choose>
-      <xsl:when test="w:tcPr/w:vAlign/@w:val = 'center'"><xsl:attribute name="valign">middle</xsl:attribute></xsl:when>
-      <xsl:when test="w:tcPr/w:vAlign/@w:val = 'bottom'"><xsl:attribute name="valign">bottom</xsl:attribute></xsl:when>
-    </xsl:choose>
-    <xsl:variable name="borders" select="w:tcPr/w:tcBorders"/>
-    <xsl:if test="$borders">
-      <xsl:variable name="top" select="$borders/w:top"/>
-      <xsl:variable name="css">
+    <xsl:variable name="css">
+      <xsl:variable name="fill" select="string(w:tcPr/w:shd/@w:fill)"/>
+      <xsl:if test="$fill != ''">
+        <xsl:call-template name="css-colour">
+          <xsl:with-param name="property" select="'background-color'"/>
+          <xsl:with-param name="value" select="$fill"/>
+        </xsl:call-template>
+      </xsl:if>
+      <!-- top, the row group's, and both, which Word draws at the top of a
+           cell too -->
+      <xsl:choose>
+        <xsl:when test="w:tcPr/w:vAlign/@w:val = 'center'">vertical-align: middle; </xsl:when>
+        <xsl:when test="w:tcPr/w:vAlign/@w:val = 'bottom'">vertical-align: bottom; </xsl:when>
+      </xsl:choose>
+      <xsl:value-of select="$sizes"/>
+      <xsl:variable name="borders" select="w:tcPr/w:tcBorders"/>
+      <xsl:if test="$borders">
+        <xsl:variable name="top-border" select="$borders/w:top"/>
         <xsl:choose>
           <!-- One declaration where the four edges are alike, as in most
                tables with borders. -->
-          <xsl:when test="$borders/w:left[@w:val = $top/@w:val and @w:sz = $top/@w:sz and @w:color = $top/@w:color] and
-                          $borders/w:bottom[@w:val = $top/@w:val and @w:sz = $top/@w:sz and @w:color = $top/@w:color] and
-                          $borders/w:right[@w:val = $top/@w:val and @w:sz = $top/@w:sz and @w:color = $top/@w:color]">
+          <xsl:when test="$borders/w:left[@w:val = $top-border/@w:val and @w:sz = $top-border/@w:sz and @w:color = $top-border/@w:color] and
+                          $borders/w:bottom[@w:val = $top-border/@w:val and @w:sz = $top-border/@w:sz and @w:color = $top-border/@w:color] and
+                          $borders/w:right[@w:val = $top-border/@w:val and @w:sz = $top-border/@w:sz and @w:color = $top-border/@w:color]">
             <xsl:call-template name="css-border">
               <xsl:with-param name="side" select="''"/>
-              <xsl:with-param name="border" select="$top"/>
+              <xsl:with-param name="border" select="$top-border"/>
             </xsl:call-template>
           </xsl:when>
           <xsl:otherwise>
             <xsl:call-template name="css-border">
               <xsl:with-param name="side" select="'top'"/>
-              <xsl:with-param name="border" select="$top"/>
+              <xsl:with-param name="border" select="$top-border"/>
             </xsl:call-template>
             <xsl:call-template name="css-border">
               <xsl:with-param name="side" select="'right'"/>
@@ -1386,11 +1795,9 @@
             </xsl:call-template>
           </xsl:otherwise>
         </xsl:choose>
-      </xsl:variable>
-      <xsl:if test="string($css) != ''">
-        <xsl:attribute name="style"><xsl:value-of select="substring($css, 1, string-length($css) - 2)"/></xsl:attribute>
       </xsl:if>
-    </xsl:if>
+    </xsl:variable>
+    <xsl:attribute name="style"><xsl:value-of select="substring($css, 1, string-length($css) - 2)"/></xsl:attribute>
     <xsl:apply-templates/>
   </xsl:template>
 

@@ -281,13 +281,13 @@ TEST_F(Converted, TablesWithHeadersSpansAndNesting)
         {"string(//td[normalize-space() = 'Spans two columns']/@colspan)", "2"},
         {"string(//td[normalize-space() = 'r5 spans two']/@colspan)", "2"},
         {"string(//td[normalize-space() = 'Spans three rows']/@rowspan)", "3"},
-        {"string(//td[normalize-space() = 'Spans three rows']/@valign)", "middle"},
+        {"contains(//td[normalize-space() = 'Spans three rows']/@style, 'vertical-align: middle; ')", "true"},
         // The merged-away cells are gone: two cells in rows 4 and 5 of the body's 6.
         {"count(/html/body/table/tbody/tr)", "5"},
         {"count(/html/body/table/tbody/tr[3]/td)", "2"},
         {"count(/html/body/table/tbody/tr[4]/td)", "1"},
         {"count(/html/body/table/tbody/tr[5]/td)", "3"},
-        {"string(//td[normalize-space() = 'Shaded']/@bgcolor)", "#FFFF00"},
+        {"starts-with(//td[normalize-space() = 'Shaded']/@style, 'background-color: #FFFF00; ')", "true"},
         {"normalize-space(/html/body/table/tbody/tr[2]/td[3]/table/tbody/tr/td[2])", "inner b"},
     });
 }

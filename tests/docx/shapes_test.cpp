@@ -674,6 +674,8 @@ TEST(DocumentShapes, CellBordersAsWordResolvesThem)
         "<w:basedOn w:val=\"Base\"/><w:tblPr><w:tblBorders>" + border("bottom", "thick", 16, "00FF00") +
         "</w:tblBorders></w:tblPr></w:style>";
     const std::string td = "/html/body/table[1]/tbody/tr";
+    // Every cell's style begins with Word's own cell margins; the borders follow.
+    const std::string pad = "padding: 0pt 5.4pt; ";
     const struct {
         const char* name;
         std::string content;
@@ -681,36 +683,37 @@ TEST(DocumentShapes, CellBordersAsWordResolvesThem)
     } cases[] = {
         {"a table without borders has none",
          table("", tr(cell("a") + cell("b")) + tr(cell("c") + cell("d"))),
-         {{"count(" + td + "/td)", "4"}, {"count(" + td + "/td[@style])", "0"},
-          {"string(/html/body/table[1]/@style)", "border-collapse: collapse"}, {"count(//table[@border])", "0"}}},
+         {{"count(" + td + "/td)", "4"}, {"count(" + td + "/td[@style = 'padding: 0pt 5.4pt'])", "4"},
+          {"string(/html/body/table[1]/@style)", "border-collapse: collapse; margin-left: -5.4pt"},
+          {"count(//table[@border])", "0"}}},
         {"the table's borders, inside ones too, give every cell all four",
          table(grid, tr(cell("a") + cell("b")) + tr(cell("c") + cell("d"))),
-         {{"count(" + td + "/td[@style = '" + all + "'])", "4"}}},
+         {{"count(" + td + "/td[@style = '" + pad + all + "'])", "4"}}},
         {"a cell's own border wins, on both sides of its edge",
          table(grid, tr(cell("a", "<w:tcBorders>" + border("bottom", "double", 12, "FF0000") + "</w:tcBorders>") + cell("b")) +
                          tr(cell("c") + cell("d"))),
-         {{"string(" + td + "[1]/td[1]/@style)", "border-top: " + thin + "; border-right: " + thin +
+         {{"substring-after(" + td + "[1]/td[1]/@style, '" + pad + "')", "border-top: " + thin + "; border-right: " + thin +
                                                      "; border-bottom: 1.5pt double #FF0000; border-left: " + thin},
-          {"string(" + td + "[2]/td[1]/@style)", "border-top: 1.5pt double #FF0000; border-right: " + thin +
+          {"substring-after(" + td + "[2]/td[1]/@style, '" + pad + "')", "border-top: 1.5pt double #FF0000; border-right: " + thin +
                                                      "; border-bottom: " + thin + "; border-left: " + thin},
-          {"string(" + td + "[1]/td[2]/@style)", all}}},
+          {"substring-after(" + td + "[1]/td[2]/@style, '" + pad + "')", all}}},
         {"a row's exception gives its edges, and the rows it meets take them",
          table("", tr(cell("a")) +
                        "<w:tr><w:tblPrEx><w:tblBorders>" + border("insideH", "dashed", 8, "0000FF") +
                        "</w:tblBorders></w:tblPrEx>" + cell("b") + "</w:tr>" + tr(cell("c"))),
-         {{"string(" + td + "[1]/td/@style)", "border-bottom: " + dashed},
-          {"string(" + td + "[2]/td/@style)", "border-top: " + dashed + "; border-bottom: " + dashed},
-          {"string(" + td + "[3]/td/@style)", "border-top: " + dashed}}},
+         {{"substring-after(" + td + "[1]/td/@style, '" + pad + "')", "border-bottom: " + dashed},
+          {"substring-after(" + td + "[2]/td/@style, '" + pad + "')", "border-top: " + dashed + "; border-bottom: " + dashed},
+          {"substring-after(" + td + "[3]/td/@style, '" + pad + "')", "border-top: " + dashed}}},
         {"a table style's borders through basedOn, the derived style's first",
          table("<w:tblStyle w:val=\"Derived\"/>", tr(cell("a") + cell("b"))),
-         {{"string(" + td + "/td[1]/@style)", "border-top: 1pt solid #FF0000; border-right: 1pt solid #FF0000; "
+         {{"substring-after(" + td + "/td[1]/@style, '" + pad + "')", "border-top: 1pt solid #FF0000; border-right: 1pt solid #FF0000; "
                                               "border-bottom: 2pt solid #00FF00"},
-          {"string(" + td + "/td[2]/@style)", "border-top: 1pt solid #FF0000; border-bottom: 2pt solid #00FF00; "
+          {"substring-after(" + td + "/td[2]/@style, '" + pad + "')", "border-top: 1pt solid #FF0000; border-bottom: 2pt solid #00FF00; "
                                               "border-left: 1pt solid #FF0000"}}},
         {"nil draws nothing, on either side of the edge",
          table(grid, tr(cell("a") + cell("b", "<w:tcBorders><w:left w:val=\"nil\"/></w:tcBorders>"))),
-         {{"string(" + td + "/td[1]/@style)", "border-top: " + thin + "; border-bottom: " + thin + "; border-left: " + thin},
-          {"string(" + td + "/td[2]/@style)", "border-top: " + thin + "; border-right: " + thin + "; border-bottom: " + thin}}},
+         {{"substring-after(" + td + "/td[1]/@style, '" + pad + "')", "border-top: " + thin + "; border-bottom: " + thin + "; border-left: " + thin},
+          {"substring-after(" + td + "/td[2]/@style, '" + pad + "')", "border-top: " + thin + "; border-right: " + thin + "; border-bottom: " + thin}}},
         // Weight is w:sz times the style's number (double 3, single 1); at one weight and
         // style the darker colour wins: red and blue are alike by R + B + 2G, red by B + 2G.
         {"neighbours that disagree both draw the heavier, then the darker",
@@ -718,25 +721,25 @@ TEST(DocumentShapes, CellBordersAsWordResolvesThem)
                       cell("b", "<w:tcBorders>" + border("left", "double", 4, "0000FF") + "</w:tcBorders>")) +
                        tr(cell("c", "<w:tcBorders>" + border("right", "single", 8, "0000FF") + "</w:tcBorders>") +
                           cell("d", "<w:tcBorders>" + border("left", "single", 8, "FF0000") + "</w:tcBorders>"))),
-         {{"string(" + td + "[1]/td[1]/@style)", "border-right: 0.5pt double #0000FF"},
-          {"string(" + td + "[1]/td[2]/@style)", "border-left: 0.5pt double #0000FF"},
-          {"string(" + td + "[2]/td[1]/@style)", "border-right: 1pt solid #FF0000"},
-          {"string(" + td + "[2]/td[2]/@style)", "border-left: 1pt solid #FF0000"}}},
+         {{"substring-after(" + td + "[1]/td[1]/@style, '" + pad + "')", "border-right: 0.5pt double #0000FF"},
+          {"substring-after(" + td + "[1]/td[2]/@style, '" + pad + "')", "border-left: 0.5pt double #0000FF"},
+          {"substring-after(" + td + "[2]/td[1]/@style, '" + pad + "')", "border-right: 1pt solid #FF0000"},
+          {"substring-after(" + td + "[2]/td[2]/@style, '" + pad + "')", "border-left: 1pt solid #FF0000"}}},
         // The first cell is on the right: its start edge is the page's right.
         {"a right-to-left table's start and end",
          table("<w:bidiVisual/><w:tblBorders>" + border("start", "single", 8, "FF0000") + border("end", "double", 8, "0000FF") +
                    "</w:tblBorders>",
                tr(cell("a") + cell("b", "<w:tcBorders>" + border("start", "dotted", 8, "auto") + "</w:tcBorders>"))),
          {{"string(/html/body/table[1]/@dir)", "rtl"},
-          {"string(" + td + "/td[1]/@style)", "border-right: 1pt solid #FF0000; border-left: 1pt dotted #000000"},
-          {"string(" + td + "/td[2]/@style)", "border-right: 1pt dotted #000000; border-left: 1pt double #0000FF"}}},
+          {"substring-after(" + td + "/td[1]/@style, '" + pad + "')", "border-right: 1pt solid #FF0000; border-left: 1pt dotted #000000"},
+          {"substring-after(" + td + "/td[2]/@style, '" + pad + "')", "border-right: 1pt dotted #000000; border-left: 1pt double #0000FF"}}},
         {"a cell merged down keeps its outer edges",
          table("<w:tblBorders>" + border("top", "single", 4, "auto") + border("left", "single", 4, "auto") +
                    border("bottom", "single", 4, "auto") + border("right", "single", 4, "auto") + "</w:tblBorders>",
                tr(cell("a") + cell("merged", "<w:vMerge w:val=\"restart\"/>")) + tr(cell("b") + cell("", "<w:vMerge/>"))),
-         {{"string(" + td + "[1]/td[@rowspan = '2']/@style)",
+         {{"substring-after(" + td + "[1]/td[@rowspan = '2']/@style, '" + pad + "')",
            "border-top: " + thin + "; border-right: " + thin + "; border-bottom: " + thin},
-          {"string(" + td + "[2]/td/@style)", "border-bottom: " + thin + "; border-left: " + thin}}},
+          {"substring-after(" + td + "[2]/td/@style, '" + pad + "')", "border-bottom: " + thin + "; border-left: " + thin}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -928,6 +931,167 @@ TEST(DocumentShapes, ThemeColoursAsWordDrawsThem)
             expectAll(page.get(), {run("bad", "FF0000"),
                                    {"count(/html/body/p[2]//*[. = 'tint' and contains(@style, 'color')])", "0"},
                                    {"count(" + cellPath + "[contains(@style, 'border-top: 1pt solid #000000')])", "1"}});
+    }
+}
+
+// A table's sizes, margins, alignment and header rows, from its direct properties, in every
+// part: the grid as columns, the table's width (dxa, pct, none), a fixed layout as wide as
+// its grid, cell margins as padding (the table's, a row's exception's, a cell's own, Word's
+// own where none is given), spacing between cells, alignment and indentation (the edge a
+// leading cell margin before the indentation), row heights, vertical alignment, and only the
+// header rows that lead the table in thead. Each case's table is the body's first; each other
+// part draws its copy alike.
+TEST(DocumentShapes, TableSizesMarginsAndHeaderRows)
+{
+    auto cell = [](const std::string& text, const std::string& properties = "") {
+        return "<w:tc>" + (properties.empty() ? "" : "<w:tcPr>" + properties + "</w:tcPr>") + p(text) + "</w:tc>";
+    };
+    auto table = [](const std::string& tblPr, const std::string& rows, const std::string& grid = "") {
+        return "<w:tbl><w:tblPr>" + tblPr + "</w:tblPr>" + (grid.empty() ? "" : "<w:tblGrid>" + grid + "</w:tblGrid>") +
+               rows + "</w:tbl>";
+    };
+    auto col = [](int twips) { return "<w:gridCol w:w=\"" + std::to_string(twips) + "\"/>"; };
+    auto margins = [](const std::string& element, const std::string& sides) {
+        return "<w:" + element + ">" + sides + "</w:" + element + ">";
+    };
+    auto side = [](const char* name, int twips) {
+        return std::string("<w:") + name + " w:w=\"" + std::to_string(twips) + "\" w:type=\"dxa\"/>";
+    };
+    auto header = [&](const std::string& text) {
+        return "<w:tr><w:trPr><w:tblHeader/></w:trPr>" + cell(text) + "</w:tr>";
+    };
+    const std::string two = tr(cell("a") + cell("b"));
+    const std::string grid = col(1440) + col(2880);
+    const std::string t = "/html/body/table[1]";
+    const std::string row = t + "/tbody/tr";
+    const std::string wide = side("top", 100) + side("left", 300) + side("bottom", 100) + side("right", 300);
+    const struct {
+        const char* name;
+        std::string content;
+        std::vector<Expectation> page;
+    } cases[] = {
+        {"the grid as columns and a width in twips; Word's own cell margins",
+         table("<w:tblW w:w=\"4320\" w:type=\"dxa\"/>", two, grid),
+         {{"string(" + t + "/@style)", "border-collapse: collapse; width: 216pt; margin-left: -5.4pt"},
+          {"count(" + t + "/colgroup/col)", "2"},
+          {"string(" + t + "/colgroup/col[1]/@style)", "width: 72pt"},
+          {"string(" + t + "/colgroup/col[2]/@style)", "width: 144pt"},
+          {"string(" + t + "/tbody/@style)", "vertical-align: top"},
+          {"count(" + row + "/td[@style = 'padding: 0pt 5.4pt'])", "2"},
+          {"count(" + t + "//@width | " + t + "//@cellpadding | " + t + "//@cellspacing | " + t + "//@bgcolor | " + t +
+               "//@valign)", "0"}}},
+        {"a width in fiftieths of a percent",
+         table("<w:tblW w:w=\"2500\" w:type=\"pct\"/>", two, grid),
+         {{"string(" + t + "/@style)", "border-collapse: collapse; width: 50%; margin-left: -5.4pt"}}},
+        {"a width written as a percentage",
+         table("<w:tblW w:w=\"100%\" w:type=\"pct\"/>", two, grid),
+         {{"string(" + t + "/@style)", "border-collapse: collapse; width: 100%; margin-left: -5.4pt"}}},
+        {"an automatic width says nothing",
+         table("<w:tblW w:w=\"0\" w:type=\"auto\"/>", two, grid),
+         {{"string(" + t + "/@style)", "border-collapse: collapse; margin-left: -5.4pt"}}},
+        {"a fixed layout without a width is as wide as its grid",
+         table("<w:tblW w:w=\"0\" w:type=\"auto\"/><w:tblLayout w:type=\"fixed\"/>", two, grid),
+         {{"string(" + t + "/@style)", "border-collapse: collapse; table-layout: fixed; width: 216pt; margin-left: -5.4pt"}}},
+        {"a fixed layout keeps its own width",
+         table("<w:tblW w:w=\"5000\" w:type=\"pct\"/><w:tblLayout w:type=\"fixed\"/>", two, grid),
+         {{"string(" + t + "/@style)", "border-collapse: collapse; table-layout: fixed; width: 100%; margin-left: -5.4pt"}}},
+        {"without a grid the cells' widths, less their margins",
+         table("", tr(cell("a", "<w:tcW w:w=\"2880\" w:type=\"dxa\"/>") + cell("b", "<w:tcW w:w=\"2500\" w:type=\"pct\"/>") +
+                      cell("c", "<w:tcW w:w=\"0\" w:type=\"auto\"/>"))),
+         {{"count(" + t + "/colgroup)", "0"},
+          {"string(" + row + "/td[1]/@style)", "padding: 0pt 5.4pt; width: 133.2pt"},
+          {"string(" + row + "/td[2]/@style)", "padding: 0pt 5.4pt; width: 50%"},
+          {"string(" + row + "/td[3]/@style)", "padding: 0pt 5.4pt"}}},
+        {"with a grid the cells' widths say nothing",
+         table("", tr(cell("a", "<w:tcW w:w=\"1440\" w:type=\"dxa\"/>") + cell("b", "<w:tcW w:w=\"2880\" w:type=\"dxa\"/>")), grid),
+         {{"count(" + row + "/td[contains(@style, 'width')])", "0"}}},
+        {"the table's cell margins, a row's over them, a cell's over both",
+         table(margins("tblCellMar", wide),
+               tr(cell("table's") + cell("cell's", margins("tcMar", side("left", 0) + side("top", 60)))) +
+                   "<w:tr><w:tblPrEx>" + margins("tblCellMar", side("top", 0)) + "</w:tblPrEx>" + cell("row's") + "</w:tr>" +
+                   tr(cell("alike", margins("tcMar", side("left", 100) + side("right", 100))))),
+         {{"string(" + t + "/@style)", "border-collapse: collapse; margin-left: -15pt"},
+          {"string(" + row + "[1]/td[1]/@style)", "padding: 5pt 15pt"},
+          {"string(" + row + "[1]/td[2]/@style)", "padding: 3pt 15pt 5pt 0pt"},
+          {"string(" + row + "[2]/td/@style)", "padding: 0pt 15pt 5pt"},
+          {"string(" + row + "[3]/td/@style)", "padding: 5pt"}}},
+        {"start and end margins in a right-to-left table",
+         table("<w:bidiVisual/>" + margins("tblCellMar", side("start", 200) + side("end", 0)), two),
+         {{"string(" + t + "/@dir)", "rtl"},
+          {"string(" + t + "/@style)", "border-collapse: collapse; margin-left: auto; margin-right: -10pt"},
+          {"string(" + row + "/td[1]/@style)", "padding: 0pt 10pt 0pt 0pt"}}},
+        // Word's spacing is the room on each side of a cell: twice it between two cells.
+        {"spacing between cells",
+         table("<w:tblCellSpacing w:w=\"72\" w:type=\"dxa\"/>", two),
+         {{"string(" + t + "/@style)", "border-collapse: separate; border-spacing: 7.2pt; margin-left: -5.4pt"}}},
+        {"centred", table("<w:jc w:val=\"center\"/><w:tblInd w:w=\"720\" w:type=\"dxa\"/>", two),
+         {{"string(" + t + "/@style)", "border-collapse: collapse; margin-left: auto; margin-right: auto"}}},
+        {"at the end", table("<w:jc w:val=\"right\"/>", two),
+         {{"string(" + t + "/@style)", "border-collapse: collapse; margin-left: auto"}}},
+        {"indented: the cells' text at the indentation",
+         table("<w:jc w:val=\"left\"/><w:tblInd w:w=\"720\" w:type=\"dxa\"/>", two),
+         {{"string(" + t + "/@style)", "border-collapse: collapse; margin-left: 30.6pt"}}},
+        {"a table in a cell is indented to its edge",
+         table("", tr("<w:tc>" + p("outer") + table("<w:tblInd w:w=\"720\" w:type=\"dxa\"/>", tr(cell("inner"))) + p("") +
+                      "</w:tc>")),
+         {{"string(" + t + "/@style)", "border-collapse: collapse; margin-left: -5.4pt"},
+          {"string(" + t + "//table/@style)", "border-collapse: collapse; margin-left: 36pt"}}},
+        {"indented by its leading cell margin: the edge at the text's",
+         table("<w:tblInd w:w=\"108\" w:type=\"dxa\"/>", two),
+         {{"string(" + t + "/@style)", "border-collapse: collapse"}}},
+        {"row heights at least and exact, and automatic",
+         table("", "<w:tr><w:trPr><w:trHeight w:val=\"400\"/></w:trPr>" + cell("a") + "</w:tr>" +
+                       "<w:tr><w:trPr><w:trHeight w:val=\"300\" w:hRule=\"exact\"/></w:trPr>" + cell("b") + "</w:tr>" +
+                       "<w:tr><w:trPr><w:trHeight w:val=\"500\" w:hRule=\"auto\"/></w:trPr>" + cell("c") + "</w:tr>"),
+         {{"string(" + row + "[1]/@style)", "height: 20pt"},
+          {"string(" + row + "[2]/@style)", "height: 15pt"},
+          {"count(" + row + "[3]/@style)", "0"}}},
+        {"vertical alignment and shading",
+         table("", tr(cell("top", "<w:vAlign w:val=\"top\"/>") + cell("middle", "<w:vAlign w:val=\"center\"/>") +
+                      cell("bottom", "<w:vAlign w:val=\"bottom\"/>") + cell("both", "<w:vAlign w:val=\"both\"/>") +
+                      cell("shaded", "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"FFFF00\"/>"))),
+         {{"string(" + row + "/td[1]/@style)", "padding: 0pt 5.4pt"},
+          {"string(" + row + "/td[2]/@style)", "vertical-align: middle; padding: 0pt 5.4pt"},
+          {"string(" + row + "/td[3]/@style)", "vertical-align: bottom; padding: 0pt 5.4pt"},
+          {"string(" + row + "/td[4]/@style)", "padding: 0pt 5.4pt"},
+          {"string(" + row + "/td[5]/@style)", "background-color: #FFFF00; padding: 0pt 5.4pt"}}},
+        {"the header rows that lead the table, and not one after an ordinary row",
+         table("", header("h1") + header("h2") + tr(cell("body")) + header("late")),
+         {{"count(" + t + "/thead/tr/th)", "2"},
+          {"string(" + t + "/thead/@style)", "vertical-align: top"},
+          {"normalize-space(" + t + "/thead/tr[2]/th)", "h2"},
+          {"count(" + t + "/tbody/tr/td)", "2"},
+          {"normalize-space(" + t + "/tbody/tr[2]/td)", "late"},
+          {"count(" + t + "//th[. = 'late'])", "0"}}},
+        {"a header row after an ordinary first row is an ordinary row",
+         table("", tr(cell("body")) + header("late")),
+         {{"count(" + t + "/thead)", "0"}, {"count(" + t + "/tbody/tr/td)", "2"}}},
+        {"a table of header rows alone",
+         table("", header("h1") + header("h2")),
+         {{"count(" + t + "/thead/tr/th)", "2"}, {"count(" + t + "/tbody)", "0"}}},
+    };
+    const char* const parts[] = {"footnotes", "endnotes", "comments", "header", "footer"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string input = dir.path("sizes.docx");
+        ASSERT_TRUE(writeZip(input, packageWithEveryPart(c.content)));
+        std::string html;
+        try {
+            docx2html::convert(input, dir.path("sizes.html"));
+            html = readFile(dir.path("sizes.html"));
+        } catch (const docx2html::Error& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        DocPtr page(htmlReadMemory(html.data(), static_cast<int>(html.size()), "page.html", "UTF-8",
+                                   HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
+        expectAll(page.get(), c.page);
+        const std::string body = markupOf(page.get(), "/html/body/table");
+        EXPECT_NE(body, "");
+        for (const char* part : parts)
+            EXPECT_EQ(markupOf(page.get(), std::string("//div[@class = '") + part + "']//table[not(ancestor::table)]"), body)
+                << "in the " << part;
     }
 }
 

@@ -409,7 +409,8 @@ std::string cssFaults(xmlDocPtr page)
     static const std::vector<std::string> properties = {
         "color", "background-color", "font-size", "font-family", "text-transform", "font-variant", "text-align",
         "margin-left", "margin-right", "text-indent", "page-break-before", "list-style-type", "text-decoration",
-        "border-collapse", "border", "border-top", "border-right", "border-bottom", "border-left"};
+        "border-collapse", "border", "border-top", "border-right", "border-bottom", "border-left", "border-spacing",
+        "table-layout", "width", "height", "padding", "vertical-align"};
     std::string faults;
     xmlXPathContextPtr context = xmlXPathNewContext(page);
     xmlXPathObjectPtr styles = xmlXPathEvalExpression(BAD_CAST "//@style", context);
@@ -514,7 +515,8 @@ TEST(Stylesheet, DocumentValuesReachCssAndAttributesOnlyInTheirGrammar)
          "<w:tbl><w:tr><w:tc><w:tcPr><w:gridSpan w:val='2.5'/><w:shd w:fill='FF0000&quot; onclick=&quot;x'/></w:tcPr>" +
              paragraph(run("", "a")) + "</w:tc><w:tc><w:tcPr><w:gridSpan w:val='3'/><w:shd w:fill='abcdef'/></w:tcPr>" +
              paragraph(run("", "b")) + "</w:tc></w:tr></w:tbl>",
-         {{"count(//td[1]/@*)", "0"}, {"string(//td[2]/@colspan)", "3"}, {"string(//td[2]/@bgcolor)", "#abcdef"}}},
+         {{"count(//td[1]/@*)", "1"}, {"string(//td[1]/@style)", "padding: 0pt 5.4pt"}, {"string(//td[2]/@colspan)", "3"},
+          {"string(//td[2]/@style)", "background-color: #abcdef; padding: 0pt 5.4pt"}}},
         // A cell's explicit edges: a style keyword from a fixed list, w:sz in eighths of a point
         // (a quarter point to twelve), a colour or black; nil draws none.
         {"cell borders: a keyword, a width and a colour, else defaults",
@@ -523,9 +525,32 @@ TEST(Stylesheet, DocumentValuesReachCssAndAttributesOnlyInTheirGrammar)
          "<w:bottom w:val='nil' w:sz='8' w:color='FF0000'/><w:right w:val='dashSmallGap' w:sz='1e999' w:color='auto'/>"
          "</w:tcBorders></w:tcPr>" +
              paragraph(run("", "a")) + "</w:tc></w:tr></w:tbl>",
-         {{"string(//table/@style)", "border-collapse: collapse"},
-          {"string(//td/@style)", "border-top: 1.5pt double #1F4E79; border-right: 12pt dashed #000000; "
+         {{"string(//table/@style)", "border-collapse: collapse; margin-left: -5.4pt"},
+          {"string(//td/@style)", "padding: 0pt 5.4pt; border-top: 1.5pt double #1F4E79; border-right: 12pt dashed #000000; "
                                   "border-left: 0.25pt solid #000000"}}},
+        // A table's sizes: numbers of twips or fiftieths of a percent (a number before "%"),
+        // else nothing, or for a cell margin the next one that is a number (Word's own last).
+        {"tables: widths, margins, spacing, indentation and heights as numbers, else nothing",
+         "<w:tbl><w:tblPr><w:tblW w:w='100;background:url(http://beacon/)' w:type='dxa'/>"
+         "<w:tblCellSpacing w:w='x;y:url(http://beacon/)' w:type='dxa'/><w:tblInd w:w='1/*x*/' w:type='dxa'/>"
+         "<w:jc w:val='center;x:url(http://beacon/)'/><w:tblCellMar><w:top w:w='1e999' w:type='dxa'/>"
+         "<w:left w:w='-200' w:type='dxa'/><w:bottom w:w='40;x:y' w:type='dxa'/><w:right w:w='100' w:type='pct'/>"
+         "</w:tblCellMar></w:tblPr><w:tblGrid><w:gridCol w:w='1440;x:url(http://beacon/)'/><w:gridCol w:w='" +
+             std::string(400, '9') + "'/><w:gridCol w:w='2880'/></w:tblGrid>"
+             "<w:tr><w:trPr><w:trHeight w:val='20;x:url(http://beacon/)'/></w:trPr><w:tc><w:tcPr>"
+             "<w:vAlign w:val='center;x:y'/><w:tcMar><w:left w:w='5;x:url(http://beacon/)' w:type='dxa'/></w:tcMar></w:tcPr>" +
+             paragraph(run("", "a")) + "</w:tc></w:tr></w:tbl>"
+             "<w:tbl><w:tblPr><w:tblW w:w='50%;background:url(http://beacon/)' w:type='pct'/>"
+             "<w:tblLayout w:type='fixed;x:y'/></w:tblPr><w:tr><w:tc><w:tcPr><w:tcW w:w='2880;x:url(http://beacon/)' w:type='dxa'/>"
+             "</w:tcPr>" + paragraph(run("", "b")) + "</w:tc></w:tr></w:tbl>",
+         {{"string(//table[1]/@style)", "border-collapse: collapse"},
+          {"count(//table[1]/colgroup/col)", "3"},
+          {"count(//table[1]/colgroup/col[@style])", "1"},
+          {"string(//table[1]/colgroup/col[3]/@style)", "width: 144pt"},
+          {"count(//table[1]//tr/@style)", "0"},
+          {"string(//table[1]//td/@style)", "padding: 0pt 5.4pt"},
+          {"string(//table[2]/@style)", "border-collapse: collapse; width: 50%; margin-left: -5.4pt"},
+          {"string(//table[2]//td/@style)", "padding: 0pt 5.4pt"}}},
         {"text in attributes stays one value",
          paragraph("<w:hyperlink w:anchor='Intro' w:tooltip='x&quot; onmouseover=&quot;alert(1)'><w:r><w:t>link</w:t></w:r></w:hyperlink>"),
          {{"count(//a/@*)", "2"}, {"string(//a/@title)", "x\" onmouseover=\"alert(1)"}, {"string(//a/@href)", "#Intro"}}},

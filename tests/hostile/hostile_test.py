@@ -575,7 +575,8 @@ BEACON = "url(http://beacon.example/b)"
 CONVERTER_PROPERTIES = {"color", "background-color", "font-size", "font-family", "text-transform", "font-variant",
                         "text-align", "margin-left", "margin-right", "text-indent", "page-break-before",
                         "list-style-type", "text-decoration", "border-collapse", "border", "border-top", "border-right",
-                        "border-bottom", "border-left", "max-width", "column-count", "column-gap"}
+                        "border-bottom", "border-left", "max-width", "column-count", "column-gap", "border-spacing",
+                        "table-layout", "width", "height", "padding", "vertical-align"}
 
 
 def tags(page):
@@ -646,8 +647,9 @@ def css_parts(d):
 # The attributes the converter writes, by element; a document's values fill some of them.
 CONVERTER_ATTRIBUTES = {"html": {"lang"}, "meta": {"charset"}, "style": set(), "link": {"rel", "type", "href"},
                         "a": {"id", "href", "title"}, "img": {"alt", "src", "width", "height"},
-                        "td": {"colspan", "rowspan", "bgcolor", "valign", "style"}, "th": {"colspan", "rowspan", "bgcolor", "valign", "style"},
-                        "table": {"cellspacing", "cellpadding", "style", "dir"}, "ol": {"type", "start", "style"}, "ul": {"style"},
+                        "td": {"colspan", "rowspan", "style"}, "th": {"colspan", "rowspan", "style"},
+                        "table": {"style", "dir"}, "col": {"style"}, "thead": {"style"}, "tbody": {"style"}, "tr": {"style"},
+                        "ol": {"type", "start", "style"}, "ul": {"style"},
                         "br": {"class"}, "span": {"class", "style", "dir", "id"}, "div": {"class", "style"}}
 BLOCK_ATTRIBUTES = {"class", "style", "dir"}
 
@@ -864,7 +866,14 @@ def shapes_parts(d):
     headings = '<w:p><w:pPr><w:pStyle w:val="Heading1"/><w:numPr><w:ilvl w:val="0"/><w:numId w:val="2"/></w:numPr></w:pPr><w:r><w:t>heading</w:t></w:r></w:p>' * 2000
     math = ('<w:p><m:oMath xmlns:m="http://schemas.openxmlformats.org/officeDocument/2006/math"><m:d><m:dPr/>'
             + '<m:e><m:r><m:t>x</m:t></m:r></m:e>' * 40000 + '</m:d></m:oMath></w:p>')
-    body = f"<w:tbl>{merge}</w:tbl>" + caps + para("rop caps") + lists + breaks + refs + headings + math
+    # A grid of 100,000 columns over 1000 rows, and 20,000 header rows before an ordinary row
+    # and a header row after it (an ordinary row too): a cell that looked the grid over, or a
+    # row that looked back over the rows before it, would take time growing with the square.
+    cell = "<w:tc>" + para("c") + "</w:tc>"
+    grid = ('<w:tbl><w:tblGrid>' + '<w:gridCol w:w="20"/>' * 100000 + '</w:tblGrid>' + f"<w:tr>{cell}</w:tr>" * 1000 + "</w:tbl>")
+    header = f"<w:tr><w:trPr><w:tblHeader/></w:trPr>{cell}</w:tr>"
+    headers = f"<w:tbl>{header * 20000}<w:tr>{cell}</w:tr>{header}</w:tbl>"
+    body = f"<w:tbl>{merge}</w:tbl>" + caps + para("rop caps") + lists + breaks + refs + headings + math + grid + headers
     notes = f'<?xml version="1.0"?><w:footnotes xmlns:w="{W}"><w:footnote w:id="1">{note}</w:footnote></w:footnotes>'
     heading_levels = f'<w:abstractNum w:abstractNumId="1"><w:lvl w:ilvl="0"><w:lvlText w:val="{"%1" * 50000}"/></w:lvl></w:abstractNum>'
     numbering = numbering_part(levels).replace("<w:num ", heading_levels + "<w:num ").replace(
@@ -879,7 +888,9 @@ def shapes_check(d, page, err):
         return ["no page"]
     for what, found, wanted in (("merged cells spanning the rest of the table", page.count('rowspan="'), 19999),
                                 ("items", page.count("<li>"), 10000), ("page breaks after text", page.count('class="page-break"'), 30000),
-                                ("notes listed", page.count('class="note"'), 1), ("numbered headings", page.count("<h1>"), 2000)):
+                                ("notes listed", page.count('class="note"'), 1), ("numbered headings", page.count("<h1>"), 2000),
+                                ("grid columns", page.count("<col "), 100000), ("header cells", page.count("<th "), 20000),
+                                ("tables with a head", page.count("<thead"), 1)):
         if found != wanted:
             faults.append(f"{found} {what}, expected {wanted}")
     if "(" + "|".join(["x"] * 40000) + ")" not in page:

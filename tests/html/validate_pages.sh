@@ -1,7 +1,7 @@
 #!/bin/sh
 # The converter's pages are valid HTML5: every fixture DOCX of the repository (but those made
-# to fail, under errors/ or with a damaged main part) and the sample, converted, then checked by html-validate with its standard preset
-# (htmlvalidate.cjs says what it lets through, and why).
+# to fail, under errors/ or with a damaged main part) and the sample, converted, then checked
+# by html-validate with its standard preset (htmlvalidate.cjs), every rule of it on.
 # With SHAPES, the pages the shape tests make (docx_shapes_tests, which keeps them where
 # KAVO_SHAPE_PAGES says) are checked too.
 #   validate_pages.sh KAVO HTML_VALIDATE SOURCE_DIR WORKDIR [SHAPES]

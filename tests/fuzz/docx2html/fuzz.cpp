@@ -146,7 +146,8 @@ bool convertersCss(const std::string& style)
                                              "font-variant", "text-align", "margin-left", "margin-right", "text-indent",
                                              "page-break-before", "list-style-type", "text-decoration",
                                              "border-collapse", "border", "border-top", "border-right", "border-bottom",
-                                             "border-left", "max-width", "column-count", "column-gap"};
+                                             "border-left", "max-width", "column-count", "column-gap", "border-spacing",
+                                             "table-layout", "width", "height", "padding", "vertical-align"};
     std::vector<std::string> declarations(1);
     char quote = 0;
     for (size_t i = 0; i < style.size(); ++i) {
