@@ -274,21 +274,7 @@
           <xsl:with-param name="reference" select="($first-section/w:headerReference[$title-page and @w:type = 'first'] | $first-section/w:headerReference[not($title-page) and (@w:type = 'default' or not(@w:type))])[1]"/>
           <xsl:with-param name="class" select="'header'"/>
         </xsl:call-template>
-        <xsl:variable name="columns">
-          <xsl:call-template name="section-columns"/>
-        </xsl:variable>
-        <xsl:choose>
-          <xsl:when test="string($columns) != ''">
-            <div class="section" style="{normalize-space($columns)}">
-              <xsl:value-of select="$nl"/>
-              <xsl:apply-templates/>
-            </div>
-            <xsl:value-of select="$nl"/>
-          </xsl:when>
-          <xsl:otherwise>
-            <xsl:apply-templates/>
-          </xsl:otherwise>
-        </xsl:choose>
+        <xsl:apply-templates/>
         <xsl:call-template name="notes">
           <xsl:with-param name="references" select="$footnote-references"/>
           <xsl:with-param name="part" select="$footnotes"/>
@@ -341,17 +327,46 @@
     </xsl:if>
   </xsl:template>
 
-  <!-- The CSS of the section's text columns (w:cols with w:num from 2 to
-       45, Word's most, and w:space between them, twips, 720 when it is not
-       given), for the document's content. Only a document of one section
-       gets them: where a paragraph's w:sectPr ends a section, the extent of
-       each section is not marked for the sheet, and finding it would walk
-       the body's siblings for every paragraph. -->
+  <!-- A section of the body: the host puts a kavo:section around the blocks
+       of each, naming its properties (w:sectPr). A section with text columns
+       is a div.section with their CSS around its blocks, one without is its
+       blocks alone. A section break of any type (a continuous one puts a part
+       of a page in columns between parts in one) is where one div ends and
+       the next begins. -->
+  <xsl:template match="kavo:section">
+    <xsl:variable name="columns">
+      <xsl:call-template name="section-columns">
+        <xsl:with-param name="cols" select="id(@kavo:properties)/w:cols[1]"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <xsl:choose>
+      <xsl:when test="string($columns) != ''">
+        <div class="section" style="{normalize-space($columns)}">
+          <xsl:value-of select="$nl"/>
+          <xsl:apply-templates/>
+        </div>
+        <xsl:value-of select="$nl"/>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:apply-templates/>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- The CSS of a section's text columns (cols: its w:cols): w:num of them,
+       from 2 to 45 (Word's most), w:space between them (twips, 720 when it
+       is not given), and with w:sep the line Word draws between them as a
+       column rule. Columns of their own widths (w:equalWidth="0", one w:col
+       each, as many as the w:col when w:num is not given, the gap the first
+       one's w:space when w:cols gives none) come out as equal columns, which
+       is what CSS draws. -->
   <xsl:template name="section-columns">
-    <xsl:variable name="cols" select="$first-section[parent::w:body]/w:cols"/>
-    <xsl:variable name="count" select="number($cols/@w:num)"/>
+    <xsl:param name="cols"/>
+    <xsl:variable name="unequal" select="$cols[@w:equalWidth = '0']"/>
+    <xsl:variable name="count" select="number(concat($cols/@w:num, substring(count($unequal/w:col), 1, 9 * not($cols/@w:num))))"/>
     <xsl:if test="$count &gt;= 2 and $count &lt;= 45 and floor($count) = $count">
-      <xsl:variable name="space" select="number(concat(substring('720', 1, 3 * not($cols/@w:space)), $cols/@w:space))"/>
+      <xsl:variable name="given" select="($cols/@w:space | $unequal[not(@w:space)]/w:col[1]/@w:space)[1]"/>
+      <xsl:variable name="space" select="number(concat(substring('720', 1, 3 * not($given)), $given))"/>
       <xsl:value-of select="concat('column-count: ', $count, '; ')"/>
       <xsl:if test="$space &gt;= 0 and $space &lt;= 31680">
         <xsl:call-template name="css-length">
@@ -359,6 +374,7 @@
           <xsl:with-param name="value" select="round($space div 2) div 10"/>
         </xsl:call-template>
       </xsl:if>
+      <xsl:if test="$cols/@w:sep">column-rule: 1px solid; </xsl:if>
     </xsl:if>
   </xsl:template>
 
