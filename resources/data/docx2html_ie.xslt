@@ -65,9 +65,9 @@
                     bottom
     the page        the body as wide as the first section's text (max-width:
                     w:pgSz/@w:w less w:pgMar/@w:left and @w:right), on the
-                    page colour (w:background/@w:color); in a document of
-                    one section, text columns (w:cols) as column-count and
-                    column-gap on div.section around the content
+                    page colour (w:background/@w:color); each section's
+                    text columns (w:cols) as column-count, column-gap and
+                    column-rule on a div.section around its blocks
     math            linear text in span.math: (a)/(b), sup and sub, √(x)
     direction       dir="rtl" on right-to-left paragraphs and runs
     images          <img> with the alt text of the drawing (or VML shape)
@@ -85,7 +85,9 @@
   again for every node: where lists start and end, how Word counts their
   items, which paragraph a row of bookmarks belongs to, how many rows a
   vertical merge spans, where the note references and the first section
-  are. The annotations are attributes in the namespace urn:kavo:docx2html
+  are, and which blocks each section holds. The annotations are attributes
+  in the namespace urn:kavo:docx2html, and a kavo:section element around
+  each section's blocks in the main part's body
   (docx2html/word/NumberingPass.h says which), and no template here recurses deeper
   than the document's elements nest. How that explicit WordprocessingML
   becomes HTML is this sheet's alone, with wvhtml.xml: it needs the host's
@@ -169,7 +171,7 @@
        adds the nodes of an id() one at a time, each checked against all
        before it. The host's list of note references, id('notes'), and the
        first section's properties, id('section'), spare the sheet walks of
-       the whole document. -->
+       the whole document; each kavo:section names its own properties. -->
   <xsl:variable name="host-notes" select="id('notes')"/>
   <xsl:variable name="footnote-references" select="$host-notes/kavo:fn"/>
   <xsl:variable name="endnote-references" select="$host-notes/kavo:en"/>
