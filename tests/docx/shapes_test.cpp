@@ -369,6 +369,11 @@ TEST(DocumentShapes, PageTakesTheSectionsWidthColourAndColumns)
     };
     const std::string letter = "<w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" w:left=\"1440\" w:right=\"1440\"/>";
     auto section = [](const std::string& properties) { return "<w:sectPr>" + properties + "</w:sectPr>"; };
+    // An item of numbering 1, its w:pPr holding `more` too.
+    auto item = [](const std::string& text, const std::string& more) {
+        return "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>" + more +
+               "</w:pPr><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+    };
     // A paragraph of `text` that ends a section of these properties.
     auto ends = [&](const std::string& text, const std::string& properties) {
         return "<w:p><w:pPr>" + section(properties) + "</w:pPr><w:r><w:t>" + text + "</w:t></w:r></w:p>";
@@ -444,6 +449,11 @@ TEST(DocumentShapes, PageTakesTheSectionsWidthColourAndColumns)
          p("one") + section("<w:cols w:equalWidth=\"false\" w:sep=\"0\"><w:col w:w=\"2000\" w:space=\"360\"/>"
                             "<w:col w:w=\"6000\"/></w:cols>"),
          {{"string(//div[@class = 'section']/@style)", "column-count: 2; column-gap: 18pt;"}}},
+        // A list is written whole where its first item is: an item past a section break is
+        // in the list, once.
+        {"a list going on past a section break", "",
+         item("a", "") + item("b", section("<w:cols w:num=\"2\"/>")) + item("c", "") + section(""),
+         {{"count(//li)", "3"}, {"normalize-space(/html/body/div/ol)", "a b c"}}},
         {"counts and gaps of later sections that are none, past Word's or CSS add nothing", "",
          ends("n0", "<w:cols w:num=\"0\"/>") + ends("n1", "<w:cols w:num=\"1\"/>") +
              ends("n46", "<w:cols w:num=\"46\"/>") + ends("big", "<w:cols w:num=\"1000000000\"/>") +
