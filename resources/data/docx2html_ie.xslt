@@ -336,18 +336,28 @@
        of a page in columns between parts in one) is where one div ends and
        the next begins. -->
   <xsl:template match="kavo:section">
-    <xsl:variable name="columns">
-      <xsl:call-template name="section-columns">
-        <xsl:with-param name="cols" select="id(@kavo:properties)/w:cols[1]"/>
-      </xsl:call-template>
-    </xsl:variable>
+    <xsl:variable name="cols" select="id(@kavo:properties)/w:cols[1]"/>
     <xsl:choose>
-      <xsl:when test="string($columns) != ''">
-        <div class="section" style="{normalize-space($columns)}">
-          <xsl:value-of select="$nl"/>
-          <xsl:apply-templates/>
-        </div>
-        <xsl:value-of select="$nl"/>
+      <!-- Most sections name no number of columns (Word writes w:cols with
+           only w:space for one): nothing to work out. -->
+      <xsl:when test="$cols/@w:num or $cols[@w:equalWidth = '0']/w:col">
+        <xsl:variable name="columns">
+          <xsl:call-template name="section-columns">
+            <xsl:with-param name="cols" select="$cols"/>
+          </xsl:call-template>
+        </xsl:variable>
+        <xsl:choose>
+          <xsl:when test="string($columns) != ''">
+            <div class="section" style="{normalize-space($columns)}">
+              <xsl:value-of select="$nl"/>
+              <xsl:apply-templates/>
+            </div>
+            <xsl:value-of select="$nl"/>
+          </xsl:when>
+          <xsl:otherwise>
+            <xsl:apply-templates/>
+          </xsl:otherwise>
+        </xsl:choose>
       </xsl:when>
       <xsl:otherwise>
         <xsl:apply-templates/>
