@@ -576,7 +576,7 @@ CONVERTER_PROPERTIES = {"color", "background-color", "font-size", "font-family",
                         "text-align", "margin-left", "margin-right", "text-indent", "page-break-before",
                         "list-style-type", "text-decoration", "border-collapse", "border", "border-top", "border-right",
                         "border-bottom", "border-left", "max-width", "column-count", "column-gap", "border-spacing",
-                        "table-layout", "width", "height", "padding", "vertical-align"}
+                        "table-layout", "width", "height", "padding", "vertical-align", "column-rule"}
 
 
 def tags(page):
@@ -908,7 +908,8 @@ def sections_parts(d):
     """100,000 sections, every other one in two columns, each ended by its paragraph: a sheet
     that looked for the end of each section among the blocks after it would take time growing
     with the square; the host's pass marks them in one walk."""
-    two = '<w:p><w:pPr><w:sectPr><w:type w:val="continuous"/><w:cols w:num="2"/></w:sectPr></w:pPr><w:r><w:t>two</w:t></w:r></w:p>'
+    two = ('<w:p><w:pPr><w:sectPr><w:type w:val="continuous"/><w:cols w:num="2" w:sep="1;background:url(http://beacon.example/b)"/>'
+           '</w:sectPr></w:pPr><w:r><w:t>two</w:t></w:r></w:p>')
     one = '<w:p><w:pPr><w:sectPr><w:cols w:num="1"/></w:sectPr></w:pPr><w:r><w:t>one</w:t></w:r></w:p>'
     return main_with((two + one) * 50000 + para("last") + '<w:sectPr><w:cols w:num="3"/></w:sectPr>')
 
@@ -916,7 +917,7 @@ def sections_parts(d):
 def sections_check(d, page, err):
     if page is None:
         return ["no page"]
-    faults = []
+    faults = css_faults(d, page, err)[:3]
     for what, found, wanted in (("sections in two columns", page.count('<div class="section" style="column-count: 2;'), 50000),
                                 ("sections in three", page.count('<div class="section" style="column-count: 3;'), 1),
                                 ("paragraphs in one", len(re.findall(r"</div>\s*<p>one</p>", page)), 50000)):
