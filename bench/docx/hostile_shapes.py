@@ -128,6 +128,15 @@ def math_delimiter(path, n):
                   f'<m:dPr><m:sepChr m:val=","/></m:dPr>{elements}</m:d></m:oMath></w:p>')
 
 
+def sections(path, n):
+    # n sections, every other one in two columns after a continuous break, each ended by its
+    # paragraph: the sheet draws each section's columns around its own blocks.
+    two = ('<w:p><w:pPr><w:sectPr><w:type w:val="continuous"/><w:cols w:num="2"/></w:sectPr></w:pPr>'
+           '<w:r><w:t>in two columns</w:t></w:r></w:p>')
+    one = '<w:p><w:pPr><w:sectPr><w:cols w:space="720"/></w:sectPr></w:pPr><w:r><w:t>in one</w:t></w:r></w:p>'
+    package(path, (two + one) * (n // 2) + '<w:p><w:r><w:t>last</w:t></w:r></w:p><w:sectPr><w:cols w:num="3"/></w:sectPr>')
+
+
 # (name, what it repeats, builder, N)
 SHAPES = [
     ("vertical-merge", "rows a merge continues down", vertical_merge, 3000),
@@ -141,6 +150,7 @@ SHAPES = [
     ("header-parts", "header parts, and styles", header_parts, 1000),
     ("note-references", "references to one note, and its paragraphs", note_references, 2000),
     ("math-delimiter", "elements of one delimiter in a formula", math_delimiter, 3000),
+    ("sections", "sections, every other one in two columns", sections, 5000),
 ]
 
 

@@ -166,6 +166,10 @@ public:
         std::unordered_map<std::string, std::map<double, long>> counts;
         std::vector<std::pair<const char*, xmlNodePtr>> references;  // note and comment references
         xmlNodePtr section = nullptr;  // the first section's properties
+        // The body's blocks that end a section, each with the first paragraph's w:sectPr in
+        // it; each body's own w:sectPr, its first.
+        xmlNodePtr block = nullptr;  // the child of a w:body the walk is in
+        std::unordered_map<xmlNodePtr, xmlNodePtr> ends, own;
         // Texts: how many w:t with text the walk has passed; textsAt[d]: how many it had passed
         // when it reached the element at depth d above the current one.
         long texts = 0;
@@ -176,6 +180,8 @@ public:
             if (textsAt.size() <= static_cast<size_t>(depth))
                 textsAt.resize(depth + 1);
             textsAt[depth] = texts;
+            if (depth == 3 && isWord(element->parent, "body") && element->parent->parent == root)
+                block = element;
             children(element);
             if (element->ns == nullptr)
                 return;
@@ -198,8 +204,15 @@ public:
                 references.emplace_back("en", element);
             else if (isWord(element, "commentReference"))
                 references.emplace_back("cm", element);
-            else if (section == nullptr && isWord(element, "sectPr") && sectionOfBody(root, element))
-                section = element;
+            else if (isWord(element, "sectPr") && sectionOfBody(root, element)) {
+                if (section == nullptr)
+                    section = element;
+                if (isWord(element->parent, "body"))
+                    own.emplace(element->parent, element);
+                else
+                    ends.emplace(block, element);
+                return;
+            }
             if (!isWord(element, "p"))
                 return;
             Numbering n = numberingOf(element);
@@ -224,6 +237,7 @@ public:
             return;
         if (section != nullptr)
             setId(section, "name", "section");
+        sections(root, section, ends, own);
         notes(root, references);
     }
 
@@ -273,6 +287,98 @@ private:
         while (top->parent != nullptr && top->parent != root)
             top = top->parent;
         return top->parent == root && isWord(top, "body");
+    }
+
+    // Each section of each w:body, wrapped in a kavo:section naming its properties: the
+    // nodes after the block that ends the section before (or from the body's first) up to
+    // and including the block that ends it (`ends`: a child of the body with a paragraph's
+    // w:sectPr in it, the first such giving the properties); the last section, the nodes
+    // after the last such block, with the body's own w:sectPr (`own`), and left as it is
+    // when it holds no element but that. Each section's w:sectPr is an id of the document,
+    // "section" for the first section's (set already), "sK" for the K-th section's else.
+    // Nothing is copied: the nodes are moved under their section as they stand, in order.
+    void sections(xmlNodePtr root, xmlNodePtr first, const std::unordered_map<xmlNodePtr, xmlNodePtr>& ends,
+                  const std::unordered_map<xmlNodePtr, xmlNodePtr>& own)
+    {
+        long count = 0;
+        auto wrap = [&](xmlNodePtr body, xmlNodePtr from, xmlNodePtr to, xmlNodePtr properties) {
+            xmlNodePtr wrapper = xmlNewDocNode(m_document, m_ns, BAD_CAST "section", nullptr);
+            if (wrapper == nullptr)
+                throw std::bad_alloc();
+            ++count;
+            if (properties != nullptr) {
+                const std::string name = properties == first ? "section" : "s" + std::to_string(count);
+                if (properties != first)
+                    setId(properties, "name", name);
+                set(wrapper, "properties", name);
+                explicitColumns(properties);
+            }
+            wrapper->parent = body;
+            wrapper->prev = from->prev;
+            wrapper->next = to->next;
+            if (from->prev != nullptr)
+                from->prev->next = wrapper;
+            else
+                body->children = wrapper;
+            if (to->next != nullptr)
+                to->next->prev = wrapper;
+            else
+                body->last = wrapper;
+            from->prev = nullptr;
+            to->next = nullptr;
+            wrapper->children = from;
+            wrapper->last = to;
+            for (xmlNodePtr n = from; n != nullptr; n = n->next)
+                n->parent = wrapper;
+        };
+        for (xmlNodePtr body = firstElement(root->children); body != nullptr; body = nextElement(body)) {
+            if (!isWord(body, "body"))
+                continue;
+            xmlNodePtr from = nullptr;
+            bool blocks = false;  // an element other than a w:sectPr since `from`
+            for (xmlNodePtr n = body->children, next; n != nullptr; n = next) {
+                m_clock.tick();
+                next = n->next;
+                if (from == nullptr)
+                    from = n, blocks = false;
+                if (n->type == XML_ELEMENT_NODE && !isWord(n, "sectPr"))
+                    blocks = true;
+                auto end = n->type == XML_ELEMENT_NODE ? ends.find(n) : ends.end();
+                if (end != ends.end()) {
+                    wrap(body, from, n, end->second);
+                    from = nullptr;
+                }
+            }
+            if (from != nullptr && blocks) {
+                auto properties = own.find(body);
+                wrap(body, from, body->last, properties == own.end() ? nullptr : properties->second);
+            }
+        }
+        // Every element of a body is one deeper now.
+        if (count > 0)
+            ++m_found.elementNesting;
+    }
+
+    // The on/off attributes of a section's text columns as the sheet reads them: w:sep there
+    // only when a line is drawn between the columns, w:equalWidth only as "0", where the
+    // columns' w:col give their widths (Word's default is equal columns).
+    static void explicitColumns(xmlNodePtr sectPr)
+    {
+        for (xmlNodePtr cols = firstElement(sectPr->children); cols != nullptr; cols = nextElement(cols)) {
+            if (!isWord(cols, "cols"))
+                continue;
+            for (const char* name : {"sep", "equalWidth"}) {
+                std::string value;
+                if (!wordAttribute(cols, name, value))
+                    continue;
+                xmlAttrPtr attribute = xmlHasNsProp(cols, BAD_CAST name, BAD_CAST kWordNamespace);
+                const bool off = value == "0" || value == "false" || value == "off";
+                if (std::strcmp(name, "sep") == 0 ? off : !off)
+                    xmlRemoveProp(attribute);
+                else
+                    xmlSetNsProp(cols, attribute->ns, BAD_CAST name, BAD_CAST(off ? "0" : "1"));
+            }
+        }
     }
 
     // The note and comment references in document order, as kavo:fn, kavo:en and kavo:cm

@@ -38,6 +38,23 @@
 //                                page break before, where one after text breaks the line
 //   w:sectPr      name="section" on the first section's properties (a paragraph's, or the
 //                                body's own when there is one section); main part only
+//                 name="sK"      on the properties of the K-th section of the main part's
+//                                body (K from 1), when they are not the first section's
+//   kavo:section  properties="sK" an element the pass puts around each section's nodes in
+//                                the main part's w:body, in their place: the blocks after
+//                                the one that ends the section before (the first section:
+//                                from the body's first) up to and including the block
+//                                that ends it, a child of the body with a paragraph's
+//                                w:pPr/w:sectPr in it; the last section, the nodes after
+//                                the last such block, with the body's own w:sectPr (left
+//                                unwrapped when that is all they hold). properties is
+//                                the name of the section's w:sectPr ("section" or "sK";
+//                                absent when it has none: a body without its own); main
+//                                part only. The sheet draws each
+//                                section's text columns from there without looking for
+//                                where the section ends. In the properties a section
+//                                names, w:cols/@w:sep is there only when it is on (as
+//                                "1") and w:cols/@w:equalWidth only when it is off ("0").
 //   kavo:notes    name="notes"   a last child of the document element: a kavo:fn, kavo:en or
 //                                kavo:cm with the reference's w:id for each footnote, endnote
 //                                and comment, at its first reference, in document order;

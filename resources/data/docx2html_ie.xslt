@@ -65,9 +65,9 @@
                     bottom
     the page        the body as wide as the first section's text (max-width:
                     w:pgSz/@w:w less w:pgMar/@w:left and @w:right), on the
-                    page colour (w:background/@w:color); in a document of
-                    one section, text columns (w:cols) as column-count and
-                    column-gap on div.section around the content
+                    page colour (w:background/@w:color); each section's
+                    text columns (w:cols) as column-count, column-gap and
+                    column-rule on a div.section around its blocks
     math            linear text in span.math: (a)/(b), sup and sub, √(x)
     direction       dir="rtl" on right-to-left paragraphs and runs
     images          <img> with the alt text of the drawing (or VML shape)
@@ -85,7 +85,9 @@
   again for every node: where lists start and end, how Word counts their
   items, which paragraph a row of bookmarks belongs to, how many rows a
   vertical merge spans, where the note references and the first section
-  are. The annotations are attributes in the namespace urn:kavo:docx2html
+  are, and which blocks each section holds. The annotations are attributes
+  in the namespace urn:kavo:docx2html, and a kavo:section element around
+  each section's blocks in the main part's body
   (docx2html/word/NumberingPass.h says which), and no template here recurses deeper
   than the document's elements nest. How that explicit WordprocessingML
   becomes HTML is this sheet's alone, with wvhtml.xml: it needs the host's
@@ -169,7 +171,7 @@
        adds the nodes of an id() one at a time, each checked against all
        before it. The host's list of note references, id('notes'), and the
        first section's properties, id('section'), spare the sheet walks of
-       the whole document. -->
+       the whole document; each kavo:section names its own properties. -->
   <xsl:variable name="host-notes" select="id('notes')"/>
   <xsl:variable name="footnote-references" select="$host-notes/kavo:fn"/>
   <xsl:variable name="endnote-references" select="$host-notes/kavo:en"/>
@@ -274,21 +276,7 @@
           <xsl:with-param name="reference" select="($first-section/w:headerReference[$title-page and @w:type = 'first'] | $first-section/w:headerReference[not($title-page) and (@w:type = 'default' or not(@w:type))])[1]"/>
           <xsl:with-param name="class" select="'header'"/>
         </xsl:call-template>
-        <xsl:variable name="columns">
-          <xsl:call-template name="section-columns"/>
-        </xsl:variable>
-        <xsl:choose>
-          <xsl:when test="string($columns) != ''">
-            <div class="section" style="{normalize-space($columns)}">
-              <xsl:value-of select="$nl"/>
-              <xsl:apply-templates/>
-            </div>
-            <xsl:value-of select="$nl"/>
-          </xsl:when>
-          <xsl:otherwise>
-            <xsl:apply-templates/>
-          </xsl:otherwise>
-        </xsl:choose>
+        <xsl:apply-templates/>
         <xsl:call-template name="notes">
           <xsl:with-param name="references" select="$footnote-references"/>
           <xsl:with-param name="part" select="$footnotes"/>
@@ -341,17 +329,56 @@
     </xsl:if>
   </xsl:template>
 
-  <!-- The CSS of the section's text columns (w:cols with w:num from 2 to
-       45, Word's most, and w:space between them, twips, 720 when it is not
-       given), for the document's content. Only a document of one section
-       gets them: where a paragraph's w:sectPr ends a section, the extent of
-       each section is not marked for the sheet, and finding it would walk
-       the body's siblings for every paragraph. -->
+  <!-- A section of the body: the host puts a kavo:section around the blocks
+       of each, naming its properties (w:sectPr). A section with text columns
+       is a div.section with their CSS around its blocks, one without is its
+       blocks alone. A section break of any type (a continuous one puts a part
+       of a page in columns between parts in one) is where one div ends and
+       the next begins. -->
+  <xsl:template match="kavo:section">
+    <xsl:variable name="cols" select="id(@kavo:properties)/w:cols[1]"/>
+    <xsl:choose>
+      <!-- Most sections name no number of columns (Word writes w:cols with
+           only w:space for one): nothing to work out. -->
+      <xsl:when test="$cols/@w:num or $cols[@w:equalWidth = '0']/w:col">
+        <xsl:variable name="columns">
+          <xsl:call-template name="section-columns">
+            <xsl:with-param name="cols" select="$cols"/>
+          </xsl:call-template>
+        </xsl:variable>
+        <xsl:choose>
+          <xsl:when test="string($columns) != ''">
+            <div class="section" style="{normalize-space($columns)}">
+              <xsl:value-of select="$nl"/>
+              <xsl:apply-templates/>
+            </div>
+            <xsl:value-of select="$nl"/>
+          </xsl:when>
+          <xsl:otherwise>
+            <xsl:apply-templates/>
+          </xsl:otherwise>
+        </xsl:choose>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:apply-templates/>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- The CSS of a section's text columns (cols: its w:cols): w:num of them,
+       from 2 to 45 (Word's most), w:space between them (twips, 720 when it
+       is not given), and with w:sep the line Word draws between them as a
+       column rule. Columns of their own widths (w:equalWidth="0", one w:col
+       each, as many as the w:col when w:num is not given, the gap the first
+       one's w:space when w:cols gives none) come out as equal columns, which
+       is what CSS draws. -->
   <xsl:template name="section-columns">
-    <xsl:variable name="cols" select="$first-section[parent::w:body]/w:cols"/>
-    <xsl:variable name="count" select="number($cols/@w:num)"/>
+    <xsl:param name="cols"/>
+    <xsl:variable name="unequal" select="$cols[@w:equalWidth = '0']"/>
+    <xsl:variable name="count" select="number(concat($cols/@w:num, substring(count($unequal/w:col), 1, 9 * not($cols/@w:num))))"/>
     <xsl:if test="$count &gt;= 2 and $count &lt;= 45 and floor($count) = $count">
-      <xsl:variable name="space" select="number(concat(substring('720', 1, 3 * not($cols/@w:space)), $cols/@w:space))"/>
+      <xsl:variable name="given" select="($cols/@w:space | $unequal[not(@w:space)]/w:col[1]/@w:space)[1]"/>
+      <xsl:variable name="space" select="number(concat(substring('720', 1, 3 * not($given)), $given))"/>
       <xsl:value-of select="concat('column-count: ', $count, '; ')"/>
       <xsl:if test="$space &gt;= 0 and $space &lt;= 31680">
         <xsl:call-template name="css-length">
@@ -359,6 +386,7 @@
           <xsl:with-param name="value" select="round($space div 2) div 10"/>
         </xsl:call-template>
       </xsl:if>
+      <xsl:if test="$cols/@w:sep">column-rule: 1px solid; </xsl:if>
     </xsl:if>
   </xsl:template>
 

@@ -357,8 +357,7 @@ TEST(DocumentShapes, ConvertAndShowTheirShape)
 }
 
 // The page is as wide as the first section's text (its page width less its left and right
-// margins), on the document's page colour, and a document of one section shows its text
-// columns; values that are not a number or a colour, or lie past Word's own bounds, add no
+// margins), on the document's page colour, and every section shows its text columns; values that are not a number or a colour, or lie past Word's own bounds, add no
 // CSS. `before` goes before w:body (w:background).
 TEST(DocumentShapes, PageTakesTheSectionsWidthColourAndColumns)
 {
@@ -370,6 +369,15 @@ TEST(DocumentShapes, PageTakesTheSectionsWidthColourAndColumns)
     };
     const std::string letter = "<w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" w:left=\"1440\" w:right=\"1440\"/>";
     auto section = [](const std::string& properties) { return "<w:sectPr>" + properties + "</w:sectPr>"; };
+    // An item of numbering 1, its w:pPr holding `more` too.
+    auto item = [](const std::string& text, const std::string& more) {
+        return "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>" + more +
+               "</w:pPr><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+    };
+    // A paragraph of `text` that ends a section of these properties.
+    auto ends = [&](const std::string& text, const std::string& properties) {
+        return "<w:p><w:pPr>" + section(properties) + "</w:pPr><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+    };
     const std::vector<PageCase> cases = {
         {"Letter, one-inch margins", "", p("text") + section(letter),
          {{"string(/html/body/@style)", "max-width: 468pt;"}, {"count(//div[@class = 'section'])", "0"}}},
@@ -411,12 +419,48 @@ TEST(DocumentShapes, PageTakesTheSectionsWidthColourAndColumns)
         {"a count with CSS", "", p("one") + section("<w:cols w:num=\"2;x:y\" w:space=\"720\"/>"), {{"count(//div)", "0"}}},
         {"a gap that is not a number", "", p("one") + section("<w:cols w:num=\"2\" w:space=\"1e999\"/>"),
          {{"string(//div[@class = 'section']/@style)", "column-count: 2;"}}},
-        // Where a paragraph ends a section, the sections' extents are not marked for the sheet:
-        // no columns.
-        {"columns in a document of two sections", "",
-         "<w:p><w:pPr>" + section("<w:cols w:num=\"2\"/>") + "</w:pPr><w:r><w:t>first</w:t></w:r></w:p>" + p("second") +
-             section("<w:cols w:num=\"2\"/>"),
-         {{"count(//div)", "0"}, {"count(/html/body/p)", "2"}}},
+        // Every section has its own columns: a paragraph's w:sectPr ends its section, the body's
+        // own is the last's; a section of one column writes no div, whatever its break's type.
+        {"two sections with different columns", "",
+         ends("first", "<w:cols w:num=\"2\" w:space=\"360\"/>") + p("second") +
+             section("<w:cols w:num=\"3\" w:sep=\"1\"/>"),
+         {{"string(/html/body/div[1]/@style)", "column-count: 2; column-gap: 18pt;"},
+          {"normalize-space(/html/body/div[1])", "first"},
+          {"string(/html/body/div[2]/@style)", "column-count: 3; column-gap: 36pt; column-rule: 1px solid;"},
+          {"normalize-space(/html/body/div[2])", "second"},
+          {"count(/html/body/div)", "2"}, {"count(/html/body/p)", "0"}}},
+        {"a continuous section of one column between two of two", "",
+         ends("a", "<w:cols w:num=\"2\"/>") + ends("b", "<w:type w:val=\"continuous\"/>") + p("c") + p("d") +
+             section("<w:type w:val=\"continuous\"/><w:cols w:num=\"2\" w:sep=\"off\"/>"),
+         {{"count(/html/body/div[@class = 'section'])", "2"},
+          {"normalize-space(/html/body/div[1])", "a"},
+          {"name(/html/body/*[2])", "p"}, {"string(/html/body/*[2])", "b"},
+          {"count(/html/body/div[2]/p)", "2"},
+          {"string(/html/body/div[2]/@style)", "column-count: 2; column-gap: 36pt;"}}},
+        {"the last section's columns from the body's own properties", "",
+         ends("first", letter) + p("second") + p("third") + section(letter + "<w:cols w:num=\"2\"/>"),
+         {{"string(/html/body/p)", "first"}, {"count(/html/body/div/p)", "2"},
+          {"string(/html/body/@style)", "max-width: 468pt;"}}},
+        {"a section ending in a content control, and a body without properties of its own", "",
+         "<w:sdt><w:sdtContent>" + ends("cover", "<w:cols w:num=\"2\"/>") + "</w:sdtContent></w:sdt>" + p("after"),
+         {{"string(/html/body/div/@style)", "column-count: 2; column-gap: 36pt;"},
+          {"normalize-space(/html/body/div)", "cover"}, {"string(/html/body/p)", "after"}}},
+        {"columns of their own widths come out equal, the gap the first one's", "",
+         p("one") + section("<w:cols w:equalWidth=\"false\" w:sep=\"0\"><w:col w:w=\"2000\" w:space=\"360\"/>"
+                            "<w:col w:w=\"6000\"/></w:cols>"),
+         {{"string(//div[@class = 'section']/@style)", "column-count: 2; column-gap: 18pt;"}}},
+        // A list is written whole where its first item is: an item past a section break is
+        // in the list, once.
+        {"a list going on past a section break", "",
+         item("a", "") + item("b", section("<w:cols w:num=\"2\"/>")) + item("c", "") + section(""),
+         {{"count(//li)", "3"}, {"normalize-space(/html/body/div/ol)", "a b c"}}},
+        {"counts and gaps of later sections that are none, past Word's or CSS add nothing", "",
+         ends("n0", "<w:cols w:num=\"0\"/>") + ends("n1", "<w:cols w:num=\"1\"/>") +
+             ends("n46", "<w:cols w:num=\"46\"/>") + ends("big", "<w:cols w:num=\"1000000000\"/>") +
+             ends("css", "<w:cols w:num=\"2;x:y\" w:space=\"720\"/>") + p("last") +
+             section("<w:cols w:num=\"2\" w:space=\"720;background:url(http://beacon/)\"/>"),
+         {{"count(//div)", "1"}, {"count(/html/body/p)", "5"},
+          {"string(/html/body/div/@style)", "column-count: 2;"}, {"normalize-space(/html/body/div)", "last"}}},
     };
     for (const PageCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -576,7 +576,7 @@ CONVERTER_PROPERTIES = {"color", "background-color", "font-size", "font-family",
                         "text-align", "margin-left", "margin-right", "text-indent", "page-break-before",
                         "list-style-type", "text-decoration", "border-collapse", "border", "border-top", "border-right",
                         "border-bottom", "border-left", "max-width", "column-count", "column-gap", "border-spacing",
-                        "table-layout", "width", "height", "padding", "vertical-align"}
+                        "table-layout", "width", "height", "padding", "vertical-align", "column-rule"}
 
 
 def tags(page):
@@ -904,6 +904,28 @@ def shapes_check(d, page, err):
     return faults
 
 
+def sections_parts(d):
+    """100,000 sections, every other one in two columns, each ended by its paragraph: a sheet
+    that looked for the end of each section among the blocks after it would take time growing
+    with the square; the host's pass marks them in one walk."""
+    two = ('<w:p><w:pPr><w:sectPr><w:type w:val="continuous"/><w:cols w:num="2" w:sep="1;background:url(http://beacon.example/b)"/>'
+           '</w:sectPr></w:pPr><w:r><w:t>two</w:t></w:r></w:p>')
+    one = '<w:p><w:pPr><w:sectPr><w:cols w:num="1"/></w:sectPr></w:pPr><w:r><w:t>one</w:t></w:r></w:p>'
+    return main_with((two + one) * 50000 + para("last") + '<w:sectPr><w:cols w:num="3"/></w:sectPr>')
+
+
+def sections_check(d, page, err):
+    if page is None:
+        return ["no page"]
+    faults = css_faults(d, page, err)[:3]
+    for what, found, wanted in (("sections in two columns", page.count('<div class="section" style="column-count: 2;'), 50000),
+                                ("sections in three", page.count('<div class="section" style="column-count: 3;'), 1),
+                                ("paragraphs in one", len(re.findall(r"</div>\s*<p>one</p>", page)), 50000)):
+        if found != wanted:
+            faults.append(f"{found} {what}, expected {wanted}")
+    return faults
+
+
 def slow_parse_parts(d):
     """A part that takes the parser seconds: a namespace of its own on every paragraph."""
     return main_with("".join(f'<w:p xmlns:x{i}="urn:x{i}"><w:r><w:t>a</w:t></w:r></w:p>' for i in range(300000)))
@@ -1065,6 +1087,7 @@ CASES = [
     Case("timeout", doc(lambda d: main_with(SLOW_BODY)), 1, r"took longer than the limit of 0\.2 s \(--timeout\)", args=["--timeout", "0.2"], max_seconds=10),
     # Shapes that once took time growing with the square of their size finish within the default limits.
     Case("hostile-shapes", doc(shapes_parts), 0, check=shapes_check),
+    Case("many-sections", doc(sections_parts), 0, check=sections_check),
     # The deadline stops the host's passes before the transform, as it stops the transform.
     Case("timeout-in-host-pass", doc(host_pass_parts), 1, r"took longer than the limit of 0\.3 s \(--timeout\)", args=["--timeout", "0.3"], max_seconds=10,
          variants=[(doc(slow_parse_parts), 1, r"took longer than the limit of 0\.3 s \(--timeout\)", {"max_seconds": 3})]),
