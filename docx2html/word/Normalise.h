@@ -115,7 +115,8 @@ std::string freeStem(const std::vector<std::string>& taken);
 // none), the levels of the lists from the numbering (null: none), the style map and the
 // theme's colours (Themes.h; the styles' own colours are resolved before they come here).
 struct WordTables {
-    WordTables(xmlDocPtr styles, xmlDocPtr numbering, const StyleMap& map, const ThemeColours& theme);
+    WordTables(xmlDocPtr styles, xmlDocPtr numbering, const StyleMap& map, const ThemeColours& theme,
+               int compatibilityMode = 0);
     ~WordTables();
     WordTables(const WordTables&) = delete;
     WordTables& operator=(const WordTables&) = delete;
@@ -124,6 +125,7 @@ struct WordTables {
     const std::unique_ptr<const ListLevels> levels;
     const StyleMap& map;
     const std::unique_ptr<const ThemeColours> theme;
+    const int compatibilityMode;  // settings.xml's (Tables.h), 0 for none
 };
 
 // Rewrites `part` as above with `tables`. With `links` null, external HYPERLINK fields

@@ -123,8 +123,16 @@ private:
     std::unordered_map<const xmlNode*, const CellStyle*> m_cells;
 };
 
-// Resolves the tables under `node` (above), and leaves their cell styles in `cells`.
-void resolveTables(xmlNodePtr node, const WordWriter& writer, const Styles& styles, TableStyles& cells, PassClock& clock);
+// The document's compatibility mode, the layout of the Word it was saved for (settings.xml's
+// w:compat/w:compatSetting named compatibilityMode, of Word's uri: 14 for Word 2010, 15 for
+// Word 2013 and later); 0 where it names none or no number from 1 to 999 (`settings` null).
+int compatibilityMode(xmlDocPtr settings);
+
+// Resolves the tables under `node` (above), and leaves their cell styles in `cells`; in
+// `compatibilityMode` 15 and later, the indentation of each table not inside a table is
+// written as the sheet measures it.
+void resolveTables(xmlNodePtr node, const WordWriter& writer, const Styles& styles, int compatibilityMode,
+                   TableStyles& cells, PassClock& clock);
 
 }  // namespace docx2html
 

@@ -60,7 +60,7 @@ int tintedColour(int colour, int tint, int shade);
 
 // Resolves every theme colour under `root` (the element itself included); linear in the
 // elements, ticking `clock`.
-void resolveThemeColours(xmlNodePtr root, const ThemeColours& theme, PassClock& clock);
+void resolveColours(xmlNodePtr root, const ThemeColours& theme, PassClock& clock);
 
 }  // namespace docx2html
 
