@@ -31,6 +31,15 @@
 //   - for its paragraphs and runs (CellStyle, left for Paragraphs.h): the run properties and
 //     the w:jc, w:spacing and w:ind of the parts' w:rPr and w:pPr.
 //
+// The indentation: the sheet measures w:tblInd to the first cell's text, the table's edge its
+// leading cell margin further out, as Word up to its 2010 layout (compatibility mode 14 and
+// earlier, and a document naming none) does. Word 2013's layout (mode 15 and later) measures
+// it to the table's edge; in such a document each table not inside a table (one inside is
+// measured to its cell's edge in every layout) gets the leading cell margin the sheet takes
+// (the last w:start or w:left of its w:tblCellMar, the style's copied first, that is nil or 0
+// to 31680 twips; else Word's 108) added to its first w:tblInd in twips, or a w:tblInd of that
+// margin where it has none. An indentation that is no number or lies past 31680 twips stays.
+//
 // Each edge of a cell comes from the first of these that has it:
 //   - the cell's own w:tcPr/w:tcBorders: w:top, w:bottom, and w:start or w:left for the
 //     edge on the side the table starts from (the left, or the right for a table with
