@@ -459,17 +459,18 @@ public:
         m_styles.reset(parseIfPresent(streams, package, stylesPart));
         m_numbering.reset(parseIfPresent(streams, package, m_numberingPart));
         resolveNumberingLinks(m_numbering.get(), m_styles.get());
-        // The theme's colours, resolved in the styles and the numbering before anything
-        // reads a colour there, and in every part as it is normalised (Themes.h).
-        // A theme that cannot be unpacked (damaged data) or is not well-formed leaves the
-        // colours as Word wrote them last, as a damaged picture leaves its alt text; the
-        // caps still count. Its bytes are unpacked first, so a failure is not the parser's.
-        // settings.xml is read once, for the theme's mapping and the compatibility mode; one
-        // that cannot be unpacked or is not well-formed counts as none.
+        // settings.xml is read once, for the theme's mapping and the compatibility mode
+        // (Tables.h); one that cannot be unpacked or is not well-formed counts as none.
         DocPtr settingsDoc(unpacks(package, settingsPart, "the document's settings are Word's defaults")
                                ? parseIfPresent(streams, package, settingsPart)
                                : nullptr);
         m_clock.check();
+        // The theme's colours, resolved in the styles and the numbering before anything
+        // reads a colour there, and in every part as it is normalised, each part's pattern
+        // shading blended after them (Themes.h).
+        // A theme that cannot be unpacked (damaged data) or is not well-formed leaves the
+        // colours as Word wrote them last, as a damaged picture leaves its alt text; the
+        // caps still count. Its bytes are unpacked first, so a failure is not the parser's.
         ThemeColours theme;
         if (unpacks(package, themePart, "the theme's colours stay as written")) {
             DocPtr themeDoc(parseIfPresent(streams, package, themePart));
