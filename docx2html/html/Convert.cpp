@@ -33,6 +33,7 @@
 #include "docx2html/html/Links.h"
 #include "docx2html/word/Normalise.h"
 #include "docx2html/word/NumberingPass.h"
+#include "docx2html/word/Tables.h"
 #include "docx2html/word/Themes.h"
 #include "docx2html/html/Output.h"
 #include "docx2html/package/Package.h"
@@ -458,27 +459,34 @@ public:
         m_styles.reset(parseIfPresent(streams, package, stylesPart));
         m_numbering.reset(parseIfPresent(streams, package, m_numberingPart));
         resolveNumberingLinks(m_numbering.get(), m_styles.get());
+        // settings.xml is read once, for the theme's mapping and the compatibility mode
+        // (Tables.h); one that cannot be unpacked or is not well-formed counts as none.
+        DocPtr settingsDoc(unpacks(package, settingsPart, "the document's settings are Word's defaults")
+                               ? parseIfPresent(streams, package, settingsPart)
+                               : nullptr);
+        m_clock.check();
         // The theme's colours, resolved in the styles and the numbering before anything
-        // reads a colour there, and in every part as it is normalised (Themes.h).
+        // reads a colour there, and in every part as it is normalised, each part's pattern
+        // shading blended after them (Themes.h).
         // A theme that cannot be unpacked (damaged data) or is not well-formed leaves the
         // colours as Word wrote them last, as a damaged picture leaves its alt text; the
         // caps still count. Its bytes are unpacked first, so a failure is not the parser's.
         ThemeColours theme;
-        if (unpacks(package, themePart)) {
+        if (unpacks(package, themePart, "the theme's colours stay as written")) {
             DocPtr themeDoc(parseIfPresent(streams, package, themePart));
-            DocPtr settingsDoc(themeDoc && unpacks(package, settingsPart) ? parseIfPresent(streams, package, settingsPart)
-                                                                           : nullptr);
             theme = ThemeColours(themeDoc.get(), settingsDoc.get());
             m_clock.check();
         }
-        resolveThemeColours(m_styles ? xmlDocGetRootElement(m_styles.get()) : nullptr, theme, m_clock);
-        resolveThemeColours(m_numbering ? xmlDocGetRootElement(m_numbering.get()) : nullptr, theme, m_clock);
+        const int mode = compatibilityMode(settingsDoc.get());
+        settingsDoc.reset();
+        resolveColours(m_styles ? xmlDocGetRootElement(m_styles.get()) : nullptr, theme, m_clock);
+        resolveColours(m_numbering ? xmlDocGetRootElement(m_numbering.get()) : nullptr, theme, m_clock);
         xmlDocPtr settings = streams.parseEmbedded("wvhtml.xml");
         m_map = readStyleMap(settings);
         streams.prepare("wvhtml.xml", settings);
         m_clock.check();
         // Read once, for the main part and every other part alike.
-        m_tables = std::make_unique<WordTables>(m_styles.get(), m_numbering.get(), m_map, theme);
+        m_tables = std::make_unique<WordTables>(m_styles.get(), m_numbering.get(), m_map, theme, mode);
         normaliseDocument(main, *m_tables, relationshipsLoaded ? &m_links : nullptr, m_clock);
         // Counted after the pass above, which puts the numbering of styles on the paragraphs.
         m_annotations.push_back({mainPart, annotateDocument(main, Part::Main, m_clock)});
@@ -532,7 +540,7 @@ public:
 private:
     // Whether `part` is there and unpacks (UnpackError: damaged data, said once); other
     // failures (the caps) throw.
-    static bool unpacks(Package& package, const std::string& part)
+    static bool unpacks(Package& package, const std::string& part, const char* consequence)
     {
         if (part.empty() || !package.has(part))
             return false;
@@ -540,7 +548,7 @@ private:
             package.read(part, Package::Kind::Xml);
             return true;
         } catch (const UnpackError& e) {
-            std::fprintf(stderr, "kavo: %s; the theme's colours stay as written\n", e.what());
+            std::fprintf(stderr, "kavo: %s; %s\n", e.what(), consequence);
             return false;
         }
     }

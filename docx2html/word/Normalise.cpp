@@ -148,9 +148,10 @@ std::string freeStem(const std::vector<std::string>& taken)
     return "kavo" + std::to_string(n) + "_";
 }
 
-WordTables::WordTables(xmlDocPtr styles, xmlDocPtr numbering, const StyleMap& map, const ThemeColours& theme)
+WordTables::WordTables(xmlDocPtr styles, xmlDocPtr numbering, const StyleMap& map, const ThemeColours& theme,
+                       int compatibilityMode)
     : styles(std::make_unique<const Styles>(styles, map)), levels(std::make_unique<const ListLevels>(numbering)), map(map),
-      theme(std::make_unique<const ThemeColours>(theme))
+      theme(std::make_unique<const ThemeColours>(theme)), compatibilityMode(compatibilityMode)
 {
 }
 
@@ -185,11 +186,11 @@ void normaliseDocument(xmlDocPtr part, const WordTables& tables, FieldLinks* lin
         // Each walk takes the tree as the one before it left it: the fields' code is gone
         // before paragraphs and runs are resolved.
         const WordWriter writer(part, w);
-        resolveThemeColours(root, *tables.theme, clock);  // before any walk reads a colour
+        resolveColours(root, *tables.theme, clock);  // before any walk reads a colour
         normaliseStructure(root, writer, hostNamespace(part), clock);
         linkFields(root, writer, links, clock);
         TableStyles cells;
-        resolveTables(root, writer, *tables.styles, cells, clock);
+        resolveTables(root, writer, *tables.styles, tables.compatibilityMode, cells, clock);
         normaliseParagraphs(root, writer, *tables.styles, cells, numbers, tables.map, clock);
     }
     joinDropCaps(root, clock);  // after the paragraphs, which leave framed runs alone

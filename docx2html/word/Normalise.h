@@ -4,8 +4,9 @@
 // the lists (ListNumbers.h) and the theme's colours (Themes.h) are read into tables once;
 // then one walk of the part each, in this order:
 //
-//   - theme colours (Themes.h): every w:themeColor and w:themeFill as the hex colour Word
-//     draws (styles.xml and the numbering get the same before they are read);
+//   - colours (Themes.h): every w:themeColor and w:themeFill as the hex colour Word draws,
+//     and pattern shading as the colour it blends to (styles.xml and the numbering get the
+//     same before they are read);
 //   - structure (Structure.h): content controls and custom XML around table rows and cells
 //     unwrapped, DrawingML layout values (positions, relative sizes) removed, an empty
 //     paragraph closing each text box, and w:sym as the Unicode character it shows (Symbol
@@ -14,8 +15,9 @@
 //     HYPERLINK, and a REF or PAGEREF with \h, whose result lies within one paragraph made
 //     the link the sheet writes;
 //   - tables (Tables.h): what each table's style and its conditional parts give the table,
-//     its rows and cells made explicit, the cells' borders resolved; what the style gives the
-//     cells' paragraphs and runs left for the next walk;
+//     its rows and cells made explicit, the cells' borders resolved, in Word 2013's layout
+//     (settings.xml's compatibility mode 15) the indentation as the sheet measures it; what
+//     the style gives the cells' paragraphs and runs left for the next walk;
 //   - paragraphs and runs (Paragraphs.h): headings by built-in style name or outline level
 //     given the canonical id ("Heading1"), run formatting resolved through the styles and
 //     written as direct formatting, raised and lowered text as superscript and subscript,
@@ -112,10 +114,12 @@ struct FieldLinks {
 std::string freeStem(const std::vector<std::string>& taken);
 
 // What every part is normalised with, read once for the whole package: the styles (null:
-// none), the levels of the lists from the numbering (null: none), the style map and the
-// theme's colours (Themes.h; the styles' own colours are resolved before they come here).
+// none), the levels of the lists from the numbering (null: none), the style map, the
+// theme's colours (Themes.h; the styles' own colours are resolved before they come here) and
+// the compatibility mode of settings.xml (Tables.h).
 struct WordTables {
-    WordTables(xmlDocPtr styles, xmlDocPtr numbering, const StyleMap& map, const ThemeColours& theme);
+    WordTables(xmlDocPtr styles, xmlDocPtr numbering, const StyleMap& map, const ThemeColours& theme,
+               int compatibilityMode = 0);
     ~WordTables();
     WordTables(const WordTables&) = delete;
     WordTables& operator=(const WordTables&) = delete;
@@ -124,6 +128,7 @@ struct WordTables {
     const std::unique_ptr<const ListLevels> levels;
     const StyleMap& map;
     const std::unique_ptr<const ThemeColours> theme;
+    const int compatibilityMode;  // settings.xml's (Tables.h), 0 for none
 };
 
 // Rewrites `part` as above with `tables`. With `links` null, external HYPERLINK fields

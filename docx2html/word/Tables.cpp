@@ -60,6 +60,8 @@ const int kStyleCount = sizeof kStyles / sizeof kStyles[0];
 
 // Eighths of a point: Word's widest border is 12 points.
 const long kMaxSize = 96;
+// Twips: Word's widest indentation and cell margin, 22 inches.
+const double kMaxIndent = 31680;
 // Grid columns a row may claim (w:gridBefore, w:gridSpan): positions, never allocations.
 const long kMaxColumns = 1L << 20;
 
@@ -176,7 +178,10 @@ struct Slot {
 
 class Table {
 public:
-    Table(xmlNodePtr tbl, const WordWriter& writer, const Styles& styles, TableStyles& cellStyles, PassClock& clock)
+    // `toEdge`: the table's w:tblInd is measured to its edge (Word 2013's layout, a table not
+    // inside a table).
+    Table(xmlNodePtr tbl, const WordWriter& writer, const Styles& styles, TableStyles& cellStyles, bool toEdge,
+          PassClock& clock)
         : m_writer(writer), m_cellStyles(cellStyles), m_clock(clock)
     {
         xmlNodePtr tblPr = wordChild(tbl, "tblPr");
@@ -195,6 +200,8 @@ public:
             tblPr = wordChild(tbl, "tblPr");
             look(tblPr);
         }
+        if (toEdge)
+            indentToEdge(tbl);
         long spacing = 0;
         m_spaced = parseInt(wordAttribute(wordChild(tblPr, "tblCellSpacing"), "w"), spacing) && spacing > 0;
         build(tbl);
@@ -495,6 +502,48 @@ private:
         }
     }
 
+    // The indentation, measured to the table's edge, as the sheet measures it: to the first
+    // cell's text, its leading cell margin further in. That margin is the one the sheet takes:
+    // the last w:start or w:left of the table's w:tblCellMar (the style's, copied above, where
+    // the table has none) that is nil or 0 to 31680 twips, else Word's 108. The first w:tblInd
+    // the sheet reads (in twips) gets it added; without one the table gets one of the margin.
+    // An indentation that is no number, or lies past Word's 31680 twips, stays as written.
+    void indentToEdge(xmlNodePtr tbl) const
+    {
+        xmlNodePtr tblPr = m_writer.properties(tbl, "tblPr");
+        double margin = 108;
+        xmlNodePtr indent = nullptr;
+        for (xmlNodePtr n = firstElement(tblPr->children); n != nullptr; n = nextElement(n)) {
+            std::string type;
+            const bool typed = wordAttribute(n, "type", type);
+            if (isWord(n, "tblInd") && indent == nullptr && (!typed || type == "dxa"))
+                indent = n;
+            if (!isWord(n, "tblCellMar"))
+                continue;
+            for (xmlNodePtr side = firstElement(n->children); side != nullptr; side = nextElement(side)) {
+                if (!isWord(side, "start") && !isWord(side, "left"))
+                    continue;
+                const bool sideTyped = wordAttribute(side, "type", type);
+                const double w = xpathNumber(wordAttribute(side, "w"));
+                if (sideTyped && type == "nil")
+                    margin = 0;
+                else if ((!sideTyped || type == "dxa") && w >= 0 && w <= kMaxIndent)
+                    margin = w;
+            }
+        }
+        std::string written;
+        const double value = indent && wordAttribute(indent, "w", written) ? xpathNumber(written) : 0;
+        if (!(value >= -kMaxIndent && value <= kMaxIndent))
+            return;
+        if (indent == nullptr) {
+            indent = xmlAddChild(tblPr, m_writer.newW("tblInd"));
+            xmlSetNsProp(indent, m_writer.w(), BAD_CAST "type", BAD_CAST "dxa");
+        }
+        char twips[32];
+        std::snprintf(twips, sizeof twips, "%.10g", value + margin);
+        xmlSetNsProp(indent, m_writer.w(), BAD_CAST "w", BAD_CAST twips);
+    }
+
     // The row properties the style's parts give a row (its height, a header row, a row that
     // does not split), where the row has none of its own.
     void rowProperties() const
@@ -600,19 +649,46 @@ const TableLayers& TableStyles::layers(const std::vector<const Style*>& chain, u
     return *m_layers.emplace(key, std::move(made)).first->second;
 }
 
-void resolveTables(xmlNodePtr node, const WordWriter& writer, const Styles& styles, TableStyles& cells, PassClock& clock)
+namespace {
+
+void resolveTablesUnder(xmlNodePtr node, const WordWriter& writer, const Styles& styles, bool toEdge, TableStyles& cells,
+                        PassClock& clock)
 {
     for (xmlNodePtr n = firstElement(node->children); n != nullptr; n = nextElement(n)) {
         clock.tick();
         if (isProperties(n))
             continue;
-        if (isWord(n, "tbl")) {
-            Table table(n, writer, styles, cells, clock);
-            table.resolve();
-            table.write(writer);
+        const bool table = isWord(n, "tbl");
+        if (table) {
+            Table t(n, writer, styles, cells, toEdge, clock);
+            t.resolve();
+            t.write(writer);
         }
-        resolveTables(n, writer, styles, cells, clock);
+        // A table inside a table is measured to its cell's edge in every layout.
+        resolveTablesUnder(n, writer, styles, toEdge && !table, cells, clock);
     }
+}
+
+}  // namespace
+
+int compatibilityMode(xmlDocPtr settings)
+{
+    xmlNodePtr root = settings ? xmlDocGetRootElement(settings) : nullptr;
+    xmlNodePtr compat = isWord(root, "settings") ? wordChild(root, "compat") : nullptr;
+    for (xmlNodePtr n = compat ? firstElement(compat->children) : nullptr; n != nullptr; n = nextElement(n)) {
+        if (!isWord(n, "compatSetting") || wordAttribute(n, "name") != "compatibilityMode" ||
+            wordAttribute(n, "uri") != "http://schemas.microsoft.com/office/word")
+            continue;
+        long mode = 0;
+        return parseInt(wordAttribute(n, "val"), mode) && mode > 0 && mode < 1000 ? static_cast<int>(mode) : 0;
+    }
+    return 0;
+}
+
+void resolveTables(xmlNodePtr node, const WordWriter& writer, const Styles& styles, int compatibilityMode,
+                   TableStyles& cells, PassClock& clock)
+{
+    resolveTablesUnder(node, writer, styles, compatibilityMode >= 15, cells, clock);
 }
 
 }  // namespace docx2html

@@ -31,6 +31,15 @@
 //   - for its paragraphs and runs (CellStyle, left for Paragraphs.h): the run properties and
 //     the w:jc, w:spacing and w:ind of the parts' w:rPr and w:pPr.
 //
+// The indentation: the sheet measures w:tblInd to the first cell's text, the table's edge its
+// leading cell margin further out, as Word up to its 2010 layout (compatibility mode 14 and
+// earlier, and a document naming none) does. Word 2013's layout (mode 15 and later) measures
+// it to the table's edge; in such a document each table not inside a table (one inside is
+// measured to its cell's edge in every layout) gets the leading cell margin the sheet takes
+// (the last w:start or w:left of its w:tblCellMar, the style's copied first, that is nil or 0
+// to 31680 twips; else Word's 108) added to its first w:tblInd in twips, or a w:tblInd of that
+// margin where it has none. An indentation that is no number or lies past 31680 twips stays.
+//
 // Each edge of a cell comes from the first of these that has it:
 //   - the cell's own w:tcPr/w:tcBorders: w:top, w:bottom, and w:start or w:left for the
 //     edge on the side the table starts from (the left, or the right for a table with
@@ -123,8 +132,16 @@ private:
     std::unordered_map<const xmlNode*, const CellStyle*> m_cells;
 };
 
-// Resolves the tables under `node` (above), and leaves their cell styles in `cells`.
-void resolveTables(xmlNodePtr node, const WordWriter& writer, const Styles& styles, TableStyles& cells, PassClock& clock);
+// The document's compatibility mode, the layout of the Word it was saved for (settings.xml's
+// w:compat/w:compatSetting named compatibilityMode, of Word's uri: 14 for Word 2010, 15 for
+// Word 2013 and later); 0 where it names none or no number from 1 to 999 (`settings` null).
+int compatibilityMode(xmlDocPtr settings);
+
+// Resolves the tables under `node` (above), and leaves their cell styles in `cells`; in
+// `compatibilityMode` 15 and later, the indentation of each table not inside a table is
+// written as the sheet measures it.
+void resolveTables(xmlNodePtr node, const WordWriter& writer, const Styles& styles, int compatibilityMode,
+                   TableStyles& cells, PassClock& clock);
 
 }  // namespace docx2html
 

@@ -158,6 +158,66 @@ void resolveOne(xmlNodePtr element, const ThemeColours& theme, const char* theme
     removeWordAttribute(element, shadeAttribute);
 }
 
+// The share of the pattern colour, in thousandths, that Word's pattern `val` draws over the
+// fill; -1 for a value that is not a pattern (clear, nil, an unknown one). pctN is N percent
+// (pct12, pct37, pct62 and pct87 are the eighths: 12.5 percent ...). A hatch is drawn as its
+// ink's share of Word's 8 by 8 cell: a stripe of four rows or columns of eight, a thin one of
+// two; a cross of two stripes (1 - 1/2 * 1/2), a thin cross of two thin ones (1 - 3/4 * 3/4).
+int patternShare(const std::string& val)
+{
+    static const struct {
+        const char* name;
+        int share;
+    } kPatterns[] = {{"solid", 1000},           {"pct5", 50},
+                     {"pct10", 100},            {"pct12", 125},
+                     {"pct15", 150},            {"pct20", 200},
+                     {"pct25", 250},            {"pct30", 300},
+                     {"pct35", 350},            {"pct37", 375},
+                     {"pct40", 400},            {"pct45", 450},
+                     {"pct50", 500},            {"pct55", 550},
+                     {"pct60", 600},            {"pct62", 625},
+                     {"pct65", 650},            {"pct70", 700},
+                     {"pct75", 750},            {"pct80", 800},
+                     {"pct85", 850},            {"pct87", 875},
+                     {"pct90", 900},            {"pct95", 950},
+                     {"horzStripe", 500},       {"vertStripe", 500},
+                     {"diagStripe", 500},       {"reverseDiagStripe", 500},
+                     {"horzCross", 750},        {"diagCross", 750},
+                     {"thinHorzStripe", 250},   {"thinVertStripe", 250},
+                     {"thinDiagStripe", 250},   {"thinReverseDiagStripe", 250},
+                     {"thinHorzCross", 438},    {"thinDiagCross", 438}};
+    for (const auto& p : kPatterns)
+        if (val == p.name)
+            return p.share;
+    return -1;
+}
+
+// A pattern (w:shd/@w:val other than clear) as the one colour a browser paints: the pattern
+// colour (w:color; auto is black) over the fill (w:fill; auto or none is white) at the
+// pattern's share, channel by channel, rounded, written as the fill with w:val "clear". A
+// colour that is neither auto nor six hex digits leaves the shading as it is.
+void blendPattern(xmlNodePtr shd)
+{
+    const int share = patternShare(wordAttribute(shd, "val"));
+    if (share < 0)
+        return;
+    auto colourOf = [](const std::string& text, int automatic) {
+        return text.empty() || text == "auto" ? automatic : hexValue(text, 6);
+    };
+    const int ink = colourOf(wordAttribute(shd, "color"), 0x000000), fill = colourOf(wordAttribute(shd, "fill"), 0xFFFFFF);
+    if (ink < 0 || fill < 0)
+        return;
+    int blend = 0;
+    for (int shift = 16; shift >= 0; shift -= 8) {
+        const int a = (ink >> shift) & 0xff, b = (fill >> shift) & 0xff;
+        blend |= ((a * share + b * (1000 - share) + 500) / 1000) << shift;
+    }
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%06X", static_cast<unsigned>(blend));
+    xmlSetNsProp(shd, shd->ns, BAD_CAST "fill", BAD_CAST hex);
+    xmlSetNsProp(shd, shd->ns, BAD_CAST "val", BAD_CAST "clear");
+}
+
 }  // namespace
 
 ThemeColours::ThemeColours(xmlDocPtr theme, xmlDocPtr settings)
@@ -205,9 +265,9 @@ int tintedColour(int colour, int tint, int shade)
     return fromHsl(h, s, std::clamp(l, 0.0, 1.0));
 }
 
-void resolveThemeColours(xmlNodePtr root, const ThemeColours& theme, PassClock& clock)
+void resolveColours(xmlNodePtr root, const ThemeColours& theme, PassClock& clock)
 {
-    if (root == nullptr || theme.empty())
+    if (root == nullptr)
         return;
     // Depth first without recursion: styles.xml and the parts nest as deep as libxml2 lets them.
     std::vector<xmlNodePtr> stack{root};
@@ -216,8 +276,12 @@ void resolveThemeColours(xmlNodePtr root, const ThemeColours& theme, PassClock& 
         stack.pop_back();
         clock.tick();
         if (n->properties != nullptr && inWord(n)) {
-            resolveOne(n, theme, "themeColor", "themeTint", "themeShade", isWord(n, "color") ? "val" : "color");
-            resolveOne(n, theme, "themeFill", "themeFillTint", "themeFillShade", "fill");
+            if (!theme.empty()) {
+                resolveOne(n, theme, "themeColor", "themeTint", "themeShade", isWord(n, "color") ? "val" : "color");
+                resolveOne(n, theme, "themeFill", "themeFillTint", "themeFillShade", "fill");
+            }
+            if (isWord(n, "shd"))
+                blendPattern(n);  // of the colours the theme gave
         }
         for (xmlNodePtr c = n->last; c != nullptr; c = c->prev)
             if (c->type == XML_ELEMENT_NODE)

@@ -1,6 +1,7 @@
-// Theme colours made explicit: a colour that names a slot of the document's theme
-// (w:themeColor, w:themeFill) gets the hex value Word draws, so that every later reader (the
-// table pass, the run formatting, the style sheet) reads one plain colour.
+// Theme colours and pattern shading made explicit: a colour that names a slot of the
+// document's theme (w:themeColor, w:themeFill) gets the hex value Word draws, and a shading
+// pattern the colour it blends to, so that every later reader (the table pass, the run
+// formatting, the style sheet) reads one plain colour.
 //
 // The theme is the part the main part's relationship of type .../theme names (in Word
 // word/theme/theme1.xml), parsed as every part is parsed (the same caps); its a:clrScheme
@@ -24,6 +25,18 @@
 // unknown slot, or any colour at all when the document has no theme (or a theme that is not
 // well-formed), stays as it was: the written value, if any, is what Word showed last.
 // Every value read is checked: one that is not hex of the right length counts as absent.
+//
+// Then, in the same walk and of the colours the theme gave, pattern shading: a w:shd whose
+// w:val is a pattern Word draws as the pattern colour (w:color) over the fill (w:fill) is made
+// the one colour a browser can paint, the blend, written as w:fill with w:val "clear": pctN at
+// N percent (pct12, pct37, pct62, pct87 at 12.5, 37.5, 62.5 and 87.5), solid at 100; the
+// hatches by the share of ink in Word's 8 by 8 cell (horzStripe, vertStripe, diagStripe,
+// reverseDiagStripe at 50 percent, their thin forms at 25; horzCross and diagCross at 75, their
+// thin forms at 43.75). An auto (or absent) pattern colour is black, an auto fill white; each
+// channel is rounded to the nearest. clear, nil, a value Word does not know and a colour that
+// is neither auto nor six hex digits leave the shading as it is. This holds for every w:shd:
+// cells', paragraphs', runs', and those of styles.xml (table styles' parts, paragraph and
+// character styles), so every reader after this sees the colour Word shows.
 #ifndef KAVO_DOCX2HTML_THEMES_H
 #define KAVO_DOCX2HTML_THEMES_H
 
@@ -58,9 +71,9 @@ private:
 // `colour` with the tint or shade (0-255; -1 for none) applied as Word applies it.
 int tintedColour(int colour, int tint, int shade);
 
-// Resolves every theme colour under `root` (the element itself included); linear in the
-// elements, ticking `clock`.
-void resolveThemeColours(xmlNodePtr root, const ThemeColours& theme, PassClock& clock);
+// Resolves every theme colour under `root` (the element itself included; none when `theme`
+// is empty), then blends every pattern shading there; linear in the elements, ticking `clock`.
+void resolveColours(xmlNodePtr root, const ThemeColours& theme, PassClock& clock);
 
 }  // namespace docx2html
 

@@ -1425,8 +1425,10 @@
           <!-- w:tblInd is measured to the text of the first cell: the
                table's edge is the table's leading cell margin before it,
                in the margin when there is no indentation. A table in a
-               cell is measured to its edge. -->
-          <xsl:variable name="offset" select="sum($pr/w:tblInd[not(@w:type) or @w:type = 'dxa'][1]/@w:w) div 20 - $start * not(ancestor::w:tbl)"/>
+               cell is measured to its edge. In hundredths of a point, as
+               twips are: the difference of two decimals is not exact
+               (6.6 - 5.4 is 1.199999999999999). -->
+          <xsl:variable name="offset" select="round((sum($pr/w:tblInd[not(@w:type) or @w:type = 'dxa'][1]/@w:w) div 20 - $start * not(ancestor::w:tbl)) * 100) div 100"/>
           <xsl:if test="$rtl">margin-left: auto; </xsl:if>
           <xsl:if test="$offset != 0">
             <xsl:call-template name="css-length">

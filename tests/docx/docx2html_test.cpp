@@ -588,6 +588,15 @@ const char* const kProbe = R"(
     var box = e.getBoundingClientRect();
     if (property === '@width') return String(Math.round(box.width));
     if (property === '@height') return String(Math.round(box.height));
+    if (property === '@x') return String(Math.round(box.left));
+    if (property === '@text-x') {
+      var texts = document.createTreeWalker(e, NodeFilter.SHOW_TEXT), t;
+      while ((t = texts.nextNode()) && !t.nodeValue.trim());
+      if (!t) return '(no text)';
+      var range = document.createRange();
+      range.selectNodeContents(t);
+      return String(Math.round(range.getBoundingClientRect().left));
+    }
     if (property === '@share') {
       var parent = e.parentElement, style = getComputedStyle(parent);
       var inner = parent.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);

@@ -916,8 +916,9 @@ TEST(DocumentShapes, TableStylesAsWordAppliesThem)
 }
 
 // Theme colours resolved from the theme part through settings.xml's mapping, with Word's tint
-// and shade, on a run, a border and a cell's fill; a tint that is no hex number counts for
-// nothing. Without a theme, what Word wrote beside the reference stays.
+// and shade, on a run, a border and a cell's fill, before a pattern blends the fill; a tint
+// that is no hex number counts for nothing. Without a theme, what Word wrote beside the
+// reference stays.
 TEST(DocumentShapes, ThemeColoursAsWordDrawsThem)
 {
     const std::string content =
@@ -927,7 +928,10 @@ TEST(DocumentShapes, ThemeColoursAsWordDrawsThem)
         "<w:tbl><w:tr><w:tc><w:tcPr><w:tcBorders><w:top w:val=\"single\" w:sz=\"8\" w:color=\"auto\" w:themeColor=\"accent1\" "
         "w:themeShade=\"BF\"/></w:tcBorders><w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"auto\" w:themeFill=\"accent1\" "
         "w:themeFillTint=\"99\"/></w:tcPr>" + p("cell") + "</w:tc></w:tr></w:tbl>"
-        "<w:tbl><w:tblPr><w:tblStyle w:val=\"Themed\"/></w:tblPr><w:tr>" + tc("styled") + "</w:tr></w:tbl>";
+        "<w:tbl><w:tblPr><w:tblStyle w:val=\"Themed\"/></w:tblPr><w:tr>" + tc("styled") + "</w:tr></w:tbl>"
+        // A pattern over a theme's fill blends with the theme's colour.
+        "<w:tbl><w:tr><w:tc><w:tcPr><w:shd w:val=\"pct50\" w:color=\"auto\" w:fill=\"auto\" w:themeFill=\"accent1\"/>"
+        "</w:tcPr>" + p("pattern") + "</w:tc></w:tr></w:tbl>";
     // A theme colour in styles.xml, resolved before the table pass reads the style.
     const std::string styles = "<w:style w:type=\"table\" w:styleId=\"Themed\"><w:name w:val=\"Themed\"/><w:tcPr>"
                                "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"auto\" w:themeFill=\"accent1\"/></w:tcPr></w:style>";
@@ -963,7 +967,8 @@ TEST(DocumentShapes, ThemeColoursAsWordDrawsThem)
                                    run("bad", "4472C4"),
                                    {"count(" + cellPath + "[contains(@style, 'border-top: 1pt solid #2F5496')])", "1"},
                                    {"count(" + cellPath + "[contains(concat(@bgcolor, @style), '#8EAADB')])", "1"},
-                                   {"count(/html/body/table[2]/tbody/tr/td[contains(concat(@bgcolor, @style), '#4472C4')])", "1"}});
+                                   {"count(/html/body/table[2]/tbody/tr/td[contains(concat(@bgcolor, @style), '#4472C4')])", "1"},
+                                   {"count(/html/body/table[3]/tbody/tr/td[contains(@style, 'background-color: #223962')])", "1"}});
             EXPECT_EQ(markupOf(page.get(), "//div[@class = 'header']/*[position() > 1]"),
                       markupOf(page.get(), "/html/body/*[not(self::div)][position() > 1 and position() < last()]"));
         }
@@ -974,7 +979,8 @@ TEST(DocumentShapes, ThemeColoursAsWordDrawsThem)
         if (page)
             expectAll(page.get(), {run("bad", "FF0000"),
                                    {"count(/html/body/p[2]//*[. = 'tint' and contains(@style, 'color')])", "0"},
-                                   {"count(" + cellPath + "[contains(@style, 'border-top: 1pt solid #000000')])", "1"}});
+                                   {"count(" + cellPath + "[contains(@style, 'border-top: 1pt solid #000000')])", "1"},
+                                   {"count(/html/body/table[3]/tbody/tr/td[contains(@style, 'background-color: #808080')])", "1"}});
     }
 }
 
@@ -1137,6 +1143,156 @@ TEST(DocumentShapes, TableSizesMarginsAndHeaderRows)
             EXPECT_EQ(markupOf(page.get(), std::string("//div[@class = '") + part + "']//table[not(ancestor::table)]"), body)
                 << "in the " << part;
     }
+}
+
+// `entries` with word/settings.xml holding `settings` (inside w:settings), related from the
+// main part.
+std::vector<Entry> withSettings(std::vector<Entry> entries, const std::string& settings)
+{
+    for (Entry& e : entries)
+        if (e.name == "word/_rels/document.xml.rels")
+            e.bytes.insert(e.bytes.rfind("</Relationships>"),
+                           "<Relationship Id=\"rIdS\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                           "relationships/settings\" Target=\"settings.xml\"/>");
+    entries.push_back({"word/settings.xml", std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:settings xmlns:w=\"") +
+                                                kWordNs + "\">" + settings + "</w:settings>"});
+    return entries;
+}
+
+// Word's compatibility mode as settings.xml says it.
+std::string compatibilityMode(const std::string& value, const std::string& uri = "http://schemas.microsoft.com/office/word")
+{
+    return "<w:compat><w:compatSetting w:name=\"compatibilityMode\" w:uri=\"" + uri + "\" w:val=\"" + value +
+           "\"/></w:compat>";
+}
+
+// A table's indentation as the layout of the Word its document names measures it: to the first
+// cell's text up to Word 2010's layout (mode 14, and a document naming none), so the table's
+// edge is its leading cell margin further out; to the table's edge in Word 2013's (mode 15).
+// The margin is the table's own, else its style's, else Word's 108 twips; a table inside a
+// table is measured to its cell's edge either way. A mode or an indentation that is no
+// number, or lies past Word's bounds, changes nothing. Each case's table is the body's first;
+// each other part draws its copy alike.
+TEST(DocumentShapes, TableIndentationAsTheDocumentsLayoutMeasuresIt)
+{
+    auto cell = [](const std::string& text) { return "<w:tc>" + p(text) + "</w:tc>"; };
+    auto table = [&](const std::string& tblPr, const std::string& inside = "") {
+        return "<w:tbl><w:tblPr>" + tblPr + "</w:tblPr>" + tr(cell("a") + (inside.empty() ? cell("b") : inside)) + "</w:tbl>";
+    };
+    auto indent = [](const std::string& twips) { return "<w:tblInd w:w=\"" + twips + "\" w:type=\"dxa\"/>"; };
+    auto leftMargin = [](const std::string& side, const std::string& twips) {
+        return "<w:tblCellMar><w:" + side + " w:w=\"" + twips + "\" w:type=\"dxa\"/></w:tblCellMar>";
+    };
+    const std::string styles = "<w:style w:type=\"table\" w:styleId=\"Wide\"><w:name w:val=\"Wide\"/><w:tblPr>" +
+                               indent("100") + leftMargin("left", "200") + "</w:tblPr></w:style>";
+    const std::string mode15 = compatibilityMode("15"), mode14 = compatibilityMode("14");
+    const std::string t = "string(/html/body/table[1]/@style)";
+    const std::string collapse = "border-collapse: collapse";
+    const struct {
+        const char* name;
+        std::string settings;
+        std::string content;
+        std::vector<Expectation> page;
+    } cases[] = {
+        {"mode 15 without an indentation: the table's edge at the text's", mode15, table(""), {{t, collapse}}},
+        {"mode 15 indented half an inch: the edge there", mode15, table(indent("720")),
+         {{t, collapse + "; margin-left: 36pt"}}},
+        {"mode 15, a later mode alike", compatibilityMode("16"), table(indent("720")), {{t, collapse + "; margin-left: 36pt"}}},
+        {"mode 14 indented half an inch: the text there", mode14, table(indent("720")),
+         {{t, collapse + "; margin-left: 30.6pt"}}},
+        {"mode 14 without an indentation: the text at the text's", mode14, table(""), {{t, collapse + "; margin-left: -5.4pt"}}},
+        {"settings naming no mode", "<w:zoom w:percent=\"100\"/>", table(indent("720")),
+         {{t, collapse + "; margin-left: 30.6pt"}}},
+        {"mode 15 with the table's own leading margin", mode15, table(indent("360") + leftMargin("start", "288")),
+         {{t, collapse + "; margin-left: 18pt"}, {"string(/html/body/table[1]/tbody/tr/td[1]/@style)", "padding: 0pt 5.4pt 0pt 14.4pt"}}},
+        {"mode 15 with the style's indentation and leading margin", mode15, table("<w:tblStyle w:val=\"Wide\"/>"),
+         {{t, collapse + "; margin-left: 5pt"}}},
+        {"mode 15 with a nil leading margin", mode15, table(indent("720") + "<w:tblCellMar><w:left w:w=\"0\" w:type=\"nil\"/></w:tblCellMar>"),
+         {{t, collapse + "; margin-left: 36pt"}}},
+        {"mode 15: a table in a cell is measured to its edge", mode15,
+         table("", "<w:tc>" + p("outer") + table(indent("720")) + p("") + "</w:tc>"),
+         {{t, collapse}, {"string(/html/body/table[1]//table/@style)", collapse + "; margin-left: 36pt"}}},
+        {"mode 15, right to left: the indentation on the right", mode15, table("<w:bidiVisual/>" + indent("200")),
+         {{t, collapse + "; margin-left: auto; margin-right: 10pt"}}},
+        {"mode 15, centred", mode15, table("<w:jc w:val=\"center\"/>" + indent("720")),
+         {{t, collapse + "; margin-left: auto; margin-right: auto"}}},
+        // What no layout measures stays as written: each draws as without a mode.
+        {"a mode that is no number", compatibilityMode("15x"), table(indent("720")), {{t, collapse + "; margin-left: 30.6pt"}}},
+        {"a mode of another program", compatibilityMode("15", "urn:other"), table(indent("720")),
+         {{t, collapse + "; margin-left: 30.6pt"}}},
+        {"mode 15, an indentation past Word's bounds", mode15, table(indent("1000000000000")),
+         {{t, collapse}}},
+        {"mode 15, an indentation that is no number", mode15, table(indent("wide")), {{t, collapse}}},
+    };
+    const char* const parts[] = {"footnotes", "endnotes", "comments", "header", "footer"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocPtr page = convertedPage(withSettings(packageWithEveryPart(c.content, styles), c.settings));
+        if (!page)
+            continue;
+        expectAll(page.get(), c.page);
+        const std::string body = markupOf(page.get(), "/html/body/table");
+        for (const char* part : parts)
+            EXPECT_EQ(markupOf(page.get(), std::string("//div[@class = '") + part + "']//table[not(ancestor::table)]"), body)
+                << "in the " << part;
+    }
+}
+
+// Pattern shading (w:shd w:val pctN, solid, the hatches) as the one colour Word's pattern
+// blends to: the pattern colour (auto: black) over the fill (auto: white) at the pattern's
+// share, on a cell, a table style's part and a run; clear and a value Word does not know
+// keep the fill, and so does a pattern colour that is no colour.
+TEST(DocumentShapes, PatternShadingAsTheColourItBlendsTo)
+{
+    auto shd = [](const std::string& val, const std::string& colour, const std::string& fill) {
+        return "<w:shd w:val=\"" + val + "\" w:color=\"" + colour + "\" w:fill=\"" + fill + "\"/>";
+    };
+    const struct {
+        const char* name;
+        std::string shading;
+        const char* background;  // "" for none
+    } cells[] = {
+        {"pct20 of auto over auto", shd("pct20", "auto", "auto"), "#CCCCCC"},
+        {"pct5 of black over white", shd("pct5", "000000", "FFFFFF"), "#F2F2F2"},
+        {"pct50 of red over blue", shd("pct50", "FF0000", "0000FF"), "#800080"},
+        {"pct12 is an eighth", shd("pct12", "000000", "auto"), "#DFDFDF"},
+        {"pct87 is seven eighths", shd("pct87", "FFFFFF", "000000"), "#DFDFDF"},
+        {"solid is the pattern colour", shd("solid", "00FF00", "FFFFFF"), "#00FF00"},
+        {"solid auto is black", shd("solid", "auto", "auto"), "#000000"},
+        {"a stripe is half ink", shd("horzStripe", "000000", "FFFFFF"), "#808080"},
+        {"a thin cross", shd("thinDiagCross", "000000", "FFFFFF"), "#8F8F8F"},
+        {"clear keeps the fill", shd("clear", "FF0000", "123456"), "#123456"},
+        {"a value Word does not know keeps the fill", shd("pct99", "FF0000", "FFFF00"), "#FFFF00"},
+        {"a pattern colour that is no colour keeps the fill", shd("pct25", "red", "FFFF00"), "#FFFF00"},
+        {"pct20 without a fill", "<w:shd w:val=\"pct20\" w:color=\"auto\"/>", "#CCCCCC"},
+        {"clear of auto draws nothing", shd("clear", "auto", "auto"), ""},
+    };
+    std::string row;
+    for (size_t i = 0; i < sizeof cells / sizeof cells[0]; ++i)
+        row += "<w:tc><w:tcPr>" + cells[i].shading + "</w:tcPr>" + p("c" + std::to_string(i)) + "</w:tc>";
+    const std::string styles = "<w:style w:type=\"table\" w:styleId=\"Banded\"><w:name w:val=\"Banded\"/>"
+                               "<w:tblStylePr w:type=\"firstRow\"><w:tcPr>" + shd("pct20", "000000", "FFFFFF") +
+                               "</w:tcPr></w:tblStylePr><w:tblStylePr w:type=\"band1Horz\"><w:tcPr>" +
+                               shd("pct5", "000000", "FFFFFF") + "</w:tcPr></w:tblStylePr></w:style>";
+    const std::string content =
+        "<w:tbl>" + tr(row) + "</w:tbl><w:tbl><w:tblPr><w:tblStyle w:val=\"Banded\"/></w:tblPr>" + tr(tc("head")) +
+        tr(tc("band")) + "</w:tbl><w:p><w:r><w:rPr>" + shd("pct25", "auto", "FFFF00") + "</w:rPr><w:t>run</w:t></w:r></w:p>";
+    DocPtr page = convertedPage(packageWithEveryPart(content, styles));
+    if (!page)
+        return;
+    const std::string td = "/html/body/table[1]/tbody/tr/td";
+    std::vector<Expectation> expected;
+    for (size_t i = 0; i < sizeof cells / sizeof cells[0]; ++i) {
+        const std::string at = td + "[" + std::to_string(i + 1) + "]";
+        expected.push_back({"concat('" + std::string(cells[i].name) + ": ', substring-before(substring-after(" + at +
+                                "/@style, 'background-color: '), ';'))",
+                            std::string(cells[i].name) + ": " + cells[i].background});
+    }
+    expected.push_back({"count(/html/body/table[2]/tbody/tr[1]/td[contains(@style, 'background-color: #CCCCCC')])", "1"});
+    expected.push_back({"count(/html/body/table[2]/tbody/tr[2]/td[contains(@style, 'background-color: #F2F2F2')])", "1"});
+    expected.push_back({"count(/html/body/p//*[. = 'run'][contains(@style, 'background-color: #BFBF00')])", "1"});
+    expectAll(page.get(), expected);
+    EXPECT_EQ(markupOf(page.get(), "//div[@class = 'header']/table"), markupOf(page.get(), "/html/body/table"));
 }
 
 }  // namespace
