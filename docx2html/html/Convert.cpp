@@ -13,7 +13,9 @@
 #include <map>
 #include <set>
 
+#if defined(__linux__)
 #include <link.h>
+#endif
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
@@ -152,9 +154,14 @@ public:
 
 private:
     // libxslt's XSLT_NAMESPACE: the one copy of its bytes, with their end, in the read-only
-    // segments of the loaded libxslt; null when there is not exactly one.
+    // segments of the loaded libxslt; null when there is not exactly one. Null on Windows,
+    // where libxslt is linked into the program, among other copies of the string: the sheet
+    // keeps its own, and libxslt compares the bytes.
     static const xmlChar* libxsltCopy()
     {
+#if !defined(__linux__)
+        return nullptr;
+#else
         struct Search {
             const char* found = nullptr;
             int count = 0;
@@ -187,6 +194,7 @@ private:
             },
             &search);
         return search.count == 1 ? reinterpret_cast<const xmlChar*>(search.found) : nullptr;
+#endif
     }
 };
 
