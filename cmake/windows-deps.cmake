@@ -57,22 +57,33 @@ string(APPEND toolchain_text "list(APPEND CMAKE_FIND_ROOT_PATH \"${prefix}\")\n"
 set(common -G Ninja --toolchain ${toolchain} -DCMAKE_BUILD_TYPE=RelWithDebInfo
     -DCMAKE_INSTALL_PREFIX=${prefix} -DCMAKE_PREFIX_PATH=${prefix} -DBUILD_SHARED_LIBS=OFF)
 if(KAVO_MSVC_TARGET)
+  # The UCRT's formatted input and output are inline functions of its headers over
+  # __stdio_common_*: a link check does not find them, but they are there.
+  foreach(function snprintf vsnprintf printf fprintf sprintf vsprintf vfprintf sscanf)
+    string(TOUPPER ${function} upper)
+    list(APPEND common -DHAVE_${upper}=1)
+  endforeach()
+  # libzip takes _snprintf, which need not end the string, for snprintf where it finds it.
+  # Windows's headers for the version resources (winver.h) are wine's.
+  list(APPEND common -DHAVE__SNPRINTF=OFF -DCMAKE_PROJECT_INCLUDE=${CMAKE_CURRENT_LIST_DIR}/windows-deps/msvc-abi.cmake
+       "-DCMAKE_RC_FLAGS=-I ${KAVO_WINE_INCLUDE}/windows -I ${KAVO_WINE_INCLUDE}/msvcrt")
   set(zlib_library ${prefix}/lib/zlibstatic.lib)
 else()
   set(zlib_library ${prefix}/lib/libzlibstatic.a)
 endif()
-set(zlib_args -DZLIB_INCLUDE_DIR=${prefix}/include -DZLIB_LIBRARY=${zlib_library})
-set(libzip_args ${zlib_args} -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF
+set(zlib_args)
+set(with_zlib -DZLIB_INCLUDE_DIR=${prefix}/include -DZLIB_LIBRARY=${zlib_library})
+set(libzip_args ${with_zlib} -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF
     -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF
     -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF)
 # libxml2: as Debian's main build (which adds readline history for xmllint and ICU), without
 # FTP, HTTP, iconv, ICU, lzma and Python; its threads are Win32's also where mingw-w64 has
 # pthread.h.
-set(libxml2_args ${zlib_args} -DLIBXML2_WITH_FTP=OFF -DLIBXML2_WITH_HTTP=OFF -DLIBXML2_WITH_ICONV=OFF
+set(libxml2_args ${with_zlib} -DLIBXML2_WITH_FTP=OFF -DLIBXML2_WITH_HTTP=OFF -DLIBXML2_WITH_ICONV=OFF
     -DLIBXML2_WITH_ICU=OFF -DLIBXML2_WITH_LZMA=OFF -DLIBXML2_WITH_PYTHON=OFF -DLIBXML2_WITH_PROGRAMS=OFF
     -DLIBXML2_WITH_TESTS=OFF -DLIBXML2_WITH_MODULES=OFF -DLIBXML2_WITH_ZLIB=ON -DLIBXML2_WITH_THREADS=ON
     -DHAVE_PTHREAD_H=OFF)
-set(libxslt_args ${zlib_args} -DLIBXSLT_WITH_PYTHON=OFF -DLIBXSLT_WITH_TESTS=OFF -DLIBXSLT_WITH_CRYPTO=OFF
+set(libxslt_args ${with_zlib} -DLIBXSLT_WITH_PYTHON=OFF -DLIBXSLT_WITH_TESTS=OFF -DLIBXSLT_WITH_CRYPTO=OFF
     -DLIBXSLT_WITH_MODULES=OFF -DLIBXSLT_WITH_PROGRAMS=OFF -DLIBXSLT_WITH_THREADS=ON -DHAVE_LIBPTHREAD=OFF)
 
 # What the stamp names: the sources' Debian versions, the toolchain and the options.
@@ -80,8 +91,12 @@ set(stamp_text "${toolchain_text}")
 foreach(name ${kavo_deps_names})
   file(READ ${KAVO_WINDOWS_DEPS_SOURCE}/${name}/debian/changelog changelog LIMIT 200)
   string(REGEX MATCH "^[^\n]*" head "${changelog}")
-  file(READ ${CMAKE_TOOLCHAIN_FILE} toolchain_content)
   string(APPEND stamp_text "${head}\n${${name}_args}\n")
+endforeach()
+file(READ ${CMAKE_TOOLCHAIN_FILE} toolchain_content)
+foreach(file zlib/CMakeLists.txt msvc-abi.cmake)
+  file(READ ${CMAKE_CURRENT_LIST_DIR}/windows-deps/${file} content)
+  string(APPEND stamp_text "${content}")
 endforeach()
 string(APPEND stamp_text "${toolchain_content}")
 string(SHA256 stamp_hash "${stamp_text}")
@@ -98,30 +113,30 @@ if(NOT built_hash STREQUAL stamp_hash)
     message(STATUS "kavo: building ${name} for Windows (${kavo_deps_abi}) into ${prefix}")
     set(log ${work}/${name}.log)
     set(build ${work}/${name})
-    # zlib: the static library alone; its DLL would need the start-up code not built yet.
+    # zlib through a CMakeLists.txt of our own (cmake/windows-deps/zlib), the others through theirs.
     if(name STREQUAL "zlib")
-      set(target --target zlibstatic)
+      set(source ${CMAKE_CURRENT_LIST_DIR}/windows-deps/zlib -DZLIB_SOURCE=${KAVO_WINDOWS_DEPS_SOURCE}/zlib)
     else()
-      set(target --target install)
+      set(source ${KAVO_WINDOWS_DEPS_SOURCE}/${name})
     endif()
     execute_process(
-      COMMAND ${CMAKE_COMMAND} -S ${KAVO_WINDOWS_DEPS_SOURCE}/${name} -B ${build} ${common} ${${name}_args}
+      COMMAND ${CMAKE_COMMAND} -S ${source} -B ${build} ${common} ${${name}_args}
       COMMAND_ECHO NONE OUTPUT_FILE ${log}.configure ERROR_FILE ${log}.configure RESULT_VARIABLE failed)
-    if(NOT failed)
-      execute_process(COMMAND ${CMAKE_COMMAND} --build ${build} ${target}
-                      OUTPUT_FILE ${log} ERROR_FILE ${log} RESULT_VARIABLE failed)
+    # libxslt: its libraries without xsltproc (no option leaves it out), and their files.
+    if(name STREQUAL "libxslt")
+      set(steps "--build|${build}|--target|LibXslt|LibExslt" "--install|${build}|--component|runtime"
+                "--install|${build}|--component|development")
+    else()
+      set(steps "--build|${build}|--target|install")
     endif()
+    foreach(step IN LISTS steps)
+      string(REPLACE "|" ";" step "${step}")
+      if(NOT failed)
+        execute_process(COMMAND ${CMAKE_COMMAND} ${step} OUTPUT_FILE ${log} ERROR_FILE ${log} RESULT_VARIABLE failed)
+      endif()
+    endforeach()
     if(failed)
       message(FATAL_ERROR "kavo: building ${name} for Windows failed; see ${log}.configure and ${log}")
-    endif()
-    if(name STREQUAL "zlib")
-      file(GLOB zlib_built ${build}/*zlibstatic.lib ${build}/libz.a ${build}/libzlibstatic.a)
-      file(COPY ${KAVO_WINDOWS_DEPS_SOURCE}/zlib/zlib.h ${build}/zconf.h DESTINATION ${prefix}/include)
-      file(MAKE_DIRECTORY ${prefix}/lib)
-      file(COPY_FILE ${zlib_built} ${zlib_library} RESULT failed)
-      if(failed)
-        message(FATAL_ERROR "kavo: copying zlib's library into ${prefix}/lib failed: ${failed}")
-      endif()
     endif()
   endforeach()
   string(TIMESTAMP finished "%s")

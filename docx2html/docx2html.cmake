@@ -29,6 +29,12 @@ if(WIN32)
     set_property(TARGET LibXml2::LibXml2 APPEND PROPERTY INTERFACE_LINK_LIBRARIES kavo_windows_zlib)
     set_property(TARGET LibXslt::LibXslt APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS LIBXSLT_STATIC)
     set_property(TARGET LibXslt::LibExslt APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS LIBEXSLT_STATIC)
+    if(KAVO_MSVC_TARGET)
+      # libzip's Windows file sources call advapi32 (random names, security descriptors); the
+      # converter's C++ takes libc++'s compiled part, as the test programs do.
+      target_link_libraries(kavo_libzip INTERFACE ${KAVO_WINE_LIBS}/libadvapi32.a)
+      include(${PROJECT_SOURCE_DIR}/tests/support/libcxx.cmake)
+    endif()
   endif()
 else()
   find_package(PkgConfig QUIET)
@@ -68,7 +74,8 @@ if(KAVO_LIBZIP_FOUND AND LibXml2_FOUND AND LibXslt_FOUND)
     ${src}/package/Package.cpp
     ${src}/package/XmlStreams.cpp)
   target_include_directories(docx2html_package PUBLIC ${roots}/package)
-  target_link_libraries(docx2html_package PUBLIC kavo::kavo kavo_libzip LibXslt::LibXslt LibXml2::LibXml2)
+  target_link_libraries(docx2html_package PUBLIC kavo::kavo kavo_libzip LibXslt::LibXslt LibXml2::LibXml2
+                                                $<TARGET_NAME_IF_EXISTS:kavo_libcxx>)
 
   add_library(docx2html_word STATIC
     ${src}/word/DropCaps.cpp

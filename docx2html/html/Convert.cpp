@@ -815,9 +815,9 @@ DocPtr transform(Conversion& c, Package& package, Parsed& parsed, bool pictures)
     c.deadline.watch(context);
     SharedNamespace shared(parsed.document.get(), sheet);
     std::optional<StripRulesAside> aside(std::in_place, sheet, parsed.stripAtParse);
-    std::optional<InitialBufferSize> small(std::in_place, kTransformBufferBytes);
+    std::optional<InitialBufferSize> initialBuffer(std::in_place, kTransformBufferBytes);
     DocPtr page(xsltApplyStylesheetUser(sheet, parsed.document.get(), nullptr, nullptr, nullptr, context));
-    small.reset();
+    initialBuffer.reset();
     aside.reset();
     c.deadline.watch(nullptr);
     bool ok = page && context->state == XSLT_STATE_OK;

@@ -70,15 +70,15 @@ mode_t currentUmask()
 bool listFolder(const std::string& folder, std::vector<std::string>& names)
 {
 #if defined(_WIN32)
-    _finddata_t entry;
-    const intptr_t search = _findfirst((folder + "/*").c_str(), &entry);
-    if (search == -1)
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((folder + "/*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
         return false;  // a folder has "." at least
     do {
-        if (std::strcmp(entry.name, ".") != 0 && std::strcmp(entry.name, "..") != 0)
-            names.push_back(entry.name);
-    } while (_findnext(search, &entry) == 0);
-    _findclose(search);
+        if (std::strcmp(entry.cFileName, ".") != 0 && std::strcmp(entry.cFileName, "..") != 0)
+            names.push_back(entry.cFileName);
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
     return true;
 #else
     DIR* dir = opendir(folder.c_str());

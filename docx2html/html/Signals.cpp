@@ -23,6 +23,10 @@
 
 namespace docx2html {
 
+#if defined(_WIN32) && !defined(__MINGW32__)
+typedef int sig_atomic_t;  // wine's headers, which the MSVC-ABI build compiles against, lack it
+#endif
+
 #if defined(_WIN32)
 // Windows has no SIGHUP; a console's close event stands for it.
 const int kStopSignals[3] = {SIGINT, SIGTERM, SIGBREAK};
