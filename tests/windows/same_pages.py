@@ -84,6 +84,18 @@ def main():
         return 77
 
     shutil.rmtree(args.work, ignore_errors=True)
+    # wine's server ends a few seconds after its last program and starts again with the next:
+    # one idle program (cmd.exe waiting on its input) keeps it up while the documents convert.
+    keeper = subprocess.Popen([args.wine, "cmd.exe"], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    try:
+        return compare_all(args, docs)
+    finally:
+        keeper.stdin.close()
+        keeper.wait()
+
+
+def compare_all(args, docs):
     sides = {"linux": [args.linux], "windows": [args.wine, args.windows]}
     results = {}
     seconds = {}
