@@ -100,7 +100,22 @@ int renameOver(const char* from, const char* to)
 #if defined(_WIN32)
     if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING))
         return 0;
-    errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : GetLastError() == ERROR_PATH_NOT_FOUND ? ENOENT : EIO;
+    switch (GetLastError()) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:  // the earlier page open in another program
+        errno = EACCES;
+        break;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        errno = ENOENT;
+        break;
+    case ERROR_DISK_FULL:
+        errno = ENOSPC;
+        break;
+    default:
+        errno = EIO;
+        break;
+    }
     return -1;
 #else
     return std::rename(from, to);
