@@ -2,7 +2,14 @@
 
 #include <cstdio>
 
-#include <sys/stat.h>
+#include "docx2html/Platform.h"
+
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 namespace docx2html {
 
@@ -73,6 +80,25 @@ const char* specialFile(const std::string& path)
 {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 ? specialKind(st.st_mode) : "";
+}
+
+int linkStat(const char* path, struct stat* st)
+{
+#if defined(_WIN32)
+    if (::stat(path, st) != 0) {
+        // A link whose target is gone: the link itself is there.
+        const DWORD attributes = GetFileAttributesA(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            return -1;
+        *st = {};
+    }
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        st->st_mode = static_cast<decltype(st->st_mode)>((st->st_mode & ~_S_IFMT) | KAVO_S_IFLNK);
+    return 0;
+#else
+    return ::lstat(path, st);
+#endif
 }
 
 }  // namespace docx2html

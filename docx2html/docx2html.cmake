@@ -1,5 +1,6 @@
 # kavo docx2html: built where libzip, libxml2 and libxslt are found; without them kavo is
-# built without the command (as on Windows, where the cross build has none of them).
+# built without the command. On Linux they are Debian's packages; the Windows builds build
+# their own from Debian's sources (cmake/windows-deps.cmake).
 #
 # The converter is three layers, each a library that sees its own headers and those of the
 # layers below it, never those above (docs/architecture.md):
@@ -8,12 +9,45 @@
 #   docx2html/html/     the transform, the page and its files, the links on it
 # and the command on top (tools/docx2html/). Each layer's headers are found in an include
 # root of its own, made in the build tree with links to the folders it may see.
-find_package(PkgConfig QUIET)
-if(PKG_CONFIG_FOUND)
-  pkg_check_modules(KAVO_LIBZIP QUIET IMPORTED_TARGET libzip)
+if(WIN32)
+  # Windows: the libraries built for this toolchain from Debian's sources (cmake/windows-deps.cmake),
+  # static: their headers are told so. libzip's package names no zlib; it is the one built beside it.
+  include(${PROJECT_SOURCE_DIR}/cmake/windows-deps.cmake)
+  if(KAVO_WINDOWS_DEPS_PREFIX)
+    find_package(libzip CONFIG QUIET NO_DEFAULT_PATH PATHS ${KAVO_WINDOWS_DEPS_PREFIX})
+    find_package(LibXml2 QUIET)
+    find_package(LibXslt QUIET)
+  endif()
+  if(libzip_FOUND AND LibXml2_FOUND AND LibXslt_FOUND)
+    set(KAVO_LIBZIP_FOUND ON)
+    add_library(kavo_windows_zlib STATIC IMPORTED)
+    set_target_properties(kavo_windows_zlib PROPERTIES IMPORTED_LOCATION ${zlib_library})
+    add_library(kavo_libzip INTERFACE)
+    target_link_libraries(kavo_libzip INTERFACE libzip::zip kavo_windows_zlib)
+    set_property(TARGET libzip::zip PROPERTY INTERFACE_LINK_LIBRARIES "")
+    set_property(TARGET LibXml2::LibXml2 APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS LIBXML_STATIC)
+    set_property(TARGET LibXml2::LibXml2 APPEND PROPERTY INTERFACE_LINK_LIBRARIES kavo_windows_zlib)
+    set_property(TARGET LibXslt::LibXslt APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS LIBXSLT_STATIC)
+    set_property(TARGET LibXslt::LibExslt APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS LIBEXSLT_STATIC)
+    if(KAVO_MSVC_TARGET)
+      # libzip's Windows file sources call advapi32 (random names, security descriptors); the
+      # converter's C++ takes libc++'s compiled part, as the test programs do.
+      target_link_libraries(kavo_libzip INTERFACE ${KAVO_WINE_LIBS}/libadvapi32.a)
+      include(${PROJECT_SOURCE_DIR}/tests/support/libcxx.cmake)
+    endif()
+  endif()
+else()
+  find_package(PkgConfig QUIET)
+  if(PKG_CONFIG_FOUND)
+    pkg_check_modules(KAVO_LIBZIP QUIET IMPORTED_TARGET libzip)
+  endif()
+  find_package(LibXml2 QUIET)
+  find_package(LibXslt QUIET)
+  if(KAVO_LIBZIP_FOUND)
+    add_library(kavo_libzip INTERFACE)
+    target_link_libraries(kavo_libzip INTERFACE PkgConfig::KAVO_LIBZIP)
+  endif()
 endif()
-find_package(LibXml2 QUIET)
-find_package(LibXslt QUIET)
 
 if(KAVO_LIBZIP_FOUND AND LibXml2_FOUND AND LibXslt_FOUND)
   set(src ${CMAKE_CURRENT_LIST_DIR})
@@ -25,9 +59,9 @@ if(KAVO_LIBZIP_FOUND AND LibXml2_FOUND AND LibXslt_FOUND)
       file(CREATE_LINK ${src}/${entry} ${roots}/${name}/docx2html/${entry} SYMBOLIC)
     endforeach()
   endfunction()
-  kavo_docx2html_root(package Common.h package)
-  kavo_docx2html_root(word Common.h package word)
-  kavo_docx2html_root(html Common.h Docx2Html.h package word html)
+  kavo_docx2html_root(package Common.h Platform.h package)
+  kavo_docx2html_root(word Common.h Platform.h package word)
+  kavo_docx2html_root(html Common.h Platform.h Docx2Html.h package word html)
   file(MAKE_DIRECTORY ${roots}/command/tools)
   file(CREATE_LINK ${PROJECT_SOURCE_DIR}/tools/docx2html ${roots}/command/tools/docx2html SYMBOLIC)
 
@@ -40,7 +74,8 @@ if(KAVO_LIBZIP_FOUND AND LibXml2_FOUND AND LibXslt_FOUND)
     ${src}/package/Package.cpp
     ${src}/package/XmlStreams.cpp)
   target_include_directories(docx2html_package PUBLIC ${roots}/package)
-  target_link_libraries(docx2html_package PUBLIC kavo::kavo PkgConfig::KAVO_LIBZIP LibXslt::LibXslt LibXml2::LibXml2)
+  target_link_libraries(docx2html_package PUBLIC kavo::kavo kavo_libzip LibXslt::LibXslt LibXml2::LibXml2
+                                                $<TARGET_NAME_IF_EXISTS:kavo_libcxx>)
 
   add_library(docx2html_word STATIC
     ${src}/word/DropCaps.cpp

@@ -71,7 +71,7 @@ endforeach()
 
 # The converter fuzz target: hostile packages and main parts, with small caps. It links the
 # converter as the kavo tool does, through the shared library.
-if(TARGET kavo_docx2html)
+if(TARGET kavo_docx2html AND NOT WIN32)
   set(dir ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/docx2html)
   set(programs replay_docx2html)
   add_executable(replay_docx2html fuzz/replay.cpp fuzz/docx2html/fuzz.cpp)

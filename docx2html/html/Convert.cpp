@@ -13,7 +13,9 @@
 #include <map>
 #include <set>
 
+#if defined(__linux__)
 #include <link.h>
+#endif
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
@@ -154,9 +156,14 @@ public:
 
 private:
     // libxslt's XSLT_NAMESPACE: the one copy of its bytes, with their end, in the read-only
-    // segments of the loaded libxslt; null when there is not exactly one.
+    // segments of the loaded libxslt; null when there is not exactly one. Null on Windows,
+    // where libxslt is linked into the program, among other copies of the string: the sheet
+    // keeps its own, and libxslt compares the bytes.
     static const xmlChar* libxsltCopy()
     {
+#if !defined(__linux__)
+        return nullptr;
+#else
         struct Search {
             const char* found = nullptr;
             int count = 0;
@@ -189,6 +196,7 @@ private:
             },
             &search);
         return search.count == 1 ? reinterpret_cast<const xmlChar*>(search.found) : nullptr;
+#endif
     }
 };
 
@@ -850,9 +858,9 @@ DocPtr transform(Conversion& c, Package& package, Parsed& parsed, bool pictures)
     c.deadline.watch(context);
     SharedNamespace shared(parsed.document.get(), sheet);
     std::optional<StripRulesAside> aside(std::in_place, sheet, parsed.stripAtParse);
-    std::optional<InitialBufferSize> small(std::in_place, kTransformBufferBytes);
+    std::optional<InitialBufferSize> initialBuffer(std::in_place, kTransformBufferBytes);
     DocPtr page(xsltApplyStylesheetUser(sheet, parsed.document.get(), nullptr, nullptr, nullptr, context));
-    small.reset();
+    initialBuffer.reset();
     aside.reset();
     c.deadline.watch(nullptr);
     bool ok = page && context->state == XSLT_STATE_OK;

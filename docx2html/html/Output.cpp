@@ -1,19 +1,32 @@
+#if defined(_WIN32)
+#define _CRT_RAND_S  // rand_s(), in both of Windows's C runtimes
+#endif
 #include "docx2html/html/Output.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <direct.h>
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <sys/random.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <libxml/HTMLtree.h>
 #include <libxml/xmlIO.h>
 
 #include "kavo/kavo.h"
 #include "docx2html/Common.h"
+#include "docx2html/Platform.h"
 #include "docx2html/package/Images.h"
 #include "docx2html/html/Signals.h"
 
@@ -31,10 +44,17 @@ namespace {
 std::string randomSuffix()
 {
     unsigned char bytes[6];
+#if defined(_WIN32)
+    for (unsigned char& b : bytes) {
+        unsigned int r;
+        b = static_cast<unsigned char>(rand_s(&r) == 0 ? r : static_cast<unsigned>(std::rand()));
+    }
+#else
     if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
         for (unsigned char& b : bytes)
             b = static_cast<unsigned char>(std::rand());
     }
+#endif
     static const char hex[] = "0123456789abcdef";
     std::string s;
     for (unsigned char b : bytes)
@@ -47,16 +67,30 @@ std::string failure(const std::string& path, int error)
     return "cannot write " + shown(path) + ": " + std::strerror(error);
 }
 
+#if !defined(_WIN32)
 mode_t currentUmask()
 {
     mode_t mask = umask(0);
     umask(mask);
     return mask;
 }
+#endif
 
 // The names in a folder, or the reason it cannot be listed.
 bool listFolder(const std::string& folder, std::vector<std::string>& names)
 {
+#if defined(_WIN32)
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((folder + "/*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;  // a folder has "." at least
+    do {
+        if (std::strcmp(entry.cFileName, ".") != 0 && std::strcmp(entry.cFileName, "..") != 0)
+            names.push_back(entry.cFileName);
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+    return true;
+#else
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr)
         return false;
@@ -66,6 +100,107 @@ bool listFolder(const std::string& folder, std::vector<std::string>& names)
     }
     closedir(dir);
     return true;
+#endif
+}
+
+// Moves `from` over `to`, replacing a file there (std::rename does on POSIX; Windows's
+// refuses an existing name).
+int renameOver(const char* from, const char* to)
+{
+#if defined(_WIN32)
+    if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING))
+        return 0;
+    switch (GetLastError()) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:  // the earlier page open in another program
+        errno = EACCES;
+        break;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        errno = ENOENT;
+        break;
+    case ERROR_DISK_FULL:
+        errno = ENOSPC;
+        break;
+    default:
+        errno = EIO;
+        break;
+    }
+    return -1;
+#else
+    return std::rename(from, to);
+#endif
+}
+
+// Whether the two existing paths name the same file (hard links and other spellings too).
+bool sameFile(const std::string& a, const std::string& b)
+{
+#if defined(_WIN32)
+    auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+        HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return false;
+        const bool ok = GetFileInformationByHandle(h, &info) != 0;
+        CloseHandle(h);
+        return ok;
+    };
+    BY_HANDLE_FILE_INFORMATION x, y;
+    return identity(a, x) && identity(b, y) && x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
+           x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
+#else
+    struct stat in, out;
+    return stat(a.c_str(), &in) == 0 && stat(b.c_str(), &out) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+#endif
+}
+
+// mkdtemp(): the folder `pattern` names with its last six X's replaced, made new.
+char* makeTemporaryFolder(char* pattern)
+{
+#if defined(_WIN32)
+    const size_t length = std::strlen(pattern);
+    if (length < 6 || std::strcmp(pattern + length - 6, "XXXXXX") != 0) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        for (size_t i = length - 6; i < length; ++i) {
+            unsigned int r = 0;
+            if (rand_s(&r) != 0)
+                r = static_cast<unsigned>(std::rand());
+            pattern[i] = chars[r % (sizeof chars - 1)];
+        }
+        if (_mkdir(pattern) == 0)
+            return pattern;
+        if (errno != EEXIST)
+            return nullptr;
+    }
+    return nullptr;
+#else
+    return mkdtemp(pattern);
+#endif
+}
+
+// kaopen(name, "wb") of a file made new, never one that is there: "wbx" where the runtime
+// has "x" (glibc, the UCRT); msvcrt.dll has not, so the name is first made with O_EXCL.
+FILE* openNew(const std::string& name)
+{
+#if defined(_WIN32) && !defined(_MSC_VER) && !defined(_UCRT)
+    const int fd = _open(name.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0)
+        return nullptr;
+    _close(fd);
+    FILE* f = kaopen(name.c_str(), "wb");
+    if (f == nullptr) {
+        const int error = errno;
+        std::remove(name.c_str());
+        errno = error;
+    }
+    return f;
+#else
+    return kaopen(name.c_str(), "wbx");
+#endif
 }
 
 }  // namespace
@@ -102,7 +237,7 @@ bool removePictureFolder(const std::string& path)
 {
     std::vector<std::string> names;
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !listFolder(path, names))
+    if (linkStat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !listFolder(path, names))
         return false;
     for (const std::string& name : names)
         if (!isOwnImageName(name))
@@ -124,12 +259,12 @@ void removeLeftovers(const std::string& page, const std::string& folder)
     for (const std::string& name : names) {
         const std::string path = where + name;
         if (temporaryName(name, pageName, ".tmp-", 12, kHex)) {
-            if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            if (linkStat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
                 unlink(path.c_str());
         } else if (temporaryName(name, folderName, ".tmp-", 6, kMkdtempChars)) {
             removePictureFolder(path);
         } else if (temporaryName(name, folderName, ".old-", 12, kHex)) {
-            if (lstat(folder.c_str(), &st) != 0)
+            if (linkStat(folder.c_str(), &st) != 0)
                 std::rename(path.c_str(), folder.c_str());
             else
                 removePictureFolder(path);
@@ -144,7 +279,7 @@ namespace {
 void checkPageName(const std::string& page)
 {
     struct stat st;
-    if (lstat(page.c_str(), &st) != 0)
+    if (linkStat(page.c_str(), &st) != 0)
         return;
     if (S_ISLNK(st.st_mode))
         throw Error("will not write " + shown(page) + ": it is a symbolic link");
@@ -156,9 +291,7 @@ void checkPageName(const std::string& page)
 const std::string& checkedPage(const std::string& input, const std::string& page)
 {
     checkPageName(page);
-    struct stat in, out;
-    if (stat(page.c_str(), &out) == 0 && stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev &&
-        in.st_ino == out.st_ino)
+    if (sameFile(page, input))
         throw Error("will not write " + shown(page) + ": it is the input " + shown(input));
     return page;
 }
@@ -168,7 +301,7 @@ const std::string& checkedPage(const std::string& input, const std::string& page
 void checkPictureFolder(const std::string& folder)
 {
     struct stat st;
-    if (lstat(folder.c_str(), &st) != 0) {
+    if (linkStat(folder.c_str(), &st) != 0) {
         if (errno == ENOENT)
             return;
         throw Error(failure(folder, errno));
@@ -179,7 +312,7 @@ void checkPictureFolder(const std::string& folder)
     for (const std::string& name : names) {
         struct stat entry;
         std::string path = folder + "/" + name;
-        if (!isOwnImageName(name) || lstat(path.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode))
+        if (!isOwnImageName(name) || linkStat(path.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode))
             throw Error("will not write " + shown(folder) + ": it holds " + shown(name) +
                         ", which this converter did not write");
     }
@@ -194,12 +327,14 @@ void moveIntoPlace(const std::string& page, const std::string& folder, const Fin
     StopSignalsHeld heldWhileMoving;
     checkPageName(page);
     if (!files.temporaryFolder.empty()) {
+#if !defined(_WIN32)
         // mkdtemp made the folder for its owner alone; it gets the usual permissions now.
         chmod(files.temporaryFolder.c_str(), 0777 & ~currentUmask());
+#endif
         checkPictureFolder(folder);
         std::string old;
         struct stat st;
-        if (lstat(folder.c_str(), &st) == 0) {
+        if (linkStat(folder.c_str(), &st) == 0) {
             old = folder + ".old-" + randomSuffix();
             if (std::rename(folder.c_str(), old.c_str()) != 0)
                 throw Error(failure(folder, errno));
@@ -222,7 +357,7 @@ void moveIntoPlace(const std::string& page, const std::string& folder, const Fin
             rmdir(old.c_str());
         }
     }
-    if (std::rename(files.temporaryPage.c_str(), page.c_str()) != 0)
+    if (renameOver(files.temporaryPage.c_str(), page.c_str()) != 0)
         throw Error(failure(page, errno));
 }
 
@@ -264,7 +399,7 @@ FILE* Output::openPage()
         // A signal waits until the new file is on the list of what to remove.
         StopSignalsHeld held;
         // "x": created new or not at all, so nothing planted under the name is followed.
-        FILE* f = kaopen(name.c_str(), "wbx");
+        FILE* f = openNew(name);
         if (f != nullptr) {
             try {
                 m_cleanup.add(name);
@@ -289,7 +424,7 @@ void Output::addImage(const std::string& name, const std::string& bytes)
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         StopSignalsHeld held;
-        if (mkdtemp(buffer.data()) == nullptr)
+        if (makeTemporaryFolder(buffer.data()) == nullptr)
             throw Error(failure(m_folder, errno));
         m_temporaryFolder = buffer.data();
         // The folder goes first in the list and so is removed last, once it is empty.
@@ -299,7 +434,7 @@ void Output::addImage(const std::string& name, const std::string& bytes)
     FILE* f;
     {
         StopSignalsHeld held;
-        f = kaopen(path.c_str(), "wbx");
+        f = openNew(path);
         if (f == nullptr)
             throw Error(failure(m_folder + "/" + name, errno));
         m_cleanup.add(path);

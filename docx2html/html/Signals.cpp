@@ -6,14 +6,62 @@
 #include <new>
 #include <utility>
 
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <direct.h>
+#include <io.h>
+#include <windows.h>
+#else
 #include <sys/time.h>
 #include <unistd.h>
+#endif
 #if defined(__linux__)
 #include <sys/prctl.h>
 #endif
 
 namespace docx2html {
 
+#if defined(_WIN32) && !defined(__MINGW32__)
+typedef int sig_atomic_t;  // wine's headers, which the MSVC-ABI build compiles against, lack it
+#endif
+
+#if defined(_WIN32)
+// Windows has no SIGHUP; a console's close event stands for it.
+const int kStopSignals[3] = {SIGINT, SIGTERM, SIGBREAK};
+
+namespace {
+
+// What "held back" is on Windows: the console handler takes this lock before it removes
+// anything, so it waits while the converter holds it. Recursive, as the masks nest.
+CRITICAL_SECTION& stopLock()
+{
+    struct Lock {
+        CRITICAL_SECTION section;
+        Lock() { InitializeCriticalSection(&section); }
+    };
+    static Lock lock;
+    return lock.section;
+}
+
+}  // namespace
+
+StopSignalsHeld::StopSignalsHeld()
+{
+    EnterCriticalSection(&stopLock());
+}
+
+StopSignalsHeld::~StopSignalsHeld()
+{
+    LeaveCriticalSection(&stopLock());
+}
+
+void endBySignal(int)
+{
+    ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+}
+#else
 const int kStopSignals[3] = {SIGINT, SIGTERM, SIGHUP};
 
 StopSignalsHeld::StopSignalsHeld()
@@ -35,6 +83,7 @@ void endBySignal(int signal)
     std::signal(signal, SIG_DFL);
     raise(signal);
 }
+#endif
 
 // ---------------------------------------------------------------------------------------
 // StopCleanup
@@ -46,7 +95,9 @@ namespace {
 char** g_created = nullptr;
 volatile sig_atomic_t g_createdCount = 0;
 int g_createdCapacity = 0;
+#if !defined(_WIN32)
 struct sigaction g_previous[3];  // of kStopSignals, before the first StopCleanup
+#endif
 int g_cleanups = 0;              // live StopCleanup objects: the handlers are installed while there is one
 
 void removeCreated()
@@ -57,6 +108,19 @@ void removeCreated()
     }
 }
 
+#if defined(_WIN32)
+BOOL WINAPI removeAndEnd(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
+        return FALSE;
+    // Waits while the converter holds the stop signals back, then ends the process with it.
+    EnterCriticalSection(&stopLock());
+    removeCreated();
+    g_createdCount = 0;
+    ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+    return TRUE;
+}
+#else
 void removeAndEnd(int signal)
 {
     // The signal is held back while its handler runs, so the raised one arrives on return;
@@ -67,11 +131,16 @@ void removeAndEnd(int signal)
     endBySignal(signal);
     errno = savedErrno;
 }
+#endif
 
 }  // namespace
 
 StopCleanup::StopCleanup()
 {
+#if defined(_WIN32)
+    if (g_cleanups++ == 0)
+        SetConsoleCtrlHandler(removeAndEnd, TRUE);
+#else
     if (g_cleanups++ == 0) {
         struct sigaction action;
         std::memset(&action, 0, sizeof action);
@@ -80,13 +149,18 @@ StopCleanup::StopCleanup()
         for (int i = 0; i < 3; ++i)
             sigaction(kStopSignals[i], &action, &g_previous[i]);
     }
+#endif
 }
 
 StopCleanup::~StopCleanup()
 {
     if (--g_cleanups == 0) {
+#if defined(_WIN32)
+        SetConsoleCtrlHandler(removeAndEnd, FALSE);
+#else
         for (int i = 0; i < 3; ++i)
             sigaction(kStopSignals[i], &g_previous[i], nullptr);
+#endif
         StopSignalsHeld held;
         for (int i = 0; i < g_createdCapacity; ++i)
             std::free(g_created[i]);
@@ -110,7 +184,9 @@ void StopCleanup::add(const std::string& path)
         g_created = grown;
         g_createdCapacity = capacity;
     }
-    char* copy = strdup(path.c_str());
+    char* copy = static_cast<char*>(std::malloc(path.size() + 1));
+    if (copy != nullptr)
+        std::memcpy(copy, path.c_str(), path.size() + 1);
     if (copy == nullptr)
         throw std::bad_alloc();
     std::free(g_created[g_createdCount]);
@@ -165,6 +241,36 @@ void expire(int)
 
 }  // namespace
 
+#if defined(_WIN32)
+namespace {
+
+VOID CALLBACK expireOnTimer(PVOID, BOOLEAN)
+{
+    expire(0);
+}
+
+}  // namespace
+
+DeadlineTimer::DeadlineTimer(double seconds) : m_timer(nullptr)
+{
+    g_expired = 0;
+    g_context = nullptr;
+    const double ms = seconds * 1000.0;
+    const DWORD due = ms >= 4.0e9 ? 4000000000u : ms < 1.0 ? 1u : static_cast<DWORD>(ms);
+    HANDLE timer = nullptr;
+    if (CreateTimerQueueTimer(&timer, nullptr, expireOnTimer, nullptr, due, 0, WT_EXECUTEONLYONCE))
+        m_timer = timer;
+}
+
+DeadlineTimer::~DeadlineTimer()
+{
+    // Waits for a callback that is running.
+    if (m_timer != nullptr)
+        DeleteTimerQueueTimer(nullptr, static_cast<HANDLE>(m_timer), INVALID_HANDLE_VALUE);
+    g_context = nullptr;
+}
+#else
+
 DeadlineTimer::DeadlineTimer(double seconds)
 {
     g_expired = 0;
@@ -189,6 +295,7 @@ DeadlineTimer::~DeadlineTimer()
     g_context = nullptr;
     sigaction(SIGALRM, &m_previous, nullptr);
 }
+#endif
 
 void DeadlineTimer::watch(xsltTransformContextPtr context)
 {
@@ -203,6 +310,7 @@ bool DeadlineTimer::passed() const
 // ---------------------------------------------------------------------------------------
 // StopRequests
 
+#if !defined(_WIN32)
 namespace {
 
 volatile sig_atomic_t g_stopSignal = 0;  // the stop signal the parent got, or 0
@@ -254,5 +362,7 @@ void StopRequests::resetInWorker()
     prctl(PR_SET_PDEATHSIG, SIGTERM);
 #endif
 }
+
+#endif
 
 }  // namespace docx2html

@@ -9,6 +9,12 @@
 //                  for its loop, which stops the workers and then ends by the signal.
 // A handler reads and writes only volatile sig_atomic_t flags and what the code around it
 // changes with that signal held back (StopSignalsHeld).
+//
+// On Windows the stop signals are the console's Ctrl-C, Ctrl-Break and close events, which
+// come on a thread of their own: "held back" is a lock that the handler takes too, and the
+// process then ends with STATUS_CONTROL_C_EXIT. The deadline is a timer-queue timer, whose
+// callback stops the transform as SIGALRM's handler does. StopRequests (the folder mode) is
+// not built there.
 #ifndef KAVO_DOCX2HTML_SIGNALS_H
 #define KAVO_DOCX2HTML_SIGNALS_H
 
@@ -32,7 +38,9 @@ public:
     StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
 
 private:
+#if !defined(_WIN32)
     sigset_t m_old;  // the mask to put back
+#endif
 };
 
 // Ends the process by `signal`, with its default action restored. From the signal's own
@@ -87,7 +95,11 @@ public:
     bool passed() const;
 
 private:
+#if defined(_WIN32)
+    void* m_timer;  // the timer-queue timer
+#else
     struct sigaction m_previous;  // the SIGALRM handler before this one
+#endif
 };
 
 // The folder mode's parent: while one lives, a stop signal is noted (received()) and acted on
@@ -110,8 +122,10 @@ public:
     static void resetInWorker();
 
 private:
+#if !defined(_WIN32)
     struct sigaction m_previous[3];    // of kStopSignals
     struct sigaction m_previousPipe;
+#endif
 };
 
 }  // namespace docx2html

@@ -2,7 +2,10 @@
 # std::recursive_mutex need it; the DLLs do not). Debian packages no libc++ for Windows, so its
 # sources come from Debian's llvm-toolchain-14 source package, which ./dev fetches and unpacks
 # into the build tree (libcxx/src only), and are built here with the build's own compiler, in
-# libc++'s vcruntime mode. Defines kavo_libcxx.
+# libc++'s vcruntime mode. Defines kavo_libcxx, once: kavo docx2html's converter links it too.
+if(TARGET kavo_libcxx)
+  return()
+endif()
 set(KAVO_LIBCXX_SOURCE_DIR "${PROJECT_SOURCE_DIR}/build/libcxx-source/libcxx/src" CACHE PATH
     "libc++'s src folder from Debian's llvm-toolchain-14 source package")
 if(NOT EXISTS ${KAVO_LIBCXX_SOURCE_DIR}/hash.cpp)

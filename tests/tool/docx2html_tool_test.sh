@@ -1,9 +1,16 @@
 #!/bin/sh
 # kavo docx2html on the command line: the page lands where it should, and a user's mistakes
 # get one line on standard error, a non-zero exit and no output.
-#   docx2html_tool_test.sh KAVO FIXTURES WORKDIR
+#   docx2html_tool_test.sh KAVO FIXTURES WORKDIR [EMULATOR]
+# EMULATOR runs a cross-built kavo (wine for the Windows builds), whose standard error is in
+# text mode: its lines end in CR LF.
 set -u
-kavo=$1 fixtures=$2 work=$3
+kavo=$1 fixtures=$2 work=$3 emulator=${4:-}
+if [ -n "$emulator" ]; then
+    kavo_program=$kavo
+    kavo() { "$emulator" "$kavo_program" "$@"; }
+    kavo=kavo
+fi
 rm -rf "$work" && mkdir -p "$work" || exit 1
 . "$(dirname "$0")/../support/check.sh"
 
@@ -13,7 +20,7 @@ check "without OUT the page goes beside IN" test -s "$work/My report.html"
 check "... with its images in NAME_files" sh -c "ls '$work/My report_files/' | grep -q png"
 check "... and nothing on standard error" test ! -s "$work/err0"
 "$kavo" docx2html --times "$fixtures/lists/lists.docx" "$work/lists.html" 2> "$work/times"
-check "--times names the four steps" grep -q "^unzip .* ms, parse .* ms, transform .* ms, write .* ms$" "$work/times"
+check "--times names the four steps" sh -c "tr -d '\\r' < '$work/times' | grep -q '^unzip .* ms, parse .* ms, transform .* ms, write .* ms$'"
 
 # fails WHAT EXIT INPUT OUTPUT MESSAGE: one line naming the fault, the exit code, no output.
 fails() {
@@ -43,5 +50,6 @@ for bad in "--max-part-size abc" "--max-page-size 0" "--timeout -1" "--no-such-o
     check "'$bad' is a usage error" test $? -eq 2
 done
 check "... and writes nothing" test ! -e "$work/g.html"
-check "--help names docx2html" sh -c "'$kavo' --help | grep -q 'kavo docx2html'"
+"$kavo" --help > "$work/help"
+check "--help names docx2html" grep -q 'kavo docx2html' "$work/help"
 exit $failed

@@ -14,15 +14,17 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include "docx2html/Platform.h"
 #include "docx2html/html/Output.h"
 #include "docx2html/html/Signals.h"
 
@@ -31,11 +33,6 @@ namespace docx2html {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool startsWith(const std::string& s, const char* prefix)
-{
-    return s.compare(0, std::strlen(prefix), prefix) == 0;
-}
 
 bool isDocxName(const std::string& name)
 {
@@ -50,6 +47,15 @@ bool isFolder(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The folder mode's workers are forked processes; on Windows it is not built yet (above all
+// its workers, which would be started with CreateProcessW under a job object).
+#if !defined(_WIN32)
+
+bool startsWith(const std::string& s, const char* prefix)
+{
+    return s.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
 int cores()
@@ -665,6 +671,7 @@ private:
     std::string m_spawnError;
     Progress* m_progress = nullptr;
 };
+#endif
 
 }  // namespace
 
@@ -675,6 +682,14 @@ bool isFolderMode(const Arguments& arguments)
            (!names.empty() && isFolder(names[0]));
 }
 
+#if defined(_WIN32)
+int convertMany(const Arguments&, const MakeConvert&)
+{
+    std::fprintf(stderr, "kavo: folder mode is not available on Windows yet; convert one document at a time: "
+                         "kavo docx2html IN.docx [OUT.html]\n");
+    return 2;
+}
+#else
 int convertMany(const Arguments& options, const MakeConvert& makeConvert)
 {
     if (!options.outFolder.empty() && !isFolder(options.outFolder) && mkdir(options.outFolder.c_str(), 0777) != 0) {
@@ -697,5 +712,7 @@ int convertMany(const Arguments& options, const MakeConvert& makeConvert)
     }
     return status;
 }
+
+#endif
 
 }  // namespace docx2html
