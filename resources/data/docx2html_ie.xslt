@@ -1116,12 +1116,10 @@
     <xsl:if test="$val != 'nil' and $val != 'none' and $val != ''">
       <xsl:variable name="eighths" select="number($border/@w:sz)"/>
       <xsl:value-of select="concat('border', substring('-', 1, $side != ''), $side, ': ')"/>
-      <xsl:call-template name="css-length">
-        <xsl:with-param name="value" select="concat(substring($eighths div 8, 1, 32 * ($eighths &gt; 2 and $eighths &lt;= 96)),
-            substring('12', 1, 2 * ($eighths &gt; 96)), substring('0.25', 1, 4 * not($eighths &gt; 2)))"/>
-        <xsl:with-param name="bare" select="true()"/>
-      </xsl:call-template>
-      <xsl:text> </xsl:text>
+      <!-- The width is a number of its own making: eighths of a point
+           from 2 to 96, else the nearer of 0.25 pt and 12 pt. -->
+      <xsl:value-of select="concat(substring($eighths div 8, 1, 32 * ($eighths &gt; 2 and $eighths &lt;= 96)),
+          substring('12', 1, 2 * ($eighths &gt; 96)), substring('0.25', 1, 4 * not($eighths &gt; 2)), 'pt ')"/>
       <xsl:call-template name="css-border-style">
         <xsl:with-param name="value" select="$val"/>
       </xsl:call-template>
@@ -1337,43 +1335,17 @@
     <xsl:variable name="leading" select="count($first-ordinary/preceding-sibling::w:tr) + count(w:tr) * not($first-ordinary)"/>
     <xsl:variable name="head" select="w:tr[position() &lt;= $leading]"/>
     <xsl:variable name="rows" select="w:tr[position() &gt; $leading]"/>
-    <!-- The table's cell margins, Word's own (those of its Normal Table
-         style) where it gives none: 108 twips at the start and the end,
-         none at the top and the bottom. They go down to the rows and the
-         cells as parameters: a cell that looked up its table's properties
-         would go through all the table's rows to find them. -->
-    <xsl:variable name="top">
-      <xsl:call-template name="cell-margin">
-        <xsl:with-param name="candidates" select="$pr/w:tblCellMar/w:top"/>
-        <xsl:with-param name="default" select="0"/>
-      </xsl:call-template>
+    <!-- The padding of the cells that have no margins of their own, written
+         once and handed down to the rows and the cells: a cell that worked it
+         out again would cost every cell what only a few need. -->
+    <xsl:variable name="padding">
+      <xsl:call-template name="cell-padding"/>
     </xsl:variable>
-    <xsl:variable name="bottom">
-      <xsl:call-template name="cell-margin">
-        <xsl:with-param name="candidates" select="$pr/w:tblCellMar/w:bottom"/>
-        <xsl:with-param name="default" select="0"/>
-      </xsl:call-template>
-    </xsl:variable>
+    <!-- The leading cell margin, which the table's edge stands out by. -->
     <xsl:variable name="start">
       <xsl:call-template name="cell-margin">
         <xsl:with-param name="candidates" select="$pr/w:tblCellMar/w:start | $pr/w:tblCellMar/w:left"/>
         <xsl:with-param name="default" select="5.4"/>
-      </xsl:call-template>
-    </xsl:variable>
-    <xsl:variable name="end">
-      <xsl:call-template name="cell-margin">
-        <xsl:with-param name="candidates" select="$pr/w:tblCellMar/w:end | $pr/w:tblCellMar/w:right"/>
-        <xsl:with-param name="default" select="5.4"/>
-      </xsl:call-template>
-    </xsl:variable>
-    <!-- The padding of a cell that has no margins of its own, written once. -->
-    <xsl:variable name="padding">
-      <xsl:call-template name="padding">
-        <xsl:with-param name="top" select="string($top)"/>
-        <xsl:with-param name="bottom" select="string($bottom)"/>
-        <xsl:with-param name="start" select="string($start)"/>
-        <xsl:with-param name="end" select="string($end)"/>
-        <xsl:with-param name="rtl" select="$rtl"/>
       </xsl:call-template>
     </xsl:variable>
     <!-- Cells take their widths from the grid, else from their own w:tcW. -->
@@ -1470,12 +1442,7 @@
           <xsl:value-of select="$nl"/>
           <xsl:apply-templates select="$head">
             <xsl:with-param name="cell" select="'th'"/>
-            <xsl:with-param name="rtl" select="$rtl"/>
             <xsl:with-param name="cell-widths" select="$cell-widths"/>
-            <xsl:with-param name="top" select="string($top)"/>
-            <xsl:with-param name="bottom" select="string($bottom)"/>
-            <xsl:with-param name="start" select="string($start)"/>
-            <xsl:with-param name="end" select="string($end)"/>
             <xsl:with-param name="padding" select="string($padding)"/>
           </xsl:apply-templates>
         </thead>
@@ -1485,12 +1452,7 @@
         <tbody style="vertical-align: top">
           <xsl:value-of select="$nl"/>
           <xsl:apply-templates select="$rows">
-            <xsl:with-param name="rtl" select="$rtl"/>
             <xsl:with-param name="cell-widths" select="$cell-widths"/>
-            <xsl:with-param name="top" select="string($top)"/>
-            <xsl:with-param name="bottom" select="string($bottom)"/>
-            <xsl:with-param name="start" select="string($start)"/>
-            <xsl:with-param name="end" select="string($end)"/>
             <xsl:with-param name="padding" select="string($padding)"/>
           </xsl:apply-templates>
         </tbody>
@@ -1593,14 +1555,8 @@
        (w:tblPrEx) over its table's. -->
   <xsl:template match="w:tr">
     <xsl:param name="cell" select="'td'"/>
-    <xsl:param name="rtl" select="false()"/>
     <xsl:param name="cell-widths" select="false()"/>
-    <xsl:param name="top" select="0"/>
-    <xsl:param name="bottom" select="0"/>
-    <xsl:param name="start" select="5.4"/>
-    <xsl:param name="end" select="5.4"/>
     <xsl:param name="padding" select="'padding: 0pt 5.4pt; '"/>
-    <xsl:variable name="margins" select="w:tblPrEx/w:tblCellMar"/>
     <tr>
       <xsl:variable name="height" select="w:trPr/w:trHeight[1][not(@w:hRule = 'auto')]/@w:val"/>
       <xsl:if test="$height &gt; 0">
@@ -1615,60 +1571,20 @@
         </xsl:if>
       </xsl:if>
       <xsl:choose>
-        <xsl:when test="$margins">
-          <xsl:variable name="row-top">
-            <xsl:call-template name="cell-margin">
-              <xsl:with-param name="candidates" select="$margins/w:top"/>
-              <xsl:with-param name="default" select="$top"/>
-            </xsl:call-template>
-          </xsl:variable>
-          <xsl:variable name="row-bottom">
-            <xsl:call-template name="cell-margin">
-              <xsl:with-param name="candidates" select="$margins/w:bottom"/>
-              <xsl:with-param name="default" select="$bottom"/>
-            </xsl:call-template>
-          </xsl:variable>
-          <xsl:variable name="row-start">
-            <xsl:call-template name="cell-margin">
-              <xsl:with-param name="candidates" select="$margins/w:start | $margins/w:left"/>
-              <xsl:with-param name="default" select="$start"/>
-            </xsl:call-template>
-          </xsl:variable>
-          <xsl:variable name="row-end">
-            <xsl:call-template name="cell-margin">
-              <xsl:with-param name="candidates" select="$margins/w:end | $margins/w:right"/>
-              <xsl:with-param name="default" select="$end"/>
-            </xsl:call-template>
-          </xsl:variable>
+        <xsl:when test="w:tblPrEx/w:tblCellMar">
           <xsl:variable name="row-padding">
-            <xsl:call-template name="padding">
-              <xsl:with-param name="top" select="string($row-top)"/>
-              <xsl:with-param name="bottom" select="string($row-bottom)"/>
-              <xsl:with-param name="start" select="string($row-start)"/>
-              <xsl:with-param name="end" select="string($row-end)"/>
-              <xsl:with-param name="rtl" select="$rtl"/>
-            </xsl:call-template>
+            <xsl:call-template name="cell-padding"/>
           </xsl:variable>
           <xsl:apply-templates select="w:tc | w:sdt | w:customXml">
             <xsl:with-param name="cell" select="$cell"/>
-            <xsl:with-param name="rtl" select="$rtl"/>
             <xsl:with-param name="cell-widths" select="$cell-widths"/>
-            <xsl:with-param name="top" select="string($row-top)"/>
-            <xsl:with-param name="bottom" select="string($row-bottom)"/>
-            <xsl:with-param name="start" select="string($row-start)"/>
-            <xsl:with-param name="end" select="string($row-end)"/>
             <xsl:with-param name="padding" select="string($row-padding)"/>
           </xsl:apply-templates>
         </xsl:when>
         <xsl:otherwise>
           <xsl:apply-templates select="w:tc | w:sdt | w:customXml">
             <xsl:with-param name="cell" select="$cell"/>
-            <xsl:with-param name="rtl" select="$rtl"/>
             <xsl:with-param name="cell-widths" select="$cell-widths"/>
-            <xsl:with-param name="top" select="$top"/>
-            <xsl:with-param name="bottom" select="$bottom"/>
-            <xsl:with-param name="start" select="$start"/>
-            <xsl:with-param name="end" select="$end"/>
             <xsl:with-param name="padding" select="$padding"/>
           </xsl:apply-templates>
         </xsl:otherwise>
@@ -1677,87 +1593,127 @@
     <xsl:value-of select="$nl"/>
   </xsl:template>
 
+  <!-- "padding: ...; " for the cells of a table, of a row with margins of
+       its own or for a cell with its own (w:tcMar), and then a cell's width
+       where the table has no grid ($cell-widths). Context: the table, the
+       row or the cell. Each side
+       is the last valid one of the table's w:tblCellMar, the row's
+       w:tblPrEx/w:tblCellMar and the cell's w:tcMar, in document order, so
+       the cell's over the row's over the table's; Word's own (none at the
+       top and the bottom, 108 twips at the start and the end) where none
+       is. Start and end are the right and the left in a right-to-left
+       table. Only tables, and rows and cells with margins of their own, come
+       here: the others take the padding their table wrote once. -->
+  <xsl:template name="cell-padding">
+    <xsl:param name="cell-widths" select="false()"/>
+    <xsl:variable name="table" select="ancestor-or-self::w:tbl[1]"/>
+    <xsl:variable name="margins" select="$table/w:tblPr/w:tblCellMar | (self::w:tr | self::w:tc/ancestor::w:tr[1])/w:tblPrEx/w:tblCellMar |
+                                         self::w:tc/w:tcPr/w:tcMar"/>
+    <xsl:variable name="top">
+      <xsl:call-template name="cell-margin">
+        <xsl:with-param name="candidates" select="$margins/w:top"/>
+        <xsl:with-param name="default" select="0"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <xsl:variable name="bottom">
+      <xsl:call-template name="cell-margin">
+        <xsl:with-param name="candidates" select="$margins/w:bottom"/>
+        <xsl:with-param name="default" select="0"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <xsl:variable name="start">
+      <xsl:call-template name="cell-margin">
+        <xsl:with-param name="candidates" select="$margins/w:start | $margins/w:left"/>
+        <xsl:with-param name="default" select="5.4"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <xsl:variable name="end">
+      <xsl:call-template name="cell-margin">
+        <xsl:with-param name="candidates" select="$margins/w:end | $margins/w:right"/>
+        <xsl:with-param name="default" select="5.4"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <xsl:call-template name="padding">
+      <xsl:with-param name="top" select="string($top)"/>
+      <xsl:with-param name="bottom" select="string($bottom)"/>
+      <xsl:with-param name="start" select="string($start)"/>
+      <xsl:with-param name="end" select="string($end)"/>
+      <xsl:with-param name="rtl" select="boolean($table/w:tblPr/w:bidiVisual)"/>
+    </xsl:call-template>
+    <!-- A cell's CSS width is its text's: the margins are not in it. -->
+    <xsl:if test="$cell-widths">
+      <xsl:call-template name="table-width">
+        <xsl:with-param name="width" select="w:tcPr/w:tcW"/>
+        <xsl:with-param name="less" select="$start + $end"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
   <!-- A cell that continues a vertical merge is part of the cell above.
        cell: th in header rows, td in others (written as themselves:
-       xsl:element parses its name's template at every use). The margins
-       are the row's, which the cell's own (w:tcMar) override; start and
-       end are the table's: the right and the left in a right-to-left
-       table. -->
+       xsl:element parses its name's template at every use); padding: the
+       margins of its row, which the cell's own (w:tcMar) override. -->
   <xsl:template match="w:tc">
     <xsl:param name="cell" select="'td'"/>
-    <xsl:param name="rtl" select="false()"/>
     <xsl:param name="cell-widths" select="false()"/>
-    <xsl:param name="top" select="0"/>
-    <xsl:param name="bottom" select="0"/>
-    <xsl:param name="start" select="5.4"/>
-    <xsl:param name="end" select="5.4"/>
     <xsl:param name="padding" select="'padding: 0pt 5.4pt; '"/>
-    <xsl:if test="not(w:tcPr/w:vMerge) or w:tcPr/w:vMerge/@w:val = 'restart'">
-      <xsl:variable name="margins" select="w:tcPr/w:tcMar"/>
-      <xsl:variable name="sizes">
+    <xsl:choose>
+      <xsl:when test="w:tcPr/w:vMerge and not(w:tcPr/w:vMerge/@w:val = 'restart')"/>
+      <!-- Most cells have nothing of their own but their text: the row's
+           padding is their style, written at once. -->
+      <xsl:when test="not($cell-widths or w:tcPr/w:tcMar or w:tcPr/w:gridSpan or w:tcPr/w:vMerge or w:tcPr/w:tcBorders or
+                          w:tcPr/w:shd/@w:fill != '' or w:tcPr/w:vAlign[@w:val = 'center' or @w:val = 'bottom'])">
         <xsl:choose>
-          <xsl:when test="not($margins) and not($cell-widths)">
-            <xsl:value-of select="$padding"/>
+          <xsl:when test="$cell = 'td'">
+            <td style="{substring($padding, 1, string-length($padding) - 2)}"><xsl:apply-templates/></td>
           </xsl:when>
           <xsl:otherwise>
-            <xsl:variable name="cell-top">
-              <xsl:call-template name="cell-margin">
-                <xsl:with-param name="candidates" select="$margins/w:top"/>
-                <xsl:with-param name="default" select="$top"/>
-              </xsl:call-template>
-            </xsl:variable>
-            <xsl:variable name="cell-bottom">
-              <xsl:call-template name="cell-margin">
-                <xsl:with-param name="candidates" select="$margins/w:bottom"/>
-                <xsl:with-param name="default" select="$bottom"/>
-              </xsl:call-template>
-            </xsl:variable>
-            <xsl:variable name="cell-start">
-              <xsl:call-template name="cell-margin">
-                <xsl:with-param name="candidates" select="$margins/w:start | $margins/w:left"/>
-                <xsl:with-param name="default" select="$start"/>
-              </xsl:call-template>
-            </xsl:variable>
-            <xsl:variable name="cell-end">
-              <xsl:call-template name="cell-margin">
-                <xsl:with-param name="candidates" select="$margins/w:end | $margins/w:right"/>
-                <xsl:with-param name="default" select="$end"/>
-              </xsl:call-template>
-            </xsl:variable>
-            <xsl:call-template name="padding">
-              <xsl:with-param name="top" select="string($cell-top)"/>
-              <xsl:with-param name="bottom" select="string($cell-bottom)"/>
-              <xsl:with-param name="start" select="string($cell-start)"/>
-              <xsl:with-param name="end" select="string($cell-end)"/>
-              <xsl:with-param name="rtl" select="$rtl"/>
-            </xsl:call-template>
-            <!-- A cell's CSS width is its text's: the margins are not in it. -->
-            <xsl:if test="$cell-widths">
-              <xsl:call-template name="table-width">
-                <xsl:with-param name="width" select="w:tcPr/w:tcW"/>
-                <xsl:with-param name="less" select="$cell-start + $cell-end"/>
-              </xsl:call-template>
-            </xsl:if>
+            <th style="{substring($padding, 1, string-length($padding) - 2)}"><xsl:apply-templates/></th>
           </xsl:otherwise>
         </xsl:choose>
-      </xsl:variable>
-      <xsl:choose>
-        <xsl:when test="$cell = 'td'">
-          <td>
-            <xsl:call-template name="cell">
-              <xsl:with-param name="sizes" select="string($sizes)"/>
-            </xsl:call-template>
-          </td>
-        </xsl:when>
-        <xsl:otherwise>
-          <th>
-            <xsl:call-template name="cell">
-              <xsl:with-param name="sizes" select="string($sizes)"/>
-            </xsl:call-template>
-          </th>
-        </xsl:otherwise>
-      </xsl:choose>
-    </xsl:if>
+      </xsl:when>
+      <!-- The row's margins and no width of the cell's own. -->
+      <xsl:when test="not(w:tcPr/w:tcMar) and not($cell-widths)">
+        <xsl:call-template name="cell-element">
+          <xsl:with-param name="cell" select="$cell"/>
+          <xsl:with-param name="sizes" select="$padding"/>
+        </xsl:call-template>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:variable name="sizes">
+          <xsl:call-template name="cell-padding">
+            <xsl:with-param name="cell-widths" select="$cell-widths"/>
+          </xsl:call-template>
+        </xsl:variable>
+        <xsl:call-template name="cell-element">
+          <xsl:with-param name="cell" select="$cell"/>
+          <xsl:with-param name="sizes" select="string($sizes)"/>
+        </xsl:call-template>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- The cell's element, td or th as $cell says, with its attributes and
+       content; $sizes its margins and width as CSS. -->
+  <xsl:template name="cell-element">
+    <xsl:param name="cell"/>
+    <xsl:param name="sizes"/>
+    <xsl:choose>
+      <xsl:when test="$cell = 'td'">
+        <td>
+          <xsl:call-template name="cell">
+            <xsl:with-param name="sizes" select="$sizes"/>
+          </xsl:call-template>
+        </td>
+      </xsl:when>
+      <xsl:otherwise>
+        <th>
+          <xsl:call-template name="cell">
+            <xsl:with-param name="sizes" select="$sizes"/>
+          </xsl:call-template>
+        </th>
+      </xsl:otherwise>
+    </xsl:choose>
   </xsl:template>
 
   <!-- A cell's attributes and content, $sizes its padding and width.
@@ -1777,59 +1733,79 @@
         <xsl:attribute name="rowspan"><xsl:value-of select="@kavo:rowspan"/></xsl:attribute>
       </xsl:when>
     </xsl:choose>
-    <xsl:variable name="css">
-      <xsl:variable name="fill" select="string(w:tcPr/w:shd/@w:fill)"/>
-      <xsl:if test="$fill != ''">
-        <xsl:call-template name="css-colour">
-          <xsl:with-param name="property" select="'background-color'"/>
-          <xsl:with-param name="value" select="$fill"/>
-        </xsl:call-template>
-      </xsl:if>
-      <!-- top, the row group's, and both, which Word draws at the top of a
-           cell too -->
-      <xsl:choose>
-        <xsl:when test="w:tcPr/w:vAlign/@w:val = 'center'">vertical-align: middle; </xsl:when>
-        <xsl:when test="w:tcPr/w:vAlign/@w:val = 'bottom'">vertical-align: bottom; </xsl:when>
-      </xsl:choose>
-      <xsl:value-of select="$sizes"/>
-      <xsl:variable name="borders" select="w:tcPr/w:tcBorders"/>
-      <xsl:if test="$borders">
-        <xsl:variable name="top-border" select="$borders/w:top"/>
-        <xsl:choose>
-          <!-- One declaration where the four edges are alike, as in most
-               tables with borders. -->
-          <xsl:when test="$borders/w:left[@w:val = $top-border/@w:val and @w:sz = $top-border/@w:sz and @w:color = $top-border/@w:color] and
-                          $borders/w:bottom[@w:val = $top-border/@w:val and @w:sz = $top-border/@w:sz and @w:color = $top-border/@w:color] and
-                          $borders/w:right[@w:val = $top-border/@w:val and @w:sz = $top-border/@w:sz and @w:color = $top-border/@w:color]">
-            <xsl:call-template name="css-border">
-              <xsl:with-param name="side" select="''"/>
-              <xsl:with-param name="border" select="$top-border"/>
+    <xsl:variable name="borders" select="w:tcPr/w:tcBorders"/>
+    <xsl:choose>
+      <!-- Most cells have only their margins: their style is those, written
+           without building it first. -->
+      <xsl:when test="not($borders) and not(w:tcPr/w:shd/@w:fill != '') and not(w:tcPr/w:vAlign[@w:val = 'center' or @w:val = 'bottom'])">
+        <xsl:if test="$sizes != ''">
+          <xsl:attribute name="style"><xsl:value-of select="substring($sizes, 1, string-length($sizes) - 2)"/></xsl:attribute>
+        </xsl:if>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:variable name="css">
+          <xsl:variable name="fill" select="string(w:tcPr/w:shd/@w:fill)"/>
+          <xsl:if test="$fill != ''">
+            <xsl:call-template name="css-colour">
+              <xsl:with-param name="property" select="'background-color'"/>
+              <xsl:with-param name="value" select="$fill"/>
             </xsl:call-template>
-          </xsl:when>
-          <xsl:otherwise>
-            <xsl:call-template name="css-border">
-              <xsl:with-param name="side" select="'top'"/>
-              <xsl:with-param name="border" select="$top-border"/>
-            </xsl:call-template>
-            <xsl:call-template name="css-border">
-              <xsl:with-param name="side" select="'right'"/>
-              <xsl:with-param name="border" select="$borders/w:right"/>
-            </xsl:call-template>
-            <xsl:call-template name="css-border">
-              <xsl:with-param name="side" select="'bottom'"/>
-              <xsl:with-param name="border" select="$borders/w:bottom"/>
-            </xsl:call-template>
-            <xsl:call-template name="css-border">
-              <xsl:with-param name="side" select="'left'"/>
-              <xsl:with-param name="border" select="$borders/w:left"/>
-            </xsl:call-template>
-          </xsl:otherwise>
-        </xsl:choose>
-      </xsl:if>
-    </xsl:variable>
-    <xsl:attribute name="style"><xsl:value-of select="substring($css, 1, string-length($css) - 2)"/></xsl:attribute>
+          </xsl:if>
+          <!-- top, the row group's, and both, which Word draws at the top of a
+               cell too -->
+          <xsl:choose>
+            <xsl:when test="w:tcPr/w:vAlign/@w:val = 'center'">vertical-align: middle; </xsl:when>
+            <xsl:when test="w:tcPr/w:vAlign/@w:val = 'bottom'">vertical-align: bottom; </xsl:when>
+          </xsl:choose>
+          <xsl:value-of select="$sizes"/>
+          <xsl:if test="$borders">
+            <xsl:variable name="top-border" select="$borders/w:top"/>
+            <xsl:choose>
+              <!-- One declaration where the four edges are alike, as in most
+                   tables with borders. -->
+              <xsl:when test="$borders/w:left[@w:val = $top-border/@w:val and @w:sz = $top-border/@w:sz and @w:color = $top-border/@w:color] and
+                              $borders/w:bottom[@w:val = $top-border/@w:val and @w:sz = $top-border/@w:sz and @w:color = $top-border/@w:color] and
+                              $borders/w:right[@w:val = $top-border/@w:val and @w:sz = $top-border/@w:sz and @w:color = $top-border/@w:color]">
+                <xsl:call-template name="css-border">
+                  <xsl:with-param name="side" select="''"/>
+                  <xsl:with-param name="border" select="$top-border"/>
+                </xsl:call-template>
+              </xsl:when>
+              <xsl:otherwise>
+                <xsl:if test="$top-border[@w:val != 'nil' and @w:val != 'none']">
+                  <xsl:call-template name="css-border">
+                    <xsl:with-param name="side" select="'top'"/>
+                    <xsl:with-param name="border" select="$top-border"/>
+                  </xsl:call-template>
+                </xsl:if>
+                <xsl:if test="$borders/w:right[@w:val != 'nil' and @w:val != 'none']">
+                  <xsl:call-template name="css-border">
+                    <xsl:with-param name="side" select="'right'"/>
+                    <xsl:with-param name="border" select="$borders/w:right"/>
+                  </xsl:call-template>
+                </xsl:if>
+                <xsl:if test="$borders/w:bottom[@w:val != 'nil' and @w:val != 'none']">
+                  <xsl:call-template name="css-border">
+                    <xsl:with-param name="side" select="'bottom'"/>
+                    <xsl:with-param name="border" select="$borders/w:bottom"/>
+                  </xsl:call-template>
+                </xsl:if>
+                <xsl:if test="$borders/w:left[@w:val != 'nil' and @w:val != 'none']">
+                  <xsl:call-template name="css-border">
+                    <xsl:with-param name="side" select="'left'"/>
+                    <xsl:with-param name="border" select="$borders/w:left"/>
+                  </xsl:call-template>
+                </xsl:if>
+              </xsl:otherwise>
+            </xsl:choose>
+          </xsl:if>
+        </xsl:variable>
+        <xsl:attribute name="style"><xsl:value-of select="substring($css, 1, string-length($css) - 2)"/></xsl:attribute>
+      </xsl:otherwise>
+    </xsl:choose>
     <xsl:apply-templates/>
   </xsl:template>
+
 
   <!-- ================================================================ -->
   <!-- Images                                                            -->
