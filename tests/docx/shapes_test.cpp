@@ -165,6 +165,35 @@ void keepPage(const std::string& test, const std::string& name, const std::strin
     std::ofstream(std::string(folder) + "/" + file + ".html", std::ios::binary) << html;
 }
 
+// A page of `entries`, converted and parsed; null, with a failure, when it does not convert.
+// With `test`, the page is kept for the HTML5 check (keepPage) under `name`; `html`, when
+// given, gets the page's text.
+DocPtr convertedPage(const std::vector<Entry>& entries, const std::string& test = "", const std::string& name = "",
+                     std::string* html = nullptr)
+{
+    TempDir dir;
+    const std::string input = dir.path("page.docx");
+    if (!writeZip(input, entries)) {
+        ADD_FAILURE() << "no package";
+        return nullptr;
+    }
+    std::string text;
+    try {
+        docx2html::convert(input, dir.path("page.html"));
+        text = readFile(dir.path("page.html"));
+    } catch (const docx2html::Error& e) {
+        ADD_FAILURE() << e.what();
+        return nullptr;
+    }
+    if (!test.empty())
+        keepPage(test, name, text);
+    DocPtr page(htmlReadMemory(text.data(), static_cast<int>(text.size()), "page.html", "UTF-8",
+                               HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
+    if (html != nullptr)
+        *html = std::move(text);
+    return page;
+}
+
 std::string repeat(int n, const std::function<std::string(int)>& each)
 {
     std::string s;
@@ -278,7 +307,7 @@ std::vector<Shape> shapes()
     table.push_back({"pictures inside alternative content",
                      "<w:p><w:r>" + picture + "</w:r><w:r><w:rPr><w:b/></w:rPr>" + picture + "</w:r></w:p>",
                      {{"count(//img)", "2"},
-                      {"string(//p/img/@src)", "shape_files/image1.png"},
+                      {"string(//p/img/@src)", "page_files/image1.png"},
                       {"string(//p/b/img/@alt)", "a dot"}}});
 
     // Markup written by hand: indented, with comments between elements. The tool takes the
@@ -337,21 +366,9 @@ TEST(DocumentShapes, ConvertAndShowTheirShape)
 {
     for (const Shape& shape : shapes()) {
         SCOPED_TRACE(shape.name);
-        TempDir dir;
-        const std::string input = dir.path("shape.docx");
-        const std::vector<Entry> package = packageOf(shape.body);
-        ASSERT_TRUE(writeZip(input, package));
-        std::string html;
-        try {
-            docx2html::convert(input, dir.path("shape.html"));
-            html = readFile(dir.path("shape.html"));
-            keepPage("shape", shape.name, html);
-        } catch (const docx2html::Error& e) {
-            ADD_FAILURE() << e.what();
+        DocPtr page = convertedPage(packageOf(shape.body), "shape", shape.name);
+        if (!page)
             continue;
-        }
-        DocPtr page(htmlReadMemory(html.data(), static_cast<int>(html.size()), "page.html", "UTF-8",
-                                   HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
         expectAll(page.get(), shape.page);
     }
 }
@@ -616,19 +633,10 @@ TEST(DocumentShapes, EveryPartKindDrawsAlike)
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
-        TempDir dir;
-        const std::string input = dir.path("parts.docx");
-        ASSERT_TRUE(writeZip(input, packageWithEveryPart(row.content)));
         std::string html;
-        try {
-            docx2html::convert(input, dir.path("parts.html"));
-            html = readFile(dir.path("parts.html"));
-        } catch (const docx2html::Error& e) {
-            ADD_FAILURE() << e.what();
+        DocPtr page = convertedPage(packageWithEveryPart(row.content), "", "", &html);
+        if (!page)
             continue;
-        }
-        DocPtr page(htmlReadMemory(html.data(), static_cast<int>(html.size()), "page.html", "UTF-8",
-                                   HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
         const std::string body = markupOf(page.get(), "/html/body/*[not(self::div)][position() > 1 and position() < last()]");
         EXPECT_NE(body, "");
         for (const auto& part : parts)
@@ -787,43 +795,12 @@ TEST(DocumentShapes, CellBordersAsWordResolvesThem)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        const std::string input = dir.path("borders.docx");
-        ASSERT_TRUE(writeZip(input, packageWithEveryPart(c.content, styles)));
-        std::string html;
-        try {
-            docx2html::convert(input, dir.path("borders.html"));
-            html = readFile(dir.path("borders.html"));
-            keepPage("borders", c.name, html);
-        } catch (const docx2html::Error& e) {
-            ADD_FAILURE() << e.what();
+        DocPtr page = convertedPage(packageWithEveryPart(c.content, styles), "borders", c.name);
+        if (!page)
             continue;
-        }
-        DocPtr page(htmlReadMemory(html.data(), static_cast<int>(html.size()), "page.html", "UTF-8",
-                                   HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
         expectAll(page.get(), c.page);
         EXPECT_EQ(markupOf(page.get(), "//div[@class = 'header']/table"), markupOf(page.get(), "/html/body/table"));
     }
-}
-
-// A page of `entries`, parsed; null with a failure when it does not convert.
-DocPtr convertedPage(const std::vector<Entry>& entries)
-{
-    TempDir dir;
-    const std::string input = dir.path("styled.docx");
-    if (!writeZip(input, entries)) {
-        ADD_FAILURE() << "no package";
-        return nullptr;
-    }
-    try {
-        docx2html::convert(input, dir.path("styled.html"));
-    } catch (const docx2html::Error& e) {
-        ADD_FAILURE() << e.what();
-        return nullptr;
-    }
-    const std::string html = readFile(dir.path("styled.html"));
-    return DocPtr(htmlReadMemory(html.data(), static_cast<int>(html.size()), "page.html", "UTF-8",
-                                 HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
 }
 
 // What a table style gives, as Word applies it, in every part: the parts tblLook turns on (in
@@ -1123,19 +1100,9 @@ TEST(DocumentShapes, TableSizesMarginsAndHeaderRows)
     const char* const parts[] = {"footnotes", "endnotes", "comments", "header", "footer"};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        const std::string input = dir.path("sizes.docx");
-        ASSERT_TRUE(writeZip(input, packageWithEveryPart(c.content)));
-        std::string html;
-        try {
-            docx2html::convert(input, dir.path("sizes.html"));
-            html = readFile(dir.path("sizes.html"));
-        } catch (const docx2html::Error& e) {
-            ADD_FAILURE() << e.what();
+        DocPtr page = convertedPage(packageWithEveryPart(c.content), "sizes", c.name);
+        if (!page)
             continue;
-        }
-        DocPtr page(htmlReadMemory(html.data(), static_cast<int>(html.size()), "page.html", "UTF-8",
-                                   HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
         expectAll(page.get(), c.page);
         const std::string body = markupOf(page.get(), "/html/body/table");
         EXPECT_NE(body, "");
