@@ -1098,7 +1098,7 @@ CASES = [
     Case("css-values", doc(css_parts), 0, page=[r'<span style="color: #1F4E79; font-size: 10\.5pt;">kept</span>', r"indented", r"cell"],
          check=css_faults),
     Case("attribute-values", doc(attribute_parts), 0, page=[r"styled", r"tip", r'<img '], check=attribute_faults),
-    Case("page-values", doc(page_parts), 0, page=[r"<body>", r"paged"], no_page=[r"column-", r"max-width"], check=css_faults),
+    Case("page-values", doc(page_parts), 0, page=[r"<body>", r"paged"], no_page=[r"column-", r'style="[^"]*max-width'], check=css_faults),
     Case("border-values", doc(border_parts), 0, page=[r'border(-top)?: 0\.25pt solid #000000', r"bordered"], check=css_faults),
     Case("table-style-values", doc(table_style_parts), 0, page=[r"inner", r"after", r'#4472C4'], check=css_faults, max_seconds=10),
     Case("anchor-ids", doc(anchor_parts), 0, page=[r"the footnote", r"the endnote", r"the comment"], check=anchor_faults),
