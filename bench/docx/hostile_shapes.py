@@ -137,6 +137,39 @@ def sections(path, n):
     package(path, (two + one) * (n // 2) + '<w:p><w:r><w:t>last</w:t></w:r></w:p><w:sectPr><w:cols w:num="3"/></w:sectPr>')
 
 
+EMF = b"\x01\x00\x00\x00\x6c\x00\x00\x00" + b"\x00" * 32 + b" EMF" + b"\x00" * 64
+PNG = (b"\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x00\x00\x00\x01\x00\x00\x00\x01\x08\x06\x00\x00\x00\x1f\x15\xc4\x89"
+       b"\x00\x00\x00\rIDATx\x9cc\xf8\x0f\x00\x00\x01\x01\x00\x05\x18\xd8N\x00\x00\x00\x00IEND\xaeB`\x82")
+DRAWING_NS = ('xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" '
+              'xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"')
+
+
+def alternatives(path, n):
+    # n pictures offered as an EMF with a PNG fallback: the host looks at each alternative's
+    # pictures once to choose, and takes the others out.
+    def picture(rid):
+        return (f'<w:drawing><wp:inline {DRAWING_NS}><wp:extent cx="9525" cy="9525"/><wp:docPr id="1" name="p"/><a:graphic>'
+                f'<a:graphicData><a:blip r:embed="{rid}"/></a:graphicData></a:graphic></wp:inline></w:drawing>')
+    mc = 'xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006"'
+    one = (f'<mc:AlternateContent {mc}><mc:Choice Requires="wps">{picture("rIdE")}</mc:Choice>'
+           f'<mc:Fallback>{picture("rIdP")}</mc:Fallback></mc:AlternateContent>')
+    package(path, f'<w:p><w:r>{one}</w:r></w:p>' * n, [("word/media/e.emf", EMF), ("word/media/p.png", PNG)],
+            [("rIdE", "image", "media/e.emf"), ("rIdP", "image", "media/p.png")])
+
+
+def chart_points(path, n):
+    # One chart of n cached points in each of three series: the page keeps 1000 of each.
+    c = "http://schemas.openxmlformats.org/drawingml/2006/chart"
+    points = "".join(f'<c:pt idx="{i}"><c:v>{i}</c:v></c:pt>' for i in range(n))
+    series = f'<c:ser><c:cat><c:numLit>{points}</c:numLit></c:cat><c:val><c:numLit>{points}</c:numLit></c:val></c:ser>'
+    chart = (f'<?xml version="1.0"?><c:chartSpace xmlns:c="{c}"><c:chart><c:plotArea><c:lineChart>{series * 3}'
+             '</c:lineChart></c:plotArea></c:chart></c:chartSpace>')
+    body = (f'<w:p><w:r><w:drawing><wp:inline {DRAWING_NS}><wp:extent cx="9525" cy="9525"/><wp:docPr id="1" name="c"/>'
+            f'<a:graphic><a:graphicData uri="{c}"><c:chart xmlns:c="{c}" r:id="rIdC"/></a:graphicData></a:graphic>'
+            '</wp:inline></w:drawing></w:r></w:p>')
+    package(path, body, [("word/charts/chart1.xml", chart)], [("rIdC", "chart", "charts/chart1.xml")])
+
+
 # (name, what it repeats, builder, N)
 SHAPES = [
     ("vertical-merge", "rows a merge continues down", vertical_merge, 3000),
@@ -151,6 +184,8 @@ SHAPES = [
     ("note-references", "references to one note, and its paragraphs", note_references, 2000),
     ("math-delimiter", "elements of one delimiter in a formula", math_delimiter, 3000),
     ("sections", "sections, every other one in two columns", sections, 5000),
+    ("alternatives", "pictures offered as an EMF and a PNG", alternatives, 3000),
+    ("chart-points", "cached points of a chart's series", chart_points, 20000),
 ]
 
 

@@ -175,7 +175,7 @@ StyleMap readStyleMap(xmlDocPtr settings)
     return map;
 }
 
-void normaliseDocument(xmlDocPtr part, const WordTables& tables, FieldLinks* links, PassClock& clock)
+void normaliseDocument(xmlDocPtr part, const WordTables& tables, FieldLinks* links, PassClock& clock, Pictures* pictures)
 {
     if (part == nullptr)
         return;
@@ -187,7 +187,7 @@ void normaliseDocument(xmlDocPtr part, const WordTables& tables, FieldLinks* lin
         // before paragraphs and runs are resolved.
         const WordWriter writer(part, w);
         resolveColours(root, *tables.theme, clock);  // before any walk reads a colour
-        normaliseStructure(root, writer, hostNamespace(part), clock);
+        normaliseStructure(root, writer, hostNamespace(part), clock, pictures);
         linkFields(root, writer, links, clock);
         TableStyles cells;
         resolveTables(root, writer, *tables.styles, tables.compatibilityMode, cells, clock);

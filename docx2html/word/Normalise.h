@@ -8,7 +8,9 @@
 //     and pattern shading as the colour it blends to (styles.xml and the numbering get the
 //     same before they are read);
 //   - structure (Structure.h): content controls and custom XML around table rows and cells
-//     unwrapped, DrawingML layout values (positions, relative sizes) removed, an empty
+//     unwrapped, DrawingML layout values (positions, relative sizes) removed once a drawing's
+//     side and a VML picture's size are explicit, the alternative content the page shows
+//     chosen and charts' cached values put in tables (main part), an empty
 //     paragraph closing each text box, and w:sym as the Unicode character it shows (Symbol
 //     and common Wingdings) or with its code point and font for the sheet (Symbols.h);
 //   - complex fields (Fields.h): the code between "begin" and "separate" taken out; a
@@ -49,6 +51,7 @@ namespace docx2html {
 class Styles;
 class ListLevels;
 class ThemeColours;
+struct Pictures;
 
 // The style ids wvhtml.xml maps, with the element each becomes: those render through the
 // map, not through their formatting. Each table keeps the first entry of an id, as the
@@ -133,8 +136,11 @@ struct WordTables {
 
 // Rewrites `part` as above with `tables`. With `links` null, external HYPERLINK fields
 // become simple fields (w:fldSimple), which the sheet links too, without their tooltip.
-// Numbered headings are counted within `part` alone. `clock` may stop it (it throws).
-void normaliseDocument(xmlDocPtr part, const WordTables& tables, FieldLinks* links, PassClock& clock);
+// Numbered headings are counted within `part` alone. `pictures` (the main part's, Pictures.h)
+// chooses among alternative content and places the tables of charts (Structure.h); null for
+// the other parts. `clock` may stop it (it throws).
+void normaliseDocument(xmlDocPtr part, const WordTables& tables, FieldLinks* links, PassClock& clock,
+                       Pictures* pictures = nullptr);
 
 // Makes a numbering part's list styles plain: an abstract numbering that only links to a
 // list style (w:numStyleLink) gets the levels of the numbering that style names. Then

@@ -70,7 +70,9 @@
                     column-rule on a div.section around its blocks
     math            linear text in span.math: (a)/(b), sup and sub, √(x)
     direction       dir="rtl" on right-to-left paragraphs and runs
-    images          <img> with the alt text of the drawing (or VML shape)
+    images          <img> with the alt text of the drawing (or VML shape), at
+                    its size, floated to the side its wrapping gives; a
+                    chart's or diagram's alt text where it has no picture
     fields          shown by their results; instructions are not text
 
   Extensions: exsl:node-set where the processor has it (libxslt with
@@ -1417,6 +1419,10 @@
         <xsl:attribute name="dir">rtl</xsl:attribute>
       </xsl:if>
       <xsl:value-of select="$nl"/>
+      <!-- The title of a chart whose values the host wrote as this table. -->
+      <xsl:if test="@kavo:caption != ''">
+        <caption><xsl:value-of select="@kavo:caption"/></caption>
+      </xsl:if>
       <xsl:if test="$grid">
         <colgroup>
           <xsl:for-each select="$grid">
@@ -1811,20 +1817,34 @@
   <!-- Images                                                            -->
   <!-- ================================================================ -->
 
-  <!-- A drawing that is a picture becomes <img>; any other drawing (a text
-       box, a shape) shows the text inside it. -->
+  <!-- A drawing that is a picture becomes <img> at its extent (EMU), floated
+       to the side the host made explicit (kavo:float, from its wrapping), with
+       the room Word leaves beside it (distL, distR) on that side. A chart or
+       a SmartArt diagram without a picture shows its alt text (the host puts
+       a chart's cached values in a table after its paragraph); any other
+       drawing (a text box, a shape) shows the text inside it. -->
+  <xsl:variable name="graphic-chart" select="'http://schemas.openxmlformats.org/drawingml/2006/chart'"/>
+  <xsl:variable name="graphic-chartex" select="'http://schemas.microsoft.com/office/drawing/2014/chartex'"/>
+  <xsl:variable name="graphic-diagram" select="'http://schemas.openxmlformats.org/drawingml/2006/diagram'"/>
   <xsl:template match="w:drawing">
+    <xsl:variable name="frame" select="wp:inline | wp:anchor"/>
     <xsl:variable name="blip" select=".//a:blip[@r:embed or @r:link][1]"/>
+    <xsl:variable name="docPr" select="$frame/wp:docPr"/>
+    <xsl:variable name="alt" select="string(($docPr/@descr[. != ''] | $docPr/@title[. != ''])[1])"/>
+    <xsl:variable name="uri" select="string($frame/a:graphic/a:graphicData/@uri)"/>
     <xsl:choose>
       <xsl:when test="$blip">
-        <xsl:variable name="docPr" select="(wp:inline | wp:anchor)/wp:docPr"/>
-        <xsl:variable name="extent" select="(wp:inline | wp:anchor)/wp:extent"/>
         <xsl:call-template name="image">
           <xsl:with-param name="id" select="string(($blip/@r:embed | $blip/@r:link)[1])"/>
-          <xsl:with-param name="alt" select="string(($docPr/@descr[. != ''] | $docPr/@title[. != ''])[1])"/>
-          <xsl:with-param name="width" select="round(number($extent/@cx) div 9525)"/>
-          <xsl:with-param name="height" select="round(number($extent/@cy) div 9525)"/>
+          <xsl:with-param name="alt" select="$alt"/>
+          <xsl:with-param name="cx" select="number($frame/wp:extent/@cx)"/>
+          <xsl:with-param name="cy" select="number($frame/wp:extent/@cy)"/>
+          <xsl:with-param name="float" select="string(@kavo:float)"/>
+          <xsl:with-param name="room" select="number(wp:anchor/@distL[current()/@kavo:float = 'right'] | wp:anchor/@distR[current()/@kavo:float = 'left'])"/>
         </xsl:call-template>
+      </xsl:when>
+      <xsl:when test="$uri = $graphic-chart or $uri = $graphic-chartex or $uri = $graphic-diagram">
+        <xsl:value-of select="$alt"/>
       </xsl:when>
       <xsl:otherwise>
         <xsl:apply-templates/>
@@ -1832,19 +1852,32 @@
     </xsl:choose>
   </xsl:template>
 
-  <!-- The picture of a VML shape (older documents, embedded objects). -->
+  <!-- The picture of a VML shape (older documents, embedded objects' previews),
+       at the size of its shape's style, which the host wrote as kavo:cx and
+       kavo:cy (EMU). -->
   <xsl:template match="v:imagedata">
     <xsl:call-template name="image">
       <xsl:with-param name="id" select="string(@r:id)"/>
       <xsl:with-param name="alt" select="string((../@alt | @o:title)[1])"/>
+      <xsl:with-param name="cx" select="number(@kavo:cx)"/>
+      <xsl:with-param name="cy" select="number(@kavo:cy)"/>
     </xsl:call-template>
   </xsl:template>
 
+  <!-- <img> of the picture relationship $id: width and height in CSS pixels
+       (9525 EMU each, 96 to the inch) where both are from 1 pixel to 22
+       inches, Word's largest picture (the head's CSS keeps it within the
+       page's width, its height in proportion); $float left or right as
+       float, with $room (EMU) as the margin towards the text. -->
   <xsl:template name="image">
     <xsl:param name="id"/>
     <xsl:param name="alt"/>
-    <xsl:param name="width" select="0"/>
-    <xsl:param name="height" select="0"/>
+    <xsl:param name="cx" select="0"/>
+    <xsl:param name="cy" select="0"/>
+    <xsl:param name="float"/>
+    <xsl:param name="room" select="0"/>
+    <xsl:variable name="width" select="round($cx div 9525)"/>
+    <xsl:variable name="height" select="round($cy div 9525)"/>
     <xsl:for-each select="$relationships-part">
       <!-- A picture whose relationship is missing shows its alt text. -->
       <xsl:if test="not(key('relationship', $id))">
@@ -1875,7 +1908,7 @@
                   </xsl:otherwise>
                 </xsl:choose>
               </xsl:attribute>
-              <xsl:if test="$width &gt; 0 and $height &gt; 0">
+              <xsl:if test="$width &gt; 0 and $height &gt; 0 and $width &lt;= 2112 and $height &lt;= 2112">
                 <xsl:call-template name="number-attribute">
                   <xsl:with-param name="name" select="'width'"/>
                   <xsl:with-param name="value" select="$width"/>
@@ -1884,6 +1917,18 @@
                   <xsl:with-param name="name" select="'height'"/>
                   <xsl:with-param name="value" select="$height"/>
                 </xsl:call-template>
+              </xsl:if>
+              <xsl:if test="$float = 'left' or $float = 'right'">
+                <xsl:attribute name="style">
+                  <xsl:value-of select="concat('float: ', $float)"/>
+                  <xsl:if test="$room &gt; 0 and $room &lt;= 1828800">
+                    <xsl:value-of select="concat('; margin-', substring('leftright', 1 + 4 * ($float = 'left'), 4 + ($float = 'left')), ': ')"/>
+                    <xsl:call-template name="css-length">
+                      <xsl:with-param name="value" select="round($room div 1270) div 10"/>
+                      <xsl:with-param name="bare" select="true()"/>
+                    </xsl:call-template>
+                  </xsl:if>
+                </xsl:attribute>
               </xsl:if>
             </img>
           </xsl:otherwise>

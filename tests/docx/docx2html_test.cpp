@@ -573,6 +573,8 @@ const char* const kProbe = R"(
     var at = key.indexOf(':'), kind = key.slice(0, at), arg = key.slice(at + 1);
     if (kind === 'body') return document.body;
     if (kind === 'table') return document.querySelectorAll('table')[Number(arg)] || null;
+    if (kind === 'img')
+      return Array.prototype.find.call(document.images, function (i) { return i.alt === arg; }) || null;
     if (kind === 'cell')
       return Array.prototype.find.call(document.querySelectorAll('td, th'),
                                        function (c) { return c.textContent.trim() === arg; }) || null;

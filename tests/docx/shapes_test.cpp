@@ -11,6 +11,7 @@
 #include <libxml/HTMLtree.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -370,6 +371,257 @@ TEST(DocumentShapes, ConvertAndShowTheirShape)
         if (!page)
             continue;
         expectAll(page.get(), shape.page);
+    }
+}
+
+// Pictures as a browser can show them: of the alternatives a document offers, a picture in a
+// format browsers show (the PNG beside an EMF); a Windows metafile alone by its alt text, with
+// one warning line and no file written; a chart's cached values as a table after its
+// paragraph, under its title; SmartArt by its fallback picture; an embedded object by its
+// preview; every picture at its size and floated to the side its wrapping gives. Values past
+// every bound (an extent of 10^12 EMU, a chart of 72,000 points, an SVG with a script) stay
+// within them.
+namespace pictures {
+
+const char* const kNamespaces =
+    " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
+    " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+    " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+    " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
+    " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
+    " xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\""
+    " xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\""
+    " xmlns:dgm=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\"";
+
+const char* const kRels =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rIdPng\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+    "Target=\"media/image1.png\"/>"
+    "<Relationship Id=\"rIdEmf\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+    "Target=\"media/image2.emf\"/>"
+    "<Relationship Id=\"rIdSvg\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+    "Target=\"media/image3.svg\"/>"
+    "<Relationship Id=\"rIdChart\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/chart\" "
+    "Target=\"charts/chart1.xml\"/></Relationships>";
+
+// An enhanced metafile's header record: type 1, " EMF" at byte 40.
+std::string emf()
+{
+    std::string bytes("\x01\0\0\0\x6c\0\0\0", 8);
+    bytes += std::string(32, '\0') + " EMF" + std::string(64, '\0');
+    return bytes;
+}
+
+// A picture of relationship `id`, inline, or anchored with `anchor` (its position and wrapping).
+std::string picture(const std::string& id, const std::string& descr, const std::string& cx = "914400",
+                    const std::string& cy = "457200", const std::string& anchor = "")
+{
+    const std::string frame = anchor.empty() ? "wp:inline" : "wp:anchor";
+    return "<w:drawing><" + frame + (anchor.empty() ? "" : " distL=\"114300\" distR=\"228600\" behindDoc=\"0\"") +
+           ">" + anchor + "<wp:extent cx=\"" + cx + "\" cy=\"" + cy + "\"/><wp:docPr id=\"1\" name=\"Picture\" descr=\"" +
+           descr + "\"/><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+           "<a:blip r:embed=\"" + id + "\"/></a:graphicData></a:graphic></" + frame + "></w:drawing>";
+}
+
+std::string run(const std::string& content)
+{
+    return "<w:r>" + content + "</w:r>";
+}
+
+std::string inRun(const std::string& id, const std::string& descr, const std::string& cx = "914400",
+                  const std::string& cy = "457200", const std::string& anchor = "")
+{
+    return run(picture(id, descr, cx, cy, anchor));
+}
+
+std::string chartDrawing(const std::string& uri, const std::string& inside, const std::string& descr)
+{
+    return "<w:drawing><wp:inline><wp:extent cx=\"5486400\" cy=\"3200400\"/><wp:docPr id=\"2\" name=\"Chart\" "
+           "descr=\"" + descr + "\"/><a:graphic><a:graphicData uri=\"" + uri + "\">" + inside +
+           "</a:graphicData></a:graphic></wp:inline></w:drawing>";
+}
+
+// A bar chart of `series` series over `points` categories, each value its series and point.
+std::string chartXml(int series, int points, const std::string& title)
+{
+    std::string xml = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><c:chartSpace") + kNamespaces + "><c:chart>";
+    if (!title.empty())
+        xml += "<c:title><c:tx><c:rich><a:bodyPr/><a:p><a:r><a:t>" + title + "</a:t></a:r></a:p></c:rich></c:tx></c:title>";
+    xml += "<c:plotArea><c:barChart>";
+    for (int s = 0; s < series; ++s) {
+        xml += "<c:ser><c:idx val=\"" + std::to_string(s) + "\"/><c:tx><c:strRef><c:strCache><c:ptCount val=\"1\"/><c:pt idx=\"0\">"
+               "<c:v>Series " + std::to_string(s + 1) + "</c:v></c:pt></c:strCache></c:strRef></c:tx><c:cat><c:strRef><c:strCache>"
+               "<c:ptCount val=\"" + std::to_string(points) + "\"/>";
+        for (int i = 0; i < points; ++i)
+            xml += "<c:pt idx=\"" + std::to_string(i) + "\"><c:v>Q" + std::to_string(i + 1) + "</c:v></c:pt>";
+        xml += "</c:strCache></c:strRef></c:cat><c:val><c:numRef><c:numCache><c:ptCount val=\"" + std::to_string(points) + "\"/>";
+        for (int i = 0; i < points; ++i)
+            xml += "<c:pt idx=\"" + std::to_string(i) + "\"><c:v>" + (s == 0 && i == 1 ? "4.4000000000000004" : std::to_string(s * 10 + i)) +
+                   "</c:v></c:pt>";
+        xml += "</c:numCache></c:numRef></c:val></c:ser>";
+    }
+    return xml + "</c:barChart></c:plotArea></c:chart></c:chartSpace>";
+}
+
+struct Case {
+    const char* name;
+    std::string body;
+    std::vector<Expectation> page;
+    std::string warning;  // a line standard error holds, "" for none at all
+    std::string files;    // the picture folder's names, one a line
+    std::string chart = chartXml(2, 3, "Sales");
+};
+
+std::vector<Case> cases()
+{
+    const std::string emfFirst =
+        "<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\">" + picture("rIdEmf", "the metafile") +
+        "</mc:Choice><mc:Fallback><w:pict><v:shape style=\"width:72pt;height:0.5in\" alt=\"the fallback\">"
+        "<v:imagedata r:id=\"rIdPng\"/></v:shape></w:pict></mc:Fallback></mc:AlternateContent></w:r></w:p>";
+    auto at = [](const std::string& relativeFrom, const std::string& position, const std::string& wrap) {
+        return "<wp:simplePos x=\"0\" y=\"0\"/><wp:positionH relativeFrom=\"" + relativeFrom + "\">" + position +
+               "</wp:positionH><wp:positionV relativeFrom=\"paragraph\"><wp:posOffset>0</wp:posOffset></wp:positionV>" + wrap;
+    };
+    const std::string bothSides = "<wp:wrapSquare wrapText=\"bothSides\"/>";
+    std::vector<Case> table;
+    table.push_back({"an EMF with a PNG fallback", emfFirst,
+                     {{"count(//img)", "1"},
+                      {"string(//img/@src)", "shape_files/image1.png"},
+                      {"string(//img/@alt)", "the fallback"},
+                      {"string(//img/@width)", "96"},
+                      {"string(//img/@height)", "48"},
+                      {"contains(//body, 'the metafile')", "false"}},
+                     "",
+                     "image1.png\n"});
+    table.push_back({"an EMF alone", "<w:p>" + run(picture("rIdEmf", "the metafile")) + "</w:p>",
+                     {{"count(//img)", "0"}, {"normalize-space(//p)", "the metafile"}},
+                     "shape.docx: word/media/image2.emf is a Windows metafile (EMF), which browsers do not show; the picture "
+                     "shows its alt text\n",
+                     "image1.png\n"});
+    table.push_back({"a chart with cached values",
+                     "<w:p>" + run(chartDrawing("http://schemas.openxmlformats.org/drawingml/2006/chart", "<c:chart r:id=\"rIdChart\"/>",
+                                                "Sales by quarter")) +
+                         "</w:p><w:p><w:r><w:t>after</w:t></w:r></w:p>",
+                     {{"normalize-space(/html/body/p[1])", "Sales by quarter"},
+                      {"string(/html/body/p[1]/following-sibling::*[1]/caption)", "Sales"},
+                      {"count(//table)", "1"},
+                      {"normalize-space(//table/thead//th[2])", "Series 1"},
+                      {"normalize-space(//table/thead//th[3])", "Series 2"},
+                      {"count(//table/thead//th)", "3"},
+                      {"count(//table/tbody/tr)", "3"},
+                      {"normalize-space(//table/tbody/tr[2])", "Q2 4.4 11"},
+                      {"string(/html/body/table/following-sibling::p[1])", "after"}},
+                     "",
+                     "image1.png\n"});
+    table.push_back({"SmartArt with a fallback picture and without",
+                     "<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"dgm\">" +
+                         chartDrawing("http://schemas.openxmlformats.org/drawingml/2006/diagram",
+                                      "<dgm:relIds r:dm=\"rIdData\" r:lo=\"rIdLayout\" r:qs=\"rIdStyle\" r:cs=\"rIdColours\"/>",
+                                      "the diagram") +
+                         "</mc:Choice><mc:Fallback>" + picture("rIdPng", "the diagram's picture") +
+                         "</mc:Fallback></mc:AlternateContent></w:r></w:p><w:p>" +
+                         run(chartDrawing("http://schemas.openxmlformats.org/drawingml/2006/diagram", "<dgm:relIds r:dm=\"rIdData\"/>",
+                                          "a diagram alone")) +
+                         "</w:p>",
+                     {{"count(//img)", "1"},
+                      {"string(/html/body/p[1]/img/@alt)", "the diagram's picture"},
+                      {"normalize-space(/html/body/p[2])", "a diagram alone"}},
+                     "",
+                     "image1.png\n"});
+    table.push_back({"an embedded object's preview",
+                     "<w:p><w:r><w:object><v:shape style=\"width:144pt;height:72pt\" alt=\"a workbook\"><v:imagedata "
+                     "r:id=\"rIdPng\" o:title=\"\"/></v:shape><o:OLEObject Type=\"Embed\" ProgID=\"Excel.Sheet.12\" "
+                     "r:id=\"rIdOle\"/></w:object></w:r></w:p>",
+                     {{"string(//img/@alt)", "a workbook"}, {"string(//img/@width)", "192"}, {"string(//img/@height)", "96"}},
+                     "",
+                     "image1.png\n"});
+    table.push_back({"pictures floated as their wrapping puts them",
+                     "<w:p>" + inRun("rIdPng", "text left", "914400", "914400", at("column", "<wp:posOffset>0</wp:posOffset>", "<wp:wrapSquare wrapText=\"left\"/>")) +
+                         inRun("rIdPng", "text right", "914400", "914400", at("column", "<wp:align>right</wp:align>", "<wp:wrapTight wrapText=\"right\"/>")) +
+                         inRun("rIdPng", "aligned right", "914400", "914400", at("margin", "<wp:align>right</wp:align>", bothSides)) +
+                         inRun("rIdPng", "past the middle", "914400", "914400", at("column", "<wp:posOffset>4000000</wp:posOffset>", bothSides)) +
+                         inRun("rIdPng", "before the middle", "914400", "914400", at("column", "<wp:posOffset>1000000</wp:posOffset>", bothSides)) +
+                         inRun("rIdPng", "centred", "914400", "914400", at("column", "<wp:align>center</wp:align>", bothSides)) +
+                         inRun("rIdPng", "top and bottom", "914400", "914400", at("column", "<wp:align>right</wp:align>", "<wp:wrapTopAndBottom/>")) +
+                         inRun("rIdPng", "in front", "914400", "914400", at("column", "<wp:align>right</wp:align>", "<wp:wrapNone/>")) +
+                         inRun("rIdPng", "inline") + "</w:p>",
+                     {{"string(//img[@alt = 'text left']/@style)", "float: right; margin-left: 9pt"},
+                      {"string(//img[@alt = 'text right']/@style)", "float: left; margin-right: 18pt"},
+                      {"string(//img[@alt = 'aligned right']/@style)", "float: right; margin-left: 9pt"},
+                      {"string(//img[@alt = 'past the middle']/@style)", "float: right; margin-left: 9pt"},
+                      {"string(//img[@alt = 'before the middle']/@style)", "float: left; margin-right: 18pt"},
+                      {"count(//img[@style])", "5"},
+                      {"string(//img[@alt = 'text left']/@width)", "96"},
+                      {"string(//img[@alt = 'inline']/@height)", "48"},
+                      {"contains(//body, '4000000') or contains(//body, 'right')", "false"}},
+                     "",
+                     "image1.png\n"});
+    // Past every bound: no size for an extent of 10^12 EMU (the page's CSS keeps the picture
+    // within its width), an SVG (which may hold a script) never written nor linked, the
+    // first 50 series and 1000 points of a chart of 60 x 1200.
+    table.push_back({"values past every bound",
+                     "<w:p>" + inRun("rIdPng", "vast", "1000000000000", "1000000000000") + inRun("rIdSvg", "a script") +
+                         run(chartDrawing("http://schemas.openxmlformats.org/drawingml/2006/chart", "<c:chart r:id=\"rIdChart\"/>", "")) +
+                         "</w:p>",
+                     {{"count(//img)", "1"},
+                      {"count(//img/@width | //img/@height)", "0"},
+                      {"count(//*[contains(@src, 'svg') or contains(@href, 'svg')])", "0"},
+                      {"contains(//body, 'a script')", "true"},
+                      {"count(//script | //svg)", "0"},
+                      {"count(//table//tr)", "1001"},
+                      {"count(//table/thead//th)", "51"},
+                      {"normalize-space(//table/tbody/tr[1000]/td[1])", "Q1000"},
+                      {"count(//caption)", "0"}},
+                     "",
+                     "image1.png\n",
+                     chartXml(60, 1200, "")});
+    return table;
+}
+
+}  // namespace pictures
+
+TEST(DocumentShapes, PicturesAsABrowserCanShowThemAtTheirSizeAndPlace)
+{
+    const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>";
+    for (const pictures::Case& c : pictures::cases()) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string input = dir.path("shape.docx");
+        ASSERT_TRUE(writeZip(input, {{"[Content_Types].xml", kContentTypes},
+                                     {"_rels/.rels", kPackageRels},
+                                     {"word/document.xml", std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document") +
+                                                               pictures::kNamespaces + "><w:body>" + c.body + "</w:body></w:document>"},
+                                     {"word/_rels/document.xml.rels", pictures::kRels},
+                                     {"word/media/image1.png", std::string(kPng, sizeof kPng - 1)},
+                                     {"word/media/image2.emf", pictures::emf()},
+                                     {"word/media/image3.svg", svg},
+                                     {"word/charts/chart1.xml", c.chart}}));
+        std::string html, warnings;
+        testing::internal::CaptureStderr();
+        try {
+            docx2html::convert(input, dir.path("shape.html"));
+            html = readFile(dir.path("shape.html"));
+            keepPage("pictures", c.name, html);
+        } catch (const docx2html::Error& e) {
+            ADD_FAILURE() << e.what();
+        }
+        warnings = testing::internal::GetCapturedStderr();
+        if (c.warning.empty())
+            EXPECT_EQ(warnings, "");
+        else
+            EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
+        std::string files;
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path("shape_files")))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names)
+            files += name + "\n";
+        EXPECT_EQ(files, c.files);
+        DocPtr page(htmlReadMemory(html.data(), static_cast<int>(html.size()), "page.html", "UTF-8",
+                                   HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
+        expectAll(page.get(), c.page);
     }
 }
 

@@ -536,6 +536,24 @@ def user_folder(d):
         f.write("the user's own file\n")
 
 
+C = "http://schemas.openxmlformats.org/drawingml/2006/chart"
+CHART_BODY = ('<w:p><w:r><w:drawing><wp:inline xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing">'
+              '<wp:docPr id="1" name="c" descr="the chart"/><a:graphic xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main">'
+              f'<a:graphicData uri="{C}"><c:chart xmlns:c="{C}" r:id="rIdChart"/></a:graphicData></a:graphic></wp:inline>'
+              '</w:drawing></w:r></w:p>')
+
+
+def chart_parts(d, series=3, points=200000):
+    """A chart of 600,000 cached points in 3 series: the page's table keeps 1000 rows."""
+    pts = "".join(f'<c:pt idx="{i}"><c:v>{i}</c:v></c:pt>' for i in range(points))
+    cats = "".join(f'<c:pt idx="{i}"><c:v>Q{i + 1}</c:v></c:pt>' for i in range(points))
+    ser = (f'<c:ser><c:cat><c:strLit><c:ptCount val="{points}"/>{cats}</c:strLit></c:cat>'
+           f'<c:val><c:numLit><c:ptCount val="{points}"/>{pts}</c:numLit></c:val></c:ser>')
+    chart = (f'<?xml version="1.0"?><c:chartSpace xmlns:c="{C}"><c:chart><c:plotArea><c:lineChart>'
+             + ser * series + '</c:lineChart></c:plotArea></c:chart></c:chartSpace>')
+    return main_with(CHART_BODY, [("rIdChart", "chart", "charts/chart1.xml", False)], [("word/charts/chart1.xml", chart)])
+
+
 def earlier_images(d):
     os.makedirs(os.path.join(d, "out_files"))
     with open(os.path.join(d, "out_files", "image1.png"), "wb") as f:
@@ -1075,11 +1093,12 @@ CASES = [
     Case("picture-names", doc(picture_parts([("../.htaccess", b"Options +ExecCGI"), ("media/evil.html", b"<script>alert(1)</script>"),
                                               ("media/x.svg", b'<svg xmlns="http://www.w3.org/2000/svg" onload="alert(1)"/>'), ("media/real.bin", PNG)])), 0,
          folder=["image1.png"], no_page=[r"htaccess", r"evil\.html", r"x\.svg"], page=[r'src="out_files/image1\.png"', r"the alt text"]),
+    Case("chart-points", doc(chart_parts), 0, page=[r"the chart", r">Q1000<"], no_page=[r"Q1001<"], max_seconds=20),
     # 9. What the document writes in the page's CSS, attributes and anchors.
     Case("css-values", doc(css_parts), 0, page=[r'<span style="color: #1F4E79; font-size: 10\.5pt;">kept</span>', r"indented", r"cell"],
          check=css_faults),
     Case("attribute-values", doc(attribute_parts), 0, page=[r"styled", r"tip", r'<img '], check=attribute_faults),
-    Case("page-values", doc(page_parts), 0, page=[r"<body>", r"paged"], no_page=[r"column-", r"max-width"], check=css_faults),
+    Case("page-values", doc(page_parts), 0, page=[r"<body>", r"paged"], no_page=[r"column-", r'style="[^"]*max-width'], check=css_faults),
     Case("border-values", doc(border_parts), 0, page=[r'border(-top)?: 0\.25pt solid #000000', r"bordered"], check=css_faults),
     Case("table-style-values", doc(table_style_parts), 0, page=[r"inner", r"after", r'#4472C4'], check=css_faults, max_seconds=10),
     Case("anchor-ids", doc(anchor_parts), 0, page=[r"the footnote", r"the endnote", r"the comment"], check=anchor_faults),
