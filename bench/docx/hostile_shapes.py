@@ -121,6 +121,18 @@ def heading_numbers(path, n):
     package(path, body, [("word/numbering.xml", numbering(levels))], [NUMBERING_REL])
 
 
+def list_markers(path, n):
+    # n list items, each of its own instance (one of n) of one abstract numbering whose
+    # level's text is n characters, in words from the largest start, in n run properties.
+    levels = (f'<w:lvl w:ilvl="0"><w:start w:val="2147483647"/><w:numFmt w:val="cardinalText"/>'
+              f'<w:lvlText w:val="{"%1" * (n // 2)}"/><w:rPr>{"<w:b/>" * n}</w:rPr></w:lvl>')
+    instances = "".join(f'<w:num w:numId="{i + 2}"><w:abstractNumId w:val="0"/></w:num>' for i in range(n))
+    body = "".join(f'<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="{i + 2}"/></w:numPr></w:pPr>'
+                   f'<w:r><w:t>item</w:t></w:r></w:p>' for i in range(n))
+    package(path, body, [("word/numbering.xml", numbering(levels).replace("</w:numbering>", instances + "</w:numbering>"))],
+            [NUMBERING_REL])
+
+
 def math_delimiter(path, n):
     # One delimiter of Office Math with n elements: (x,x,...,x).
     elements = '<m:e><m:r><m:t>x</m:t></m:r></m:e>' * n
@@ -178,6 +190,7 @@ SHAPES = [
     ("list-nine-levels", "list items over nine levels", nine_levels, 3000),
     ("numbering-levels", "levels of a numbering, and lists", many_levels, 2000),
     ("heading-numbers", "numbered headings, and characters of their number's text", heading_numbers, 2000),
+    ("list-markers", "list items, instances, characters and run properties of their marker", list_markers, 2000),
     ("page-breaks", "page breaks in one run", page_breaks, 30000),
     ("page-break-runs", "runs of a page break in one paragraph", page_break_runs, 10000),
     ("header-parts", "header parts, and styles", header_parts, 1000),

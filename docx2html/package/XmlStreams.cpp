@@ -163,6 +163,11 @@ bool leftOutElement(xmlNodePtr parent, const xmlChar* name, const xmlChar* uri)
         static const char* const unread[] = {"bCs", "iCs", "szCs", "lang", "rFonts", "noProof"};
         for (const char* unreadName : unread)
             candidate = candidate || std::strcmp(local, unreadName) == 0;
+        // A list level's font is read: it says which font a bullet's character is in.
+        const xmlNode* lvl = parent->parent;
+        if (candidate && std::strcmp(local, "rFonts") == 0 && lvl != nullptr && lvl->type == XML_ELEMENT_NODE &&
+            std::strcmp(reinterpret_cast<const char*>(lvl->name), "lvl") == 0)
+            candidate = false;
     } else {
         candidate = (std::strcmp(within, "p") == 0 && std::strcmp(local, "proofErr") == 0) ||
                     (std::strcmp(within, "r") == 0 && std::strcmp(local, "lastRenderedPageBreak") == 0);

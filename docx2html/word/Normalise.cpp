@@ -61,7 +61,7 @@ int levelOf(xmlNodePtr element)
 // A level's settings, as Word, the sheet and ListNumbers read them.
 void keepLevelSettings(xmlNodePtr lvl)
 {
-    keepFirst(lvl, {"start", "numFmt", "lvlText", "suff", "pStyle", "isLgl"});
+    keepFirst(lvl, {"start", "numFmt", "lvlText", "suff", "lvlRestart", "pStyle", "isLgl", "rPr"});
 }
 
 // Keeps, of `parent`'s children, the first w:NAME for each of the nine levels, and what
@@ -187,11 +187,12 @@ void normaliseDocument(xmlDocPtr part, const WordTables& tables, FieldLinks* lin
         // before paragraphs and runs are resolved.
         const WordWriter writer(part, w);
         resolveColours(root, *tables.theme, clock);  // before any walk reads a colour
-        normaliseStructure(root, writer, hostNamespace(part), clock, pictures);
+        xmlNsPtr host = hostNamespace(part);
+        normaliseStructure(root, writer, host, clock, pictures);
         linkFields(root, writer, links, clock);
         TableStyles cells;
         resolveTables(root, writer, *tables.styles, tables.compatibilityMode, cells, clock);
-        normaliseParagraphs(root, writer, *tables.styles, cells, numbers, tables.map, clock);
+        normaliseParagraphs(root, writer, *tables.styles, cells, numbers, tables.map, clock, host);
     }
     joinDropCaps(root, clock);  // after the paragraphs, which leave framed runs alone
 }

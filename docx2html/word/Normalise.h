@@ -148,8 +148,8 @@ void normaliseDocument(xmlDocPtr part, const WordTables& tables, FieldLinks* lin
 // style sheet's keys and paths take the first: the first w:num of each w:numId, with its
 // first w:abstractNumId and the first w:lvlOverride of each of Word's nine levels; the
 // first w:abstractNum of each w:abstractNumId, with the first w:lvl of each level; in a
-// level the first of each setting read (start, format, text, suffix, style, legal
-// numbering), in an override its first start and level. So the sheet, which looks a list's
+// level the first of each setting read (start, format, text, suffix, restart, style, legal
+// numbering, run properties), in an override its first start and level. So the sheet, which looks a list's
 // level up for every list, looks through a few elements, whatever the part holds.
 void resolveNumberingLinks(xmlDocPtr numbering, xmlDocPtr styles);
 

@@ -1,6 +1,8 @@
 #include "docx2html/word/Paragraphs.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "docx2html/word/WordXml.h"
@@ -78,8 +80,8 @@ bool isMathRadical(const xmlNode* node)
 class Paragraphs {
 public:
     Paragraphs(const WordWriter& writer, const Styles& styles, const TableStyles& cells, ListNumbers& numbering,
-               const StyleMap& map, PassClock& clock)
-        : m_writer(writer), m_styles(styles), m_cells(cells), m_numbering(numbering), m_map(map), m_clock(clock)
+               const StyleMap& map, PassClock& clock, xmlNsPtr host)
+        : m_writer(writer), m_styles(styles), m_cells(cells), m_numbering(numbering), m_map(map), m_clock(clock), m_host(host)
     {
     }
 
@@ -192,13 +194,80 @@ private:
         return direct >= 0 ? direct == 1 : context.hidden == 1;
     }
 
-    // Whether `p` holds nothing but its properties and marks of no content (proofing marks).
-    static bool onlyProperties(xmlNodePtr p)
+    // Whether `p` holds nothing but its properties and marks of no content (proofing marks)
+    // and its list marker: Word hides the number of a paragraph it hides.
+    bool onlyProperties(xmlNodePtr p) const
     {
         for (xmlNodePtr n = firstElement(p->children); n != nullptr; n = nextElement(n))
-            if (!isWord(n, "pPr") && !isWord(n, "proofErr"))
+            if (!isWord(n, "pPr") && !isWord(n, "proofErr") && !isMarker(n))
                 return false;
         return true;
+    }
+
+    // Whether `r` is a marker run the numbering below put there.
+    bool isMarker(xmlNodePtr r) const
+    {
+        for (xmlAttrPtr a = r->properties; a != nullptr; a = a->next)
+            if (a->ns == m_host && m_host != nullptr && std::strcmp(reinterpret_cast<const char*>(a->name), "marker") == 0)
+                return true;
+        return false;
+    }
+
+    // Puts `r` first in `p`, after its properties.
+    static void putFirst(xmlNodePtr p, xmlNodePtr r)
+    {
+        if (xmlNodePtr pPr = wordChild(p, "pPr"))
+            xmlAddNextSibling(pPr, r);
+        else if (p->children)
+            xmlAddPrevSibling(p->children, r);
+        else
+            xmlAddChild(p, r);
+    }
+
+    // The marker of a list item as a run of its own, first in the paragraph, marked
+    // kavo:marker="1" for the sheet: the marker's text, then its suffix (a w:tab for "tab",
+    // a space for "space", nothing for "nothing"), in the run properties of the paragraph
+    // mark with the level's over them (without the font when the text is a symbol font's
+    // character written as Unicode). The paragraph's style applies to it as to the
+    // paragraph's own runs.
+    void insertMarker(xmlNodePtr p, const Marker& marker)
+    {
+        if (marker.text.empty() || marker.level == nullptr || m_host == nullptr)
+            return;
+        xmlNodePtr r = m_writer.newW("r");
+        xmlSetNsProp(r, m_host, BAD_CAST "marker", BAD_CAST "1");
+        xmlNodePtr mark = wordChild(wordChild(p, "pPr"), "rPr");
+        if (!marker.level->run.empty() || mark != nullptr) {
+            xmlNodePtr rPr = xmlNewChild(r, m_writer.w(), BAD_CAST "rPr", nullptr);
+            // The paragraph mark's run properties, where the level has none of the name:
+            // not whether the mark is hidden, deleted or inserted, nor its history.
+            static const char* const kNotForTheNumber[] = {"vanish", "specVanish", "ins", "del", "moveFrom",
+                                                           "moveTo", "rPrChange", "webHidden"};
+            for (xmlNodePtr e = firstElement(mark ? mark->children : nullptr); e != nullptr; e = nextElement(e)) {
+                if (e->ns == nullptr || std::strcmp(reinterpret_cast<const char*>(e->ns->href), kWordNamespace) != 0)
+                    continue;
+                const char* name = reinterpret_cast<const char*>(e->name);
+                bool skip = std::any_of(std::begin(kNotForTheNumber), std::end(kNotForTheNumber),
+                                        [&](const char* n) { return std::strcmp(n, name) == 0; });
+                for (const RunProperty& property : marker.level->run)
+                    skip = skip || property.name == name;
+                if (!skip && !(marker.symbol && std::strcmp(name, "rFonts") == 0))
+                    xmlAddChild(rPr, xmlDocCopyNode(e, m_writer.part(), 1));
+            }
+            for (const RunProperty& property : marker.level->run) {
+                if (marker.symbol && property.name == "rFonts")
+                    continue;
+                xmlNodePtr e = xmlNewChild(rPr, m_writer.w(), BAD_CAST property.name.c_str(), nullptr);
+                for (const auto& [name, value] : property.attributes)
+                    xmlSetNsProp(e, m_writer.w(), BAD_CAST name.c_str(), BAD_CAST value.c_str());
+            }
+        }
+        xmlNodePtr t = xmlNewChild(r, m_writer.w(), BAD_CAST "t", nullptr);
+        xmlNodeSetSpacePreserve(t, 1);
+        xmlNodeAddContent(t, BAD_CAST(marker.suffix == "space" ? marker.text + " " : marker.text).c_str());
+        if (marker.suffix != "space" && marker.suffix != "nothing")
+            xmlNewChild(r, m_writer.w(), BAD_CAST "tab", nullptr);
+        putFirst(p, r);
     }
 
     // A right-to-left paragraph by its style (w:bidi in the style or one it is based on)
@@ -247,27 +316,23 @@ private:
         }
         if (ilvl < 0 || ilvl > 8)
             ilvl = 0;
-        std::string label = m_numbering.next(numId, ilvl);
+        const Marker marker = m_numbering.next(numId, ilvl);
         if (heading) {
-            // A heading stays a heading, its number before its text.
+            // A heading stays a heading, its number before its text and a space.
             if (numPr) {
                 xmlUnlinkNode(numPr);
                 xmlFreeNode(numPr);
             }
-            if (!label.empty()) {
+            if (!marker.text.empty()) {
                 xmlNodePtr r = m_writer.newW("r");
                 xmlNodePtr t = xmlNewChild(r, m_writer.w(), BAD_CAST "t", nullptr);
                 xmlNodeSetSpacePreserve(t, 1);
-                xmlNodeAddContent(t, BAD_CAST label.c_str());
-                if (pPr)
-                    xmlAddNextSibling(pPr, r);
-                else if (p->children)
-                    xmlAddPrevSibling(p->children, r);
-                else
-                    xmlAddChild(p, r);
+                xmlNodeAddContent(t, BAD_CAST(marker.suffix == "nothing" ? marker.text : marker.text + " ").c_str());
+                putFirst(p, r);
             }
             return;
         }
+        insertMarker(p, marker);
         if (directNumId && wordChild(numPr, "ilvl"))
             return;
         pPr = m_writer.properties(p, "pPr");
@@ -385,14 +450,15 @@ private:
     ListNumbers& m_numbering;
     const StyleMap& m_map;
     PassClock& m_clock;
+    xmlNsPtr m_host;  // the host's namespace on the part, for the marker runs
 };
 
 }  // namespace
 
 void normaliseParagraphs(xmlNodePtr root, const WordWriter& writer, const Styles& styles, const TableStyles& cells,
-                         ListNumbers& numbers, const StyleMap& map, PassClock& clock)
+                         ListNumbers& numbers, const StyleMap& map, PassClock& clock, xmlNsPtr host)
 {
-    Paragraphs(writer, styles, cells, numbers, map, clock).paragraphs(root);
+    Paragraphs(writer, styles, cells, numbers, map, clock, host).paragraphs(root);
 }
 
 }  // namespace docx2html

@@ -41,9 +41,9 @@
                     <br class="page-break"> inside one), tabs as configured,
                     soft and non-breaking hyphens
     lists           paragraphs numbered through numbering.xml become nested
-                    <ol>/<ul> by their level (ilvl), with the list type of the
-                    level's number format and a start value that counts the
-                    items before it as Word does, so a restart shows as 1
+                    <ol>/<ul> by their level (ilvl), each item beginning with
+                    its number as Word shows it (the host's marker run) in a
+                    <span class="marker">
     tables          <table> with <thead> for the header rows that lead it
                     (<th> cells) and <tbody>; the grid as <colgroup> of
                     <col style="width">; the table's width, fixed layout,
@@ -635,34 +635,22 @@
        level and numbering. Otherwise it starts a list: inside the item of
        the nearest paragraph before it at a level above, or at the top of the
        row when there is none. Deeper lists after an item are inside that
-       item. A list's items are numbered on from the items of its numbering
-       and level before it, back to the last paragraph of its numbering at a
-       level above, which starts the count again; a restart shows as 1. -->
+       item. Each item's number is the host's (a w:r with kavo:marker first
+       in the paragraph), counted as Word counts and drawn as span.marker;
+       wvhtml.xml's CSS takes the browser's numbers away. -->
 
   <!-- The list that begins at the context paragraph, with its items. -->
   <xsl:template name="list">
     <xsl:variable name="num-id" select="string(w:pPr/w:numPr/w:numId/@w:val)"/>
     <xsl:variable name="level" select="sum((w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)])"/>
 
-    <!-- The level's number format and start value, looked up in
-         numbering.xml through its keys (so the context moves there). -->
+    <!-- The level's number format, looked up in numbering.xml through its
+         keys (so the context moves there): bullets and levels without a
+         number make a ul. The markers are the items' own (the host's marker
+         runs), so the list has no type or start of its own. -->
     <xsl:variable name="format">
       <xsl:for-each select="$numbering">
         <xsl:value-of select="key('abstract-num', key('num', $num-id)[1]/w:abstractNumId/@w:val)[1]/w:lvl[number(@w:ilvl) = $level][1]/w:numFmt/@w:val"/>
-      </xsl:for-each>
-    </xsl:variable>
-    <xsl:variable name="initial">
-      <xsl:for-each select="$numbering">
-        <xsl:variable name="num" select="key('num', $num-id)[1]"/>
-        <xsl:variable name="lvl" select="key('abstract-num', $num/w:abstractNumId/@w:val)[1]/w:lvl[number(@w:ilvl) = $level][1]"/>
-        <xsl:choose>
-          <xsl:when test="$num/w:lvlOverride[number(@w:ilvl) = $level]/w:startOverride">
-            <xsl:value-of select="number($num/w:lvlOverride[number(@w:ilvl) = $level]/w:startOverride/@w:val)"/>
-          </xsl:when>
-          <xsl:when test="$lvl/w:start">
-            <xsl:value-of select="number($lvl/w:start/@w:val)"/>
-          </xsl:when>
-        </xsl:choose>
       </xsl:for-each>
     </xsl:variable>
     <xsl:variable name="element">
@@ -672,24 +660,6 @@
       </xsl:choose>
     </xsl:variable>
     <xsl:element name="{$element}">
-      <xsl:choose>
-        <xsl:when test="$format = 'none'">
-          <xsl:attribute name="style">list-style-type: none</xsl:attribute>
-        </xsl:when>
-        <xsl:when test="$format = 'lowerLetter'"><xsl:attribute name="type">a</xsl:attribute></xsl:when>
-        <xsl:when test="$format = 'upperLetter'"><xsl:attribute name="type">A</xsl:attribute></xsl:when>
-        <xsl:when test="$format = 'lowerRoman'"><xsl:attribute name="type">i</xsl:attribute></xsl:when>
-        <xsl:when test="$format = 'upperRoman'"><xsl:attribute name="type">I</xsl:attribute></xsl:when>
-      </xsl:choose>
-      <xsl:if test="$element = 'ol'">
-        <xsl:variable name="start" select="number(concat(substring('1', 1, number(string($initial) = '')), $initial)) + number(concat('0', @kavo:count))"/>
-        <xsl:if test="$start != 1">
-          <xsl:call-template name="number-attribute">
-            <xsl:with-param name="name" select="'start'"/>
-            <xsl:with-param name="value" select="$start"/>
-          </xsl:call-template>
-        </xsl:if>
-      </xsl:if>
       <xsl:value-of select="$nl"/>
       <xsl:call-template name="list-item"/>
       <xsl:call-template name="each">
@@ -775,11 +745,25 @@
   <!-- Runs                                                              -->
   <!-- ================================================================ -->
 
+  <!-- A list item's marker: the run the kavo host puts first in the item,
+       with the number as Word shows it and its suffix (a tab, a space), in
+       the level's run properties; the page draws it, not the browser. -->
+  <xsl:template match="w:r">
+    <xsl:choose>
+      <xsl:when test="@kavo:marker">
+        <span class="marker"><xsl:call-template name="run"/></span>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:call-template name="run"/>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
   <!-- A run: its content inside the tags its properties ask for. An on/off
        property (w:b, w:rtl, and w:bidi, w:titlePg, w:tblHeader elsewhere) is
        on where it is present: the host has removed those switched off, such
        as <w:b w:val="0"/>. An underline of "none" is no underline. -->
-  <xsl:template match="w:r">
+  <xsl:template name="run">
     <xsl:choose>
     <!-- Most runs have no properties, or none that are shown: nothing to
          look up and nothing to wrap, so their content goes straight to the

@@ -59,7 +59,10 @@ const char kPng[] =
     "c\xf8\xff\xff?\0\x05\xfe\x02\xfe\xa7\x35\x81\x84\0\0\0\0IEND\xae"
     "B`\x82";
 
-// Numbering 1 counts 1, 2, 3 and numbering 2 is bulleted, both on all of Word's nine levels.
+// Numbering 1 counts 1, 2, 3 and numbering 2 is bulleted, both on all of Word's nine levels
+// and with no level text (their items show no marker); numbering 3 shows its numbers as
+// Word does: "1." on level 0 in 14 points, "1.a)" and a space on level 1, a bullet of the
+// Symbol font on level 2.
 std::string numberingXml()
 {
     std::string decimal, bullet;
@@ -71,8 +74,14 @@ std::string numberingXml()
     return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:numbering xmlns:w=\"") + kWordNs + "\">" +
            "<w:abstractNum w:abstractNumId=\"0\">" + decimal + "</w:abstractNum>" +
            "<w:abstractNum w:abstractNumId=\"1\">" + bullet + "</w:abstractNum>" +
+           "<w:abstractNum w:abstractNumId=\"2\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"decimal\"/>"
+           "<w:lvlText w:val=\"%1.\"/><w:rPr><w:sz w:val=\"28\"/></w:rPr></w:lvl>"
+           "<w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"lowerLetter\"/><w:suff w:val=\"space\"/><w:lvlText w:val=\"%1.%2)\"/></w:lvl>"
+           "<w:lvl w:ilvl=\"2\"><w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"\xEF\x82\xB7\"/>"
+           "<w:rPr><w:rFonts w:ascii=\"Symbol\" w:hAnsi=\"Symbol\"/></w:rPr></w:lvl></w:abstractNum>"
            "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>" +
-           "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num></w:numbering>";
+           "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num>"
+           "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"2\"/></w:num></w:numbering>";
 }
 
 // A paragraph as Word writes it, numbered when numId is not 0; xml:space and a revision id
@@ -208,15 +217,16 @@ std::vector<Shape> shapes()
     std::vector<Shape> table;
 
     // Two numberings taking turns: every paragraph a list of its own; each numbered list
-    // goes on counting from the one before it.
+    // goes on counting from the one before it, its number the item's own marker.
     table.push_back({"1500 lists back to back",
-                     repeat(1500, [](int i) { return p("item " + std::to_string(i), 1 + i % 2); }),
+                     repeat(1500, [](int i) { return p("item " + std::to_string(i), i % 2 ? 2 : 3); }),
                      {{"count(/html/body/ol)", "750"},
                       {"count(/html/body/ul)", "750"},
                       {"count(/html/body/*/li)", "1500"},
                       {"count(/html/body/ol[1]/@start)", "0"},
-                      {"string(/html/body/ol[2]/@start)", "2"},
-                      {"string(/html/body/ol[750]/@start)", "750"},
+                      {"string(/html/body/ol[1]/li/span[@class = 'marker'])", "1.\xC2\xA0\xC2\xA0\xC2\xA0\xC2\xA0"},
+                      {"string(/html/body/ol[2]/li/span[@class = 'marker']/span/text())", "2."},
+                      {"string(/html/body/ol[750]/li/span[@class = 'marker']/span/text())", "750."},
                       {"string(/html/body/ul[750]/li)", "item 1499"}}});
 
     table.push_back({"a list of 3000 items",
@@ -866,6 +876,8 @@ TEST(DocumentShapes, EveryPartKindDrawsAlike)
     } table[] = {
         {"a list nested in a list, counted on", p("one", 1) + p("inner", 1, 1) + p("two", 1) + p("aside") + p("three", 1)},
         {"a bulleted list and a numbered one back to back", p("dot", 2) + p("dot", 2) + p("first", 1)},
+        {"markers as Word shows them, counted in each part from 1",
+         p("one", 3) + p("inner", 3, 1) + p("inner two", 3, 1) + p("bullet", 3, 2) + p("two", 3)},
         {"formatting from styles beside direct formatting", styled},
         {"a HYPERLINK field and a symbol", field},
         {"a bookmark before a paragraph", bookmarks},

@@ -873,7 +873,9 @@ def shapes_parts(d):
     took seconds to minutes so: a merge whose every cell restarts and continues it, a row of
     drop caps, lists looked up in a numbering of thousands of levels, page breaks by the
     thousand in one paragraph, a note referred to a thousand times, numbered headings whose
-    number's text is as long as a book, a formula's delimiter of thousands of elements."""
+    number's text is as long as a book, list items whose marker's text is too, in words from
+    the largest start, in run properties by the hundred thousand, through instances by the
+    ten thousand of one abstract numbering, a formula's delimiter of thousands of elements."""
     merge = '<w:tr><w:tc><w:tcPr><w:vMerge w:val="restart"/><w:vMerge/></w:tcPr><w:p><w:r><w:t>m</w:t></w:r></w:p></w:tc></w:tr>' * 20000
     caps = '<w:p><w:pPr><w:framePr w:dropCap="drop"/></w:pPr><w:r><w:rPr><w:sz w:val="96"/></w:rPr><w:t>D</w:t></w:r></w:p>' * 10000
     lists = '<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr></w:pPr><w:r><w:t>item</w:t></w:r></w:p><w:p/>' * 10000
@@ -882,6 +884,7 @@ def shapes_parts(d):
     note = "".join(para(f"note paragraph {i}") for i in range(1000))
     levels = '<w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/><w:lvlText w:val="%1."/></w:lvl>' * 10000
     headings = '<w:p><w:pPr><w:pStyle w:val="Heading1"/><w:numPr><w:ilvl w:val="0"/><w:numId w:val="2"/></w:numPr></w:pPr><w:r><w:t>heading</w:t></w:r></w:p>' * 2000
+    markers = '<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="20000"/></w:numPr></w:pPr><w:r><w:t>worded</w:t></w:r></w:p>' * 3000
     math = ('<w:p><m:oMath xmlns:m="http://schemas.openxmlformats.org/officeDocument/2006/math"><m:d><m:dPr/>'
             + '<m:e><m:r><m:t>x</m:t></m:r></m:e>' * 40000 + '</m:d></m:oMath></w:p>')
     # A grid of 100,000 columns over 1000 rows, and 20,000 header rows before an ordinary row
@@ -891,11 +894,14 @@ def shapes_parts(d):
     grid = ('<w:tbl><w:tblGrid>' + '<w:gridCol w:w="20"/>' * 100000 + '</w:tblGrid>' + f"<w:tr>{cell}</w:tr>" * 1000 + "</w:tbl>")
     header = f"<w:tr><w:trPr><w:tblHeader/></w:trPr>{cell}</w:tr>"
     headers = f"<w:tbl>{header * 20000}<w:tr>{cell}</w:tr>{header}</w:tbl>"
-    body = f"<w:tbl>{merge}</w:tbl>" + caps + para("rop caps") + lists + breaks + refs + headings + math + grid + headers
+    body = f"<w:tbl>{merge}</w:tbl>" + caps + para("rop caps") + lists + breaks + refs + headings + markers + math + grid + headers
     notes = f'<?xml version="1.0"?><w:footnotes xmlns:w="{W}"><w:footnote w:id="1">{note}</w:footnote></w:footnotes>'
     heading_levels = f'<w:abstractNum w:abstractNumId="1"><w:lvl w:ilvl="0"><w:lvlText w:val="{"%1" * 50000}"/></w:lvl></w:abstractNum>'
-    numbering = numbering_part(levels).replace("<w:num ", heading_levels + "<w:num ").replace(
-        "</w:numbering>", '<w:num w:numId="2"><w:abstractNumId w:val="1"/></w:num></w:numbering>')
+    worded = (f'<w:abstractNum w:abstractNumId="2"><w:lvl w:ilvl="0"><w:start w:val="99999999999"/><w:numFmt w:val="cardinalText"/>'
+              f'<w:lvlText w:val="{"%1" * 50000}"/><w:rPr>{"<w:b/>" * 100000}</w:rPr></w:lvl></w:abstractNum>')
+    instances = "".join(f'<w:num w:numId="{i}"><w:abstractNumId w:val="2"/></w:num>' for i in range(3, 20001))
+    numbering = numbering_part(levels).replace("<w:num ", heading_levels + worded + "<w:num ").replace(
+        "</w:numbering>", '<w:num w:numId="2"><w:abstractNumId w:val="1"/></w:num>' + instances + '</w:numbering>')
     return main_with(body, [NUMBERING_REL, ("rIdN", "footnotes", "footnotes.xml", False)],
                      [("word/numbering.xml", numbering), ("word/footnotes.xml", notes)])
 
@@ -905,7 +911,7 @@ def shapes_check(d, page, err):
     if page is None:
         return ["no page"]
     for what, found, wanted in (("merged cells spanning the rest of the table", page.count('rowspan="'), 19999),
-                                ("items", page.count("<li>"), 10000), ("page breaks after text", page.count('class="page-break"'), 30000),
+                                ("items", page.count("<li>"), 13000), ("page breaks after text", page.count('class="page-break"'), 30000),
                                 ("notes listed", page.count('class="note"'), 1), ("numbered headings", page.count("<h1>"), 2000),
                                 ("grid columns", page.count("<col "), 100000), ("header cells", page.count("<th "), 20000),
                                 ("tables with a head", page.count("<thead"), 1)):
@@ -915,8 +921,14 @@ def shapes_check(d, page, err):
         faults.append("the formula's delimiter does not hold its 20000 elements")
     if "D" * 10000 + "rop caps" not in page:
         faults.append("the drop caps are not at the front of the paragraph after them")
-    if page.count("<h1>" + "1" * 128 + " heading</h1>") != 1:
-        faults.append("the first heading's number is not its text's first 256 characters")
+    first = re.search(r"<h1>(.*?)</h1>", page)
+    if not first or first.group(1) != "1" * 128 + " heading":
+        faults.append("the first heading's number is not cut at a marker's 128 bytes")
+    # The largest start in words, twice, cut at the marker's 128 bytes; every item the same,
+    # as the count stays at the top of Word's range.
+    words = "Two billion one hundred forty-seven million four hundred eighty-three thousand six hundred forty-seven"
+    if page.count(f'<li><span class="marker"><b>{(words * 2)[:128]}<') != 3000:
+        faults.append("the worded markers are not the largest number's words cut at 128 bytes")
     if len(page) > 8 << 20:
         faults.append(f"a page of {len(page)} bytes")
     return faults
