@@ -645,28 +645,18 @@
 
   <!-- Line spacing: rule "auto" in 240ths of a line, as a multiple of the
        font size (240, Word's single line, the font's own: normal); "exact"
-       in twips; "atLeast" in twips as a minimum, which CSS has not for line
-       boxes: the larger of it and a single line of the text (1.15em). -->
+       in twips; "atLeast" in twips as well: CSS has no minimum for a line
+       box, and a function (max()) is no value the page's CSS takes from a
+       document, so text taller than the minimum is drawn at the minimum. -->
   <xsl:template name="line-height">
     <xsl:param name="line"/>
     <xsl:param name="rule"/>
     <xsl:choose>
-      <xsl:when test="$rule = 'exact'">
+      <xsl:when test="$rule = 'exact' or $rule = 'atLeast'">
         <xsl:call-template name="twips">
           <xsl:with-param name="property" select="'line-height'"/>
           <xsl:with-param name="twips" select="$line"/>
         </xsl:call-template>
-      </xsl:when>
-      <xsl:when test="$rule = 'atLeast'">
-        <xsl:variable name="least">
-          <xsl:call-template name="css-length">
-            <xsl:with-param name="value" select="round(number($line) div 2) div 10"/>
-            <xsl:with-param name="bare" select="true()"/>
-          </xsl:call-template>
-        </xsl:variable>
-        <xsl:if test="$least != ''">
-          <xsl:value-of select="concat('line-height: max(', $least, ', 1.15em); ')"/>
-        </xsl:if>
       </xsl:when>
       <xsl:when test="$line = 240">line-height: normal; </xsl:when>
       <xsl:otherwise>
