@@ -183,6 +183,9 @@ ParagraphLook::ParagraphLook(const WordWriter& writer, const Styles& styles)
     : m_writer(writer), m_styles(styles), m_host(hostNamespace(writer.part()))
 {
     m_defaults.read(styles.paragraphDefaults());
+    ParagraphValues base = m_defaults;
+    base.overlay(styleLayer(m_styles.defaultParagraph()));
+    m_base = flatten(base);
 }
 
 const ParagraphValues& ParagraphLook::styleLayer(const std::string& id) const
@@ -235,10 +238,44 @@ long spacingTwips(int autospacing, long lines, long twips)
 
 }  // namespace
 
-void ParagraphLook::write(xmlNodePtr pPr, const ParagraphValues& v, bool betweenTop, bool noBefore, Placed& placed) const
+ParagraphLook::Flat ParagraphLook::flatten(const ParagraphValues& v)
 {
+    Flat f;
+    f.jc = wordValue(v.jc);
+    f.before = spacingTwips(v.beforeAuto, v.beforeLines, v.before);
+    f.after = spacingTwips(v.afterAuto, v.afterLines, v.after);
+    if (v.line != ParagraphValues::kUnset) {
+        f.line = clamp(v.line, 12, kMostTwips);
+        if (v.lineRule == "exact" || v.lineRule == "atLeast")
+            f.rule = v.lineRule;
+    }
+    f.left = v.left == ParagraphValues::kUnset ? 0 : clamp(v.left, -kMostTwips, kMostTwips);
+    f.right = v.right == ParagraphValues::kUnset ? 0 : clamp(v.right, -kMostTwips, kMostTwips);
+    f.first = v.first == ParagraphValues::kUnset ? 0 : v.first;
+    return f;
+}
+
+void ParagraphLook::writeSpacing(xmlNodePtr pPr, const Flat& flat, Placed& placed) const
+{
+    xmlNodePtr e = placed.spacing ? placed.spacing : xmlNewChild(pPr, m_writer.w(), BAD_CAST "spacing", nullptr);
+    xmlSetNsProp(e, m_writer.w(), BAD_CAST "before", BAD_CAST std::to_string(flat.before).c_str());
+    xmlSetNsProp(e, m_writer.w(), BAD_CAST "after", BAD_CAST std::to_string(flat.after).c_str());
+    xmlSetNsProp(e, m_writer.w(), BAD_CAST "line", BAD_CAST std::to_string(flat.line).c_str());
+    xmlSetNsProp(e, m_writer.w(), BAD_CAST "lineRule", BAD_CAST flat.rule.c_str());
+    placed.spacing = e;
+}
+
+void ParagraphLook::write(xmlNodePtr p, const ParagraphValues& v, const Flat& flat, const Flat& reference,
+                          bool betweenTop, Placed& placed) const
+{
+    xmlNodePtr pPr = wordChild(p, "pPr");
+    const bool jc = flat.jc != reference.jc;
+    const bool spacing = !flat.sameSpacing(reference), ind = !flat.sameIndents(reference);
+    placed.spacing = placed.pBdr = nullptr;
+    if (pPr == nullptr && !jc && !spacing && !ind && v.shd == nullptr && v.pBdr == nullptr)
+        return;  // most paragraphs: nothing of their own, and their look the page's default
+    pPr = m_writer.properties(p, "pPr");
     // New elements are made before the old ones go: a value may be one of them.
-    const std::string jc = wordValue(v.jc);
     xmlNodePtr shd = v.shd ? xmlDocCopyNode(v.shd, m_writer.part(), 1) : nullptr;
     Sides sides(v.pBdr);
     xmlNodePtr pBdr = nullptr;
@@ -259,40 +296,19 @@ void ParagraphLook::write(xmlNodePtr pPr, const ParagraphValues& v, bool between
     for (const char* name : {"jc", "spacing", "ind", "contextualSpacing", "pBdr", "shd"})
         dropAll(pPr, name);
 
-    if (!jc.empty()) {
+    if (jc) {
         xmlNodePtr e = xmlNewChild(pPr, m_writer.w(), BAD_CAST "jc", nullptr);
-        m_writer.setVal(e, jc);
+        m_writer.setVal(e, flat.jc.empty() ? "left" : flat.jc);
     }
-    const long before = noBefore ? 0 : spacingTwips(v.beforeAuto, v.beforeLines, v.before);
-    long after = spacingTwips(v.afterAuto, v.afterLines, v.after);
-    long line = 240;
-    std::string rule = "auto";
-    if (v.line != ParagraphValues::kUnset) {
-        line = clamp(v.line, 12, kMostTwips);
-        if (v.lineRule == "exact" || v.lineRule == "atLeast")
-            rule = v.lineRule;
-    }
-    placed.spacing = nullptr;
-    if (before != 0 || after != 0 || line != 240 || rule != "auto") {
-        xmlNodePtr e = xmlNewChild(pPr, m_writer.w(), BAD_CAST "spacing", nullptr);
-        xmlSetNsProp(e, m_writer.w(), BAD_CAST "before", BAD_CAST std::to_string(before).c_str());
-        xmlSetNsProp(e, m_writer.w(), BAD_CAST "after", BAD_CAST std::to_string(after).c_str());
-        xmlSetNsProp(e, m_writer.w(), BAD_CAST "line", BAD_CAST std::to_string(line).c_str());
-        xmlSetNsProp(e, m_writer.w(), BAD_CAST "lineRule", BAD_CAST rule.c_str());
-        placed.spacing = e;
-    }
-    const long left = v.left == ParagraphValues::kUnset ? 0 : clamp(v.left, -kMostTwips, kMostTwips);
-    const long right = v.right == ParagraphValues::kUnset ? 0 : clamp(v.right, -kMostTwips, kMostTwips);
-    const long first = v.first == ParagraphValues::kUnset ? 0 : v.first;
-    if (left != 0 || right != 0 || first != 0) {
+    if (spacing)
+        writeSpacing(pPr, flat, placed);
+    if (ind) {
         xmlNodePtr e = xmlNewChild(pPr, m_writer.w(), BAD_CAST "ind", nullptr);
-        if (left != 0)
-            xmlSetNsProp(e, m_writer.w(), BAD_CAST "left", BAD_CAST std::to_string(left).c_str());
-        if (right != 0)
-            xmlSetNsProp(e, m_writer.w(), BAD_CAST "right", BAD_CAST std::to_string(right).c_str());
-        if (first != 0)
-            xmlSetNsProp(e, m_writer.w(), BAD_CAST(first > 0 ? "firstLine" : "hanging"),
-                         BAD_CAST std::to_string(first > 0 ? first : -first).c_str());
+        xmlSetNsProp(e, m_writer.w(), BAD_CAST "left", BAD_CAST std::to_string(flat.left).c_str());
+        xmlSetNsProp(e, m_writer.w(), BAD_CAST "right", BAD_CAST std::to_string(flat.right).c_str());
+        if (flat.first != 0)
+            xmlSetNsProp(e, m_writer.w(), BAD_CAST(flat.first > 0 ? "firstLine" : "hanging"),
+                         BAD_CAST std::to_string(flat.first > 0 ? flat.first : -flat.first).c_str());
     }
     if (shd)
         xmlAddChild(pPr, shd);
@@ -303,35 +319,34 @@ void ParagraphLook::write(xmlNodePtr pPr, const ParagraphValues& v, bool between
 
 void ParagraphLook::apply(xmlNodePtr p, const std::string& styleId, const CellStyle* cell, Placed& previous)
 {
-    xmlNodePtr pPr = wordChild(p, "pPr");
-    const ParagraphValues v = resolve(styleId, cell, pPr);
+    const ParagraphValues v = resolve(styleId, cell, wordChild(p, "pPr"));
     Placed placed;
     placed.any = true;
+    placed.p = p;
     placed.style = m_styles.paragraphChain(styleId).empty() ? m_styles.defaultParagraph() : styleId;
     placed.contextual = v.contextual == 1;
-    placed.left = v.left == ParagraphValues::kUnset ? 0 : clamp(v.left, -kMostTwips, kMostTwips);
-    placed.right = v.right == ParagraphValues::kUnset ? 0 : clamp(v.right, -kMostTwips, kMostTwips);
+    placed.flat = flatten(v);
     Sides sides(v.pBdr);
     placed.borders = sides.key();
 
     const bool sameStyle = previous.any && previous.style == placed.style;
-    if (sameStyle && previous.contextual && previous.spacing)
-        xmlSetNsProp(previous.spacing, m_writer.w(), BAD_CAST "after", BAD_CAST "0");
+    if (sameStyle && previous.contextual && previous.flat.after != 0) {
+        previous.flat.after = 0;
+        if (!previous.flat.sameSpacing(m_base)) {
+            writeSpacing(m_writer.properties(previous.p, "pPr"), previous.flat, previous);
+        } else if (previous.spacing != nullptr) {  // now the page's default
+            xmlUnlinkNode(previous.spacing);
+            xmlFreeNode(previous.spacing);
+            previous.spacing = nullptr;
+        }
+    }
+    if (sameStyle && placed.contextual)
+        placed.flat.before = 0;
     const bool joined = previous.any && !placed.borders.empty() && previous.borders == placed.borders &&
-                        previous.left == placed.left && previous.right == placed.right;
+                        previous.flat.left == placed.flat.left && previous.flat.right == placed.flat.right;
     if (joined && previous.pBdr)
         dropAll(previous.pBdr, "bottom");
-
-    const bool nothing = pPr == nullptr && v.jc == nullptr && v.pBdr == nullptr && v.shd == nullptr &&
-                         v.before == ParagraphValues::kUnset && v.after == ParagraphValues::kUnset &&
-                         v.beforeLines == ParagraphValues::kUnset && v.afterLines == ParagraphValues::kUnset &&
-                         v.beforeAuto != 1 && v.afterAuto != 1 && v.line == ParagraphValues::kUnset &&
-                         v.left == ParagraphValues::kUnset && v.right == ParagraphValues::kUnset &&
-                         v.first == ParagraphValues::kUnset;
-    if (!nothing) {
-        pPr = m_writer.properties(p, "pPr");
-        write(pPr, v, joined, sameStyle && placed.contextual, placed);
-    }
+    write(p, v, placed.flat, m_base, joined, placed);
     previous = placed;
 }
 
@@ -356,15 +371,19 @@ void ParagraphLook::writeDefaults(xmlNodePtr root) const
 {
     if (!isWord(root, "document") || m_host == nullptr)
         return;
-    ParagraphValues base = m_defaults;
-    base.overlay(styleLayer(m_styles.defaultParagraph()));
     xmlNodePtr defaults = xmlNewChild(root, m_host, BAD_CAST "paragraph-defaults", nullptr);
-    xmlNodePtr pPr = xmlNewChild(defaults, m_writer.w(), BAD_CAST "pPr", nullptr);
+    xmlNodePtr p = xmlNewChild(defaults, m_writer.w(), BAD_CAST "p", nullptr);
     Placed none;
-    write(pPr, base, false, false, none);
-    // Borders and shading are drawn on each paragraph, never as the page's default.
-    dropAll(pPr, "pBdr");
-    dropAll(pPr, "shd");
+    // Against Word's own (no alignment, no spacing, single lines, no indents); borders and
+    // shading are drawn on each paragraph, never as the page's default.
+    write(p, ParagraphValues(), m_base, Flat(), false, none);
+    xmlNodePtr pPr = wordChild(p, "pPr");
+    if (pPr == nullptr)
+        pPr = xmlNewChild(p, m_writer.w(), BAD_CAST "pPr", nullptr);
+    xmlUnlinkNode(pPr);
+    xmlAddChild(defaults, pPr);
+    xmlUnlinkNode(p);
+    xmlFreeNode(p);
 }
 
 }  // namespace docx2html

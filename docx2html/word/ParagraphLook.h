@@ -75,11 +75,22 @@ public:
     // What joining needs of the paragraph before, in the same container (the caller keeps
     // one for each container it walks, and clears it where a block other than a paragraph
     // comes between).
+    // A look as the page draws it: alignment, spacing and indents in twips, as written.
+    struct Flat {
+        std::string jc;
+        long before = 0, after = 0, line = 240;
+        std::string rule = "auto";
+        long left = 0, right = 0, first = 0;
+
+        bool sameSpacing(const Flat& o) const { return before == o.before && after == o.after && line == o.line && rule == o.rule; }
+        bool sameIndents(const Flat& o) const { return left == o.left && right == o.right && first == o.first; }
+    };
+
     struct Placed {
         bool any = false;
         std::string style, borders;
-        long left = 0, right = 0;
-        xmlNodePtr spacing = nullptr, pBdr = nullptr;  // as written on it
+        Flat flat;
+        xmlNodePtr p = nullptr, spacing = nullptr, pBdr = nullptr;  // as written on it
         bool contextual = false;
     };
 
@@ -101,15 +112,20 @@ public:
 
 private:
     const ParagraphValues& styleLayer(const std::string& id) const;
-    // Writes `v` in `pPr` in place of its own: with `betweenTop` the w:between border as its
-    // top, with `noBefore` no space before; what it wrote goes in `placed`.
-    void write(xmlNodePtr pPr, const ParagraphValues& v, bool betweenTop, bool noBefore, Placed& placed) const;
+    static Flat flatten(const ParagraphValues& v);
+    // Writes `flat` and `v`'s borders and shading in `p`'s properties in place of its own,
+    // the spacing, indents and alignment only where they differ from `reference`; with
+    // `betweenTop` the w:between border as its top. What it wrote goes in `placed`.
+    void write(xmlNodePtr p, const ParagraphValues& v, const Flat& flat, const Flat& reference, bool betweenTop,
+               Placed& placed) const;
+    void writeSpacing(xmlNodePtr pPr, const Flat& flat, Placed& placed) const;
     ParagraphValues resolve(const std::string& styleId, const CellStyle* cell, xmlNodePtr pPr) const;
 
     const WordWriter& m_writer;
     const Styles& m_styles;
     xmlNsPtr m_host;
     ParagraphValues m_defaults;
+    Flat m_base;  // the document's paragraph defaults, as the page's head gives them
     mutable std::map<std::string, ParagraphValues> m_layers;
 };
 

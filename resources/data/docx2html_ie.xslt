@@ -208,8 +208,8 @@
   <xsl:variable name="base-align" select="concat($base-found, substring('left', 1, 4 * ($base-found = '')))"/>
   <xsl:variable name="base-before" select="sum($base/w:spacing/@w:before)"/>
   <xsl:variable name="base-after" select="sum($base/w:spacing/@w:after)"/>
-  <xsl:variable name="base-line" select="sum($base/w:spacing/@w:line) + 240 * not($base/w:spacing)"/>
-  <xsl:variable name="base-rule" select="concat($base/w:spacing/@w:lineRule, substring('auto', 1, 4 * not($base/w:spacing)))"/>
+  <xsl:variable name="base-line" select="sum($base/w:spacing/@w:line) + 240 * not($base/w:spacing/@w:line)"/>
+  <xsl:variable name="base-rule" select="concat($base/w:spacing/@w:lineRule, substring('auto', 1, 4 * not($base/w:spacing/@w:lineRule)))"/>
   <xsl:variable name="base-left" select="sum($base/w:ind/@w:left)"/>
   <xsl:variable name="base-right" select="sum($base/w:ind/@w:right)"/>
   <xsl:variable name="base-first" select="sum($base/w:ind/@w:firstLine) - sum($base/w:ind/@w:hanging)"/>
@@ -537,15 +537,18 @@
        indent: with the paragraph's indentation (not for a list item). -->
   <xsl:template name="paragraph-style">
     <xsl:param name="indent" select="true()"/>
-    <xsl:variable name="css">
-      <xsl:call-template name="paragraph-css">
-        <xsl:with-param name="indent" select="$indent"/>
-      </xsl:call-template>
-    </xsl:variable>
-    <xsl:if test="$css != ''">
-      <xsl:attribute name="style">
-        <xsl:value-of select="normalize-space($css)"/>
-      </xsl:attribute>
+    <!-- Most paragraphs look as the defaults: the host wrote none of these. -->
+    <xsl:if test="w:pPr[w:jc or w:spacing or w:ind or w:shd or w:pBdr or w:pageBreakBefore] or w:r/w:br">
+      <xsl:variable name="css">
+        <xsl:call-template name="paragraph-css">
+          <xsl:with-param name="indent" select="$indent"/>
+        </xsl:call-template>
+      </xsl:variable>
+      <xsl:if test="$css != ''">
+        <xsl:attribute name="style">
+          <xsl:value-of select="normalize-space($css)"/>
+        </xsl:attribute>
+      </xsl:if>
     </xsl:if>
   </xsl:template>
 
@@ -553,19 +556,23 @@
        host made explicit on it (docx2html/word/ParagraphLook.h): alignment,
        space before and after, line spacing and indentation where they differ
        from the document's paragraph defaults, which the page's head gives
-       every paragraph (paragraph-defaults below); then its shading, its
+       every paragraph (paragraph-defaults below; the host leaves out a w:jc,
+       w:spacing or w:ind that is the defaults'); then its shading, its
        borders (the edges the host leaves it after joining a box of
        paragraphs) and a page break before. A page break in one of the
        paragraph's runs before any of its text is the paragraph's own. -->
   <xsl:template name="paragraph-css">
     <xsl:param name="indent" select="true()"/>
     <xsl:variable name="pr" select="w:pPr"/>
-    <xsl:variable name="found" select="substring-before(substring-after($alignments, concat(' ', $pr/w:jc/@w:val, ':')), ';')"/>
-    <xsl:variable name="align" select="concat($found, substring('left', 1, 4 * ($found = '')))"/>
-    <xsl:if test="$align != $base-align">
-      <xsl:value-of select="concat('text-align: ', $align, '; ')"/>
+    <xsl:if test="$pr/w:jc">
+      <xsl:variable name="found" select="substring-before(substring-after($alignments, concat(' ', $pr/w:jc/@w:val, ':')), ';')"/>
+      <xsl:variable name="align" select="concat($found, substring('left', 1, 4 * ($found = '')))"/>
+      <xsl:if test="$align != $base-align">
+        <xsl:value-of select="concat('text-align: ', $align, '; ')"/>
+      </xsl:if>
     </xsl:if>
     <xsl:variable name="spacing" select="$pr/w:spacing"/>
+    <xsl:if test="$spacing">
     <xsl:if test="sum($spacing/@w:before) != $base-before">
       <xsl:call-template name="twips">
         <xsl:with-param name="property" select="'margin-top'"/>
@@ -578,15 +585,16 @@
         <xsl:with-param name="twips" select="sum($spacing/@w:after)"/>
       </xsl:call-template>
     </xsl:if>
-    <xsl:variable name="line" select="sum($spacing/@w:line) + 240 * not($spacing)"/>
-    <xsl:variable name="rule" select="concat($spacing/@w:lineRule, substring('auto', 1, 4 * not($spacing)))"/>
+    <xsl:variable name="line" select="sum($spacing/@w:line) + 240 * not($spacing/@w:line)"/>
+    <xsl:variable name="rule" select="concat($spacing/@w:lineRule, substring('auto', 1, 4 * not($spacing/@w:lineRule)))"/>
     <xsl:if test="$line != $base-line or $rule != $base-rule">
       <xsl:call-template name="line-height">
         <xsl:with-param name="line" select="$line"/>
         <xsl:with-param name="rule" select="$rule"/>
       </xsl:call-template>
     </xsl:if>
-    <xsl:if test="$indent">
+    </xsl:if>
+    <xsl:if test="$indent and $pr/w:ind">
       <xsl:variable name="ind" select="$pr/w:ind"/>
       <xsl:if test="sum($ind/@w:left) != $base-left">
         <xsl:call-template name="twips">
