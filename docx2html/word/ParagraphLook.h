@@ -8,18 +8,19 @@
 //     paragraph's own w:pPr. w:spacing and w:ind are merged attribute by attribute (a style
 //     that sets only w:after keeps its base's w:line); w:jc, w:contextualSpacing, w:pBdr and
 //     w:shd are taken whole from the nearest layer that has them;
-//   - what is written on every paragraph of every part, in place of its own:
-//       w:jc       the resolved value, where some layer gives one;
+//   - what is written on every paragraph of every part, in place of its own; w:jc, w:spacing
+//     and w:ind only where they differ from the document's paragraph defaults (below), which
+//     the page gives every paragraph:
+//       w:jc       the resolved value ("left" where none is and the defaults have one);
 //       w:spacing  w:before, w:after (twips), w:line and w:lineRule ("auto": 240ths of a
-//                  line; "exact", "atLeast": twips), all four, where they are not Word's own
-//                  (0, 0, 240, auto). w:beforeLines and w:afterLines (hundredths of a line)
+//                  line; "exact", "atLeast": twips), all four. w:beforeLines and w:afterLines (hundredths of a line)
 //                  become twips of a 12 pt line (Word's without a document grid) and win over
 //                  w:before and w:after as in Word; w:beforeAutospacing and w:afterAutospacing
 //                  become 280 twips, the 14 pt Word gives them. Spacing lies in 0 to 31680
 //                  twips (Word's most, 1584 pt), a line in 12 to 31680 (132 lines);
-//       w:ind      w:left, w:right, and w:firstLine or w:hanging (twips, -31680 to 31680;
-//                  w:start and w:end as w:left and w:right, w:hanging over w:firstLine), where
-//                  one is not 0. The chars forms (w:leftChars ...) are left out: Word writes
+//       w:ind      w:left, w:right, and w:firstLine or w:hanging where it is not 0 (twips,
+//                  -31680 to 31680; w:start and w:end as w:left and w:right, w:hanging over
+//                  w:firstLine). The chars forms (w:leftChars ...) are left out: Word writes
 //                  the twips form beside them;
 //       w:shd      the nearest layer's, copied;
 //       w:pBdr     the edges the paragraph draws, w:top, w:left (w:start), w:bottom and
@@ -35,9 +36,10 @@
 //     names (its w:pStyle as the document wrote it), and likewise on a run with a w:rStyle,
 //     for the sheet to write as a class;
 //   - the document's paragraph defaults (the defaults and the default paragraph style, as
-//     above, without a cell) once in the main part, as kavo:paragraph-defaults/w:pPr, the
-//     last child of w:document: the sheet writes them once in the page's head, and on a
-//     paragraph only what differs.
+//     above, without a cell) once in the main part, as kavo:paragraph-defaults/w:pPr (what
+//     differs from Word's own: no alignment, spacing or indents, single lines), the last
+//     child of w:document: the sheet writes them once in the page's head, and on a paragraph
+//     only what differs.
 // Values that are no numbers are left out, numbers outside the ranges above clamped.
 #ifndef KAVO_DOCX2HTML_PARAGRAPHLOOK_H
 #define KAVO_DOCX2HTML_PARAGRAPHLOOK_H
