@@ -182,6 +182,19 @@ def chart_points(path, n):
     package(path, body, [("word/charts/chart1.xml", chart)], [("rIdC", "chart", "charts/chart1.xml")])
 
 
+def bordered_paragraphs(path, n):
+    # n paragraphs in a row in one style with borders and contextual spacing, its basedOn chain
+    # as long as Word follows: one box of paragraphs, each joined with the one before it.
+    chain = "".join(f'<w:style w:type="paragraph" w:styleId="B{i}"><w:name w:val="b {i}"/><w:basedOn w:val="B{i + 1}"/>'
+                    f'<w:pPr><w:spacing w:before="{i}"/></w:pPr></w:style>' for i in range(30))
+    edge = 'w:val="single" w:sz="4" w:space="1" w:color="000000"/>'
+    base = (f'<w:style w:type="paragraph" w:styleId="B30"><w:name w:val="boxed"/><w:pPr><w:contextualSpacing/><w:pBdr>'
+            f'<w:top {edge}<w:left {edge}<w:bottom {edge}<w:right {edge}<w:between {edge}</w:pBdr></w:pPr></w:style>')
+    styles = f'<?xml version="1.0"?><w:styles xmlns:w="{W}">{chain}{base}</w:styles>'
+    body = '<w:p><w:pPr><w:pStyle w:val="B0"/></w:pPr><w:r><w:t>boxed</w:t></w:r></w:p>' * n
+    package(path, body, [("word/styles.xml", styles)], [("rIdS", "styles", "styles.xml")])
+
+
 # (name, what it repeats, builder, N)
 SHAPES = [
     ("vertical-merge", "rows a merge continues down", vertical_merge, 3000),
@@ -199,6 +212,7 @@ SHAPES = [
     ("sections", "sections, every other one in two columns", sections, 5000),
     ("alternatives", "pictures offered as an EMF and a PNG", alternatives, 3000),
     ("chart-points", "cached points of a chart's series", chart_points, 20000),
+    ("bordered-paragraphs", "paragraphs joined in one box, in a style of a long chain", bordered_paragraphs, 5000),
 ]
 
 

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "docx2html/word/ParagraphLook.h"
 #include "docx2html/word/WordXml.h"
 
 namespace docx2html {
@@ -81,17 +82,21 @@ class Paragraphs {
 public:
     Paragraphs(const WordWriter& writer, const Styles& styles, const TableStyles& cells, ListNumbers& numbering,
                const StyleMap& map, PassClock& clock, xmlNsPtr host)
-        : m_writer(writer), m_styles(styles), m_cells(cells), m_numbering(numbering), m_map(map), m_clock(clock), m_host(host)
+        : m_writer(writer), m_styles(styles), m_cells(cells), m_numbering(numbering), m_map(map), m_clock(clock), m_host(host),
+          m_look(writer, styles)
     {
     }
 
     void paragraphs(xmlNodePtr node)
     {
+        ParagraphLook::Placed previous;  // the paragraph before, for joining borders and spacing
         for (xmlNodePtr n = node->children; n != nullptr;) {
             xmlNodePtr next = n->next;
             if (n->type == XML_ELEMENT_NODE)
                 m_clock.tick();
-            if (n->type == XML_ELEMENT_NODE && isWord(n, "p") && !paragraph(n)) {
+            if (n->type == XML_ELEMENT_NODE && !isWord(n, "p") && !betweenParagraphs(n))
+                previous = ParagraphLook::Placed();
+            if (n->type == XML_ELEMENT_NODE && isWord(n, "p") && !paragraph(n, previous)) {
                 xmlUnlinkNode(n);
                 xmlFreeNode(n);
             } else if (n->type == XML_ELEMENT_NODE) {
@@ -112,7 +117,21 @@ public:
         }
     }
 
+    // The document's paragraph defaults, in the main part.
+    void defaults(xmlNodePtr root) const { m_look.writeDefaults(root); }
+
 private:
+    // Marks between paragraphs that keep them next to each other, as Word joins them.
+    static bool betweenParagraphs(const xmlNode* n)
+    {
+        for (const char* name : {"bookmarkStart", "bookmarkEnd", "commentRangeStart", "commentRangeEnd", "proofErr",
+                                 "permStart", "permEnd", "moveFromRangeStart", "moveFromRangeEnd", "moveToRangeStart",
+                                 "moveToRangeEnd"})
+            if (isWord(n, name))
+                return true;
+        return false;
+    }
+
     struct Context {
         RunProperties base;  // defaults, the table style and the paragraph style, as runs inherit them
         const CellStyle* cell = nullptr;  // the table style's, for a paragraph in a styled cell
@@ -122,11 +141,13 @@ private:
 
     // Resolves the paragraph `p`; false when nothing of it is left to show: its text was all
     // hidden and so is its mark, which Word then does not show as a line of its own.
-    bool paragraph(xmlNodePtr p)
+    bool paragraph(xmlNodePtr p, ParagraphLook::Placed& previous)
     {
         xmlNodePtr pPr = wordChild(p, "pPr");
         xmlNodePtr pStyle = wordChild(pPr, "pStyle");
         std::string id = pStyle ? wordValue(pStyle) : m_styles.defaultParagraph();
+        if (pStyle)
+            m_look.nameParagraph(p, id);
         long outline = 9;
         std::string mapped = m_styles.mappedParagraph(id, &outline);
         long direct;
@@ -155,32 +176,17 @@ private:
         Context context;
         context.base = m_styles.defaults();
         context.cell = m_cell;
-        if (m_cell) {
+        if (m_cell)
             context.base.overlay(m_cell->run);
-            cellParagraph(p, id);
-        }
         if (mapped.empty())
             context.base.overlay(m_styles.paragraphRun(id));
         context.hidden = m_styles.paragraphHidden(id);
         context.framed = wordChild(wordChild(p, "pPr"), "framePr") != nullptr;
         const bool hadRuns = runs(p, context);
-        return !hadRuns || !onlyProperties(p) || !markHidden(p, context);
-    }
-
-    // The paragraph properties a table style gives a paragraph in its cell (alignment,
-    // spacing, indents), below the paragraph style's and the paragraph's own: where the
-    // table style has one, the paragraph gets the nearest of its own (kept), its style's,
-    // and the table style's.
-    void cellParagraph(xmlNodePtr p, const std::string& styleId)
-    {
-        const std::pair<const char*, xmlNodePtr> properties[] = {
-            {"jc", m_cell->jc}, {"spacing", m_cell->spacing}, {"ind", m_cell->ind}};
-        for (const auto& [name, fromTable] : properties) {
-            if (fromTable == nullptr || wordChild(wordChild(p, "pPr"), name))
-                continue;
-            xmlNodePtr fromStyle = m_styles.paragraphProperty(styleId, name);
-            xmlAddChild(m_writer.properties(p, "pPr"), xmlDocCopyNode(fromStyle ? fromStyle : fromTable, m_writer.part(), 1));
-        }
+        if (hadRuns && onlyProperties(p) && markHidden(p, context))
+            return false;
+        m_look.apply(p, id, m_cell, previous);
+        return true;
     }
 
     // Whether the mark of `p` is hidden: w:vanish (or w:specVanish) in its run properties,
@@ -373,6 +379,7 @@ private:
                     xmlFreeNode(n);
                     removed = true;
                 } else {
+                    m_look.nameRun(n);  // before its style id is mapped
                     runFormatting(n, context);
                 }
             } else if (!isWord(n, "p") && !isWord(n, "txbxContent") && !isWord(n, "tbl")) {
@@ -451,6 +458,7 @@ private:
     const StyleMap& m_map;
     PassClock& m_clock;
     xmlNsPtr m_host;  // the host's namespace on the part, for the marker runs
+    ParagraphLook m_look;
 };
 
 }  // namespace
@@ -458,7 +466,9 @@ private:
 void normaliseParagraphs(xmlNodePtr root, const WordWriter& writer, const Styles& styles, const TableStyles& cells,
                          ListNumbers& numbers, const StyleMap& map, PassClock& clock, xmlNsPtr host)
 {
-    Paragraphs(writer, styles, cells, numbers, map, clock, host).paragraphs(root);
+    Paragraphs walk(writer, styles, cells, numbers, map, clock, host);
+    walk.paragraphs(root);
+    walk.defaults(root);
 }
 
 }  // namespace docx2html

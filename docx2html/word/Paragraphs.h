@@ -15,8 +15,10 @@
 //     are written (w:color, w:sz) as resolved through the layers above it, where the run has
 //     none of its own: a paragraph style's or character style's colour over the table
 //     style's, direct formatting over all (outside such cells colours and sizes from styles
-//     are not resolved yet); its w:jc, w:spacing and w:ind go on the paragraph where it has
-//     none, the paragraph style's own value over the table style's;
+//     are not resolved yet); its w:jc, w:spacing and w:ind are a layer of the paragraph's
+//     look, below the paragraph style's;
+//   - the paragraph's look (alignment, spacing, indents, borders joined with its neighbours',
+//     shading) and the names of its style and its runs' styles, as ParagraphLook.h writes them;
 //   - lists numbered by the paragraph style (w:numPr in the style, through basedOn) get
 //     their numbering on the paragraph (a w:numId of "0" on the paragraph takes it away);
 //     every numbered paragraph is counted (ListNumbers.h): a list item gets its marker as

@@ -30,7 +30,10 @@
 
   What a document shows and how it comes out:
     paragraphs      the element their style id maps to in wvhtml.xml, with
-                    alignment, indentation and page breaks as inline CSS
+                    alignment, spacing, line spacing, indentation, shading,
+                    borders and page breaks as inline CSS where they differ
+                    from the document's paragraph defaults (in the head), and
+                    their Word style's name as a class
     runs            <b>, <i>, <u>, <s>, <sup>, <sub>, the element a character
                     style maps to (such as <code>), and a <span style> for
                     colour, highlight, shading, size and capitals. Word's run
@@ -197,7 +200,21 @@
   <xsl:variable name="nl" select="'&#10;'"/>
   <!-- What a paragraph's w:jc becomes in CSS's text-align, as " jc:value;"
        pairs; a value not listed (left, start) leaves the browser's own. -->
-  <xsl:variable name="alignments" select="' center:center; right:right; end:right; both:justify; distribute:justify; '"/>
+  <xsl:variable name="alignments" select="' left:left; start:left; center:center; right:right; end:right; both:justify; distribute:justify; lowKashida:justify; mediumKashida:justify; highKashida:justify; thaiDistribute:justify; '"/>
+
+  <!-- The document's paragraph defaults, as the host writes them once in
+       the main part (docx2html/word/ParagraphLook.h), and their values:
+       the page's head gives them to every paragraph. -->
+  <xsl:variable name="base" select="(/w:document/kavo:paragraph-defaults)[last()]/w:pPr"/>
+  <xsl:variable name="base-found" select="substring-before(substring-after($alignments, concat(' ', $base/w:jc/@w:val, ':')), ';')"/>
+  <xsl:variable name="base-align" select="concat($base-found, substring('left', 1, 4 * ($base-found = '')))"/>
+  <xsl:variable name="base-before" select="sum($base/w:spacing/@w:before)"/>
+  <xsl:variable name="base-after" select="sum($base/w:spacing/@w:after)"/>
+  <xsl:variable name="base-line" select="sum($base/w:spacing/@w:line) + 240 * not($base/w:spacing/@w:line)"/>
+  <xsl:variable name="base-rule" select="concat($base/w:spacing/@w:lineRule, substring('auto', 1, 4 * not($base/w:spacing/@w:lineRule)))"/>
+  <xsl:variable name="base-left" select="sum($base/w:ind/@w:left)"/>
+  <xsl:variable name="base-right" select="sum($base/w:ind/@w:right)"/>
+  <xsl:variable name="base-first" select="sum($base/w:ind/@w:firstLine) - sum($base/w:ind/@w:hanging)"/>
 
   <!-- The package parts beside the main part. document('') is this file,
        where none of these paths match, so an empty parameter gives empty
@@ -268,6 +285,7 @@
           <xsl:value-of select="$nl"/>
           <title><xsl:value-of select="$page-title"/></title>
         </xsl:if>
+        <xsl:call-template name="paragraph-defaults"/>
         <xsl:value-of select="$nl"/>
       </head>
       <xsl:value-of select="$nl"/>
@@ -475,9 +493,17 @@
   <xsl:template name="paragraph-body">
     <xsl:param name="map"/>
     <xsl:param name="mark"/>
-    <xsl:if test="substring-after($map, ' ') != ''">
+    <xsl:variable name="style-class">
+      <xsl:if test="@kavo:style">
+        <xsl:call-template name="style-class">
+          <xsl:with-param name="name" select="string(@kavo:style)"/>
+        </xsl:call-template>
+      </xsl:if>
+    </xsl:variable>
+    <xsl:variable name="classes" select="normalize-space(concat(substring-after($map, ' '), ' ', $style-class))"/>
+    <xsl:if test="$classes != ''">
       <xsl:attribute name="class">
-        <xsl:value-of select="substring-after($map, ' ')"/>
+        <xsl:value-of select="$classes"/>
       </xsl:attribute>
     </xsl:if>
     <xsl:call-template name="paragraph-style"/>
@@ -513,12 +539,11 @@
        indent: with the paragraph's indentation (not for a list item). -->
   <xsl:template name="paragraph-style">
     <xsl:param name="indent" select="true()"/>
-    <xsl:variable name="align" select="substring-before(substring-after($alignments, concat(' ', w:pPr/w:jc/@w:val, ':')), ';')"/>
-    <xsl:if test="$align != '' or ($indent and w:pPr/w:ind) or w:pPr/w:pageBreakBefore or w:r/w:br">
+    <!-- Most paragraphs look as the defaults: the host wrote none of these. -->
+    <xsl:if test="w:pPr[w:jc or w:spacing or w:ind or w:shd or w:pBdr or w:pageBreakBefore] or w:r/w:br">
       <xsl:variable name="css">
         <xsl:call-template name="paragraph-css">
           <xsl:with-param name="indent" select="$indent"/>
-          <xsl:with-param name="align" select="$align"/>
         </xsl:call-template>
       </xsl:variable>
       <xsl:if test="$css != ''">
@@ -529,55 +554,174 @@
     </xsl:if>
   </xsl:template>
 
-  <!-- Alignment (align: the CSS value of the paragraph's w:jc, from
-       $alignments), indentation (twentieths of a point) and a page break
-       before, as CSS 2 declarations. A page break in one of the
-       paragraph's runs before any of its text is the paragraph's own.
-       Nothing comes out without an alignment, a w:ind or w:pageBreakBefore
-       or a w:br in a run, and paragraph-style skips the call then. -->
+  <!-- The look of a paragraph as CSS 2 declarations, from the properties the
+       host made explicit on it (docx2html/word/ParagraphLook.h): alignment,
+       space before and after, line spacing and indentation where they differ
+       from the document's paragraph defaults, which the page's head gives
+       every paragraph (paragraph-defaults below; the host leaves out a w:jc,
+       w:spacing or w:ind that is the defaults'); then its shading, its
+       borders (the edges the host leaves it after joining a box of
+       paragraphs) and a page break before. A page break in one of the
+       paragraph's runs before any of its text is the paragraph's own. -->
   <xsl:template name="paragraph-css">
     <xsl:param name="indent" select="true()"/>
-    <xsl:param name="align"/>
-    <xsl:variable name="ind" select="w:pPr/w:ind"/>
-    <xsl:if test="$align != ''">
-      <xsl:value-of select="concat('text-align: ', $align, '; ')"/>
+    <xsl:variable name="pr" select="w:pPr"/>
+    <xsl:if test="$pr/w:jc">
+      <xsl:variable name="found" select="substring-before(substring-after($alignments, concat(' ', $pr/w:jc/@w:val, ':')), ';')"/>
+      <xsl:variable name="align" select="concat($found, substring('left', 1, 4 * ($found = '')))"/>
+      <xsl:if test="$align != $base-align">
+        <xsl:value-of select="concat('text-align: ', $align, '; ')"/>
+      </xsl:if>
     </xsl:if>
-    <!-- Most paragraphs have no w:ind: then none of the four calls writes anything. -->
-    <xsl:if test="$indent and $ind">
-      <xsl:call-template name="length">
-        <xsl:with-param name="property" select="'margin-left'"/>
-        <xsl:with-param name="twips" select="($ind/@w:left | $ind/@w:start)[1]"/>
-      </xsl:call-template>
-      <xsl:call-template name="length">
-        <xsl:with-param name="property" select="'margin-right'"/>
-        <xsl:with-param name="twips" select="($ind/@w:right | $ind/@w:end)[1]"/>
-      </xsl:call-template>
-      <xsl:call-template name="length">
-        <xsl:with-param name="property" select="'text-indent'"/>
-        <xsl:with-param name="twips" select="$ind/@w:firstLine"/>
-      </xsl:call-template>
-      <xsl:call-template name="length">
-        <xsl:with-param name="property" select="'text-indent'"/>
-        <xsl:with-param name="twips" select="-$ind/@w:hanging"/>
+    <xsl:variable name="spacing" select="$pr/w:spacing"/>
+    <xsl:if test="$spacing">
+    <xsl:if test="sum($spacing/@w:before) != $base-before">
+      <xsl:call-template name="twips">
+        <xsl:with-param name="property" select="'margin-top'"/>
+        <xsl:with-param name="twips" select="sum($spacing/@w:before)"/>
       </xsl:call-template>
     </xsl:if>
+    <xsl:if test="sum($spacing/@w:after) != $base-after">
+      <xsl:call-template name="twips">
+        <xsl:with-param name="property" select="'margin-bottom'"/>
+        <xsl:with-param name="twips" select="sum($spacing/@w:after)"/>
+      </xsl:call-template>
+    </xsl:if>
+    <xsl:variable name="line" select="sum($spacing/@w:line) + 240 * not($spacing/@w:line)"/>
+    <xsl:variable name="rule" select="concat($spacing/@w:lineRule, substring('auto', 1, 4 * not($spacing/@w:lineRule)))"/>
+    <xsl:if test="$line != $base-line or $rule != $base-rule">
+      <xsl:call-template name="line-height">
+        <xsl:with-param name="line" select="$line"/>
+        <xsl:with-param name="rule" select="$rule"/>
+      </xsl:call-template>
+    </xsl:if>
+    </xsl:if>
+    <xsl:if test="$indent and $pr/w:ind">
+      <xsl:variable name="ind" select="$pr/w:ind"/>
+      <xsl:if test="sum($ind/@w:left) != $base-left">
+        <xsl:call-template name="twips">
+          <xsl:with-param name="property" select="'margin-left'"/>
+          <xsl:with-param name="twips" select="sum($ind/@w:left)"/>
+        </xsl:call-template>
+      </xsl:if>
+      <xsl:if test="sum($ind/@w:right) != $base-right">
+        <xsl:call-template name="twips">
+          <xsl:with-param name="property" select="'margin-right'"/>
+          <xsl:with-param name="twips" select="sum($ind/@w:right)"/>
+        </xsl:call-template>
+      </xsl:if>
+      <xsl:if test="sum($ind/@w:firstLine) - sum($ind/@w:hanging) != $base-first">
+        <xsl:call-template name="twips">
+          <xsl:with-param name="property" select="'text-indent'"/>
+          <xsl:with-param name="twips" select="sum($ind/@w:firstLine) - sum($ind/@w:hanging)"/>
+        </xsl:call-template>
+      </xsl:if>
+    </xsl:if>
+    <xsl:if test="$pr/w:shd">
+      <xsl:call-template name="css-colour">
+        <xsl:with-param name="property" select="'background-color'"/>
+        <xsl:with-param name="value" select="string($pr/w:shd/@w:fill)"/>
+      </xsl:call-template>
+    </xsl:if>
+    <xsl:for-each select="$pr/w:pBdr/*[self::w:top or self::w:left or self::w:bottom or self::w:right]">
+      <xsl:call-template name="css-border">
+        <xsl:with-param name="side" select="local-name()"/>
+        <xsl:with-param name="border" select="."/>
+      </xsl:call-template>
+      <!-- w:space: the room between the border and the text, in points -->
+      <xsl:if test="number(@w:space) &gt; 0 and number(@w:space) &lt;= 31">
+        <xsl:call-template name="css-length">
+          <xsl:with-param name="property" select="concat('padding-', local-name())"/>
+          <xsl:with-param name="value" select="number(@w:space)"/>
+        </xsl:call-template>
+      </xsl:if>
+    </xsl:for-each>
     <!-- The host marks each page break of a run of the paragraph that comes
          before any of its text (kavo:leads). -->
-    <xsl:if test="w:pPr/w:pageBreakBefore or w:r/w:br[@kavo:leads]">
+    <xsl:if test="$pr/w:pageBreakBefore or w:r/w:br[@kavo:leads]">
       <xsl:text>page-break-before: always; </xsl:text>
     </xsl:if>
   </xsl:template>
 
-  <!-- An indentation in twentieths of a point, as points to a tenth; none
-       for zero. -->
-  <xsl:template name="length">
+  <!-- A length in twentieths of a point, as points to a tenth. -->
+  <xsl:template name="twips">
     <xsl:param name="property"/>
     <xsl:param name="twips"/>
-    <xsl:if test="number($twips) != 0">
-      <xsl:call-template name="css-length">
-        <xsl:with-param name="property" select="$property"/>
-        <xsl:with-param name="value" select="round(number($twips) div 2) div 10"/>
-      </xsl:call-template>
+    <xsl:call-template name="css-length">
+      <xsl:with-param name="property" select="$property"/>
+      <xsl:with-param name="value" select="round(number($twips) div 2) div 10"/>
+    </xsl:call-template>
+  </xsl:template>
+
+  <!-- Line spacing: rule "auto" in 240ths of a line, as a multiple of the
+       font size (240, Word's single line, the font's own: normal); "exact"
+       in twips; "atLeast" in twips as well: CSS has no minimum for a line
+       box, and a function (max()) is no value the page's CSS takes from a
+       document, so text taller than the minimum is drawn at the minimum. -->
+  <xsl:template name="line-height">
+    <xsl:param name="line"/>
+    <xsl:param name="rule"/>
+    <xsl:choose>
+      <xsl:when test="$rule = 'exact' or $rule = 'atLeast'">
+        <xsl:call-template name="twips">
+          <xsl:with-param name="property" select="'line-height'"/>
+          <xsl:with-param name="twips" select="$line"/>
+        </xsl:call-template>
+      </xsl:when>
+      <xsl:when test="$line = 240">line-height: normal; </xsl:when>
+      <xsl:otherwise>
+        <xsl:call-template name="css-length">
+          <xsl:with-param name="property" select="'line-height'"/>
+          <xsl:with-param name="value" select="round(number($line) div 2.4) div 100"/>
+          <xsl:with-param name="unitless" select="true()"/>
+        </xsl:call-template>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- The document's paragraph defaults (the host's kavo:paragraph-defaults:
+       the document defaults with the default paragraph style) as the page's
+       CSS for every element a paragraph becomes, so that a paragraph writes
+       only what differs from them; in the head, after wvhtml.xml's CSS.
+       List items take the spacing, not the indentation (their list's). -->
+  <xsl:template name="paragraph-defaults">
+    <xsl:if test="$base">
+      <xsl:variable name="blocks" select="'p, h1, h2, h3, h4, h5, h6, blockquote, pre, address'"/>
+      <xsl:value-of select="$nl"/>
+      <style>
+        <xsl:value-of select="concat($nl, $blocks, ', li { ')"/>
+        <xsl:call-template name="twips">
+          <xsl:with-param name="property" select="'margin-top'"/>
+          <xsl:with-param name="twips" select="$base-before"/>
+        </xsl:call-template>
+        <xsl:call-template name="twips">
+          <xsl:with-param name="property" select="'margin-bottom'"/>
+          <xsl:with-param name="twips" select="$base-after"/>
+        </xsl:call-template>
+        <xsl:if test="$base-line != 240 or $base-rule != 'auto'">
+          <xsl:call-template name="line-height">
+            <xsl:with-param name="line" select="$base-line"/>
+            <xsl:with-param name="rule" select="$base-rule"/>
+          </xsl:call-template>
+        </xsl:if>
+        <xsl:if test="$base-align != 'left'">
+          <xsl:value-of select="concat('text-align: ', $base-align, '; ')"/>
+        </xsl:if>
+        <xsl:value-of select="concat('}', $nl, $blocks, ' { ')"/>
+        <xsl:call-template name="twips">
+          <xsl:with-param name="property" select="'margin-left'"/>
+          <xsl:with-param name="twips" select="$base-left"/>
+        </xsl:call-template>
+        <xsl:call-template name="twips">
+          <xsl:with-param name="property" select="'margin-right'"/>
+          <xsl:with-param name="twips" select="$base-right"/>
+        </xsl:call-template>
+        <xsl:call-template name="twips">
+          <xsl:with-param name="property" select="'text-indent'"/>
+          <xsl:with-param name="twips" select="$base-first"/>
+        </xsl:call-template>
+        <xsl:value-of select="concat('}', $nl)"/>
+      </style>
     </xsl:if>
   </xsl:template>
 
@@ -719,6 +863,16 @@
   <!-- One item: the paragraph's text and the lists nested in it. -->
   <xsl:template name="list-item">
     <li>
+      <xsl:if test="@kavo:style">
+        <xsl:variable name="style-class">
+          <xsl:call-template name="style-class">
+            <xsl:with-param name="name" select="string(@kavo:style)"/>
+          </xsl:call-template>
+        </xsl:variable>
+        <xsl:if test="$style-class != ''">
+          <xsl:attribute name="class"><xsl:value-of select="$style-class"/></xsl:attribute>
+        </xsl:if>
+      </xsl:if>
       <xsl:call-template name="paragraph-style">
         <xsl:with-param name="indent" select="false()"/>
       </xsl:call-template>
@@ -823,10 +977,24 @@
       <xsl:if test="$css != ''"> span</xsl:if>
     </xsl:variable>
     <!-- The content inside the tags, the span with the CSS, all in a span of
-         its own when the run is right to left. -->
+         its own when the run is right to left or in a character style (its
+         class). -->
+    <xsl:variable name="style-class">
+      <xsl:if test="@kavo:style">
+        <xsl:call-template name="style-class">
+          <xsl:with-param name="name" select="string(@kavo:style)"/>
+        </xsl:call-template>
+      </xsl:if>
+    </xsl:variable>
     <xsl:choose>
-      <xsl:when test="$p/w:rtl">
-        <span dir="rtl">
+      <xsl:when test="$p/w:rtl or $style-class != ''">
+        <span>
+          <xsl:if test="$style-class != ''">
+            <xsl:attribute name="class"><xsl:value-of select="$style-class"/></xsl:attribute>
+          </xsl:if>
+          <xsl:if test="$p/w:rtl">
+            <xsl:attribute name="dir">rtl</xsl:attribute>
+          </xsl:if>
           <xsl:call-template name="wrap">
             <xsl:with-param name="tags" select="normalize-space($tags)"/>
             <xsl:with-param name="css" select="normalize-space($css)"/>
@@ -1004,10 +1172,12 @@
          lang              a language tag: letters, digits and hyphens,
                            beginning with a letter, at most 35 characters.
          anchor-name       a bookmark's name, clear of the page's own anchors.
+         style-class       a Word style's name as a class of its own.
        Text in attributes (title, alt) is text: the serialiser escapes its
        quotes, so it stays one value of one attribute. Class names and
-       element names are the converter's own, from wvhtml.xml: a style id
-       only selects its entry there. -->
+       element names are the converter's own, from wvhtml.xml (a style id
+       only selects its entry there), or a style's name through
+       style-class. -->
 
   <xsl:variable name="upper-case" select="'ABCDEFGHIJKLMNOPQRSTUVWXYZ'"/>
   <xsl:variable name="lower-case" select="'abcdefghijklmnopqrstuvwxyz'"/>
@@ -1055,14 +1225,16 @@
   </xsl:template>
 
   <!-- "property: NUMBERpt; " for a value that is a number; with bare true
-       "NUMBERpt" alone; with percent true "NUMBER%" in place of points. -->
+       "NUMBERpt" alone; with percent true "NUMBER%" in place of points, with
+       unitless true the number alone. -->
   <xsl:template name="css-length">
     <xsl:param name="property"/>
     <xsl:param name="value"/>
     <xsl:param name="bare"/>
     <xsl:param name="percent"/>
+    <xsl:param name="unitless"/>
     <xsl:if test="translate(number($value), '-.0123456789', '') = ''">
-      <xsl:variable name="unit" select="concat(substring('pt', 1, 2 * not($percent)), substring('%', 1, boolean($percent)))"/>
+      <xsl:variable name="unit" select="concat(substring('pt', 1, 2 * not($percent or $unitless)), substring('%', 1, boolean($percent)))"/>
       <xsl:choose>
         <xsl:when test="$bare"><xsl:value-of select="concat(number($value), $unit)"/></xsl:when>
         <xsl:otherwise><xsl:value-of select="concat($property, ': ', number($value), $unit, '; ')"/></xsl:otherwise>
@@ -1158,6 +1330,22 @@
         </xsl:call-template>
       </xsl:otherwise>
     </xsl:choose>
+  </xsl:template>
+
+  <!-- The class of a Word style's name (w:name, from the host's kavo:style):
+       "ws-" and the name in lower case, a space or an underscore as a
+       hyphen, every character but ASCII letters, digits and hyphens left
+       out, at most 64 of them ("heading 1" gives ws-heading-1, "Block Text"
+       ws-block-text); nothing for a name with none of those. The prefix
+       keeps the class clear of the converter's own (header, note, list ...). -->
+  <xsl:variable name="class-characters" select="'abcdefghijklmnopqrstuvwxyz0123456789-'"/>
+  <xsl:template name="style-class">
+    <xsl:param name="name"/>
+    <xsl:variable name="spaced" select="translate(translate($name, $upper-case, $lower-case), ' _', '--')"/>
+    <xsl:variable name="safe" select="substring(translate($spaced, translate($spaced, $class-characters, ''), ''), 1, 64)"/>
+    <xsl:if test="translate($safe, '-', '') != ''">
+      <xsl:value-of select="concat('ws-', $safe)"/>
+    </xsl:if>
   </xsl:template>
 
   <!-- The attribute $name with $value when that is a whole number. -->

@@ -150,9 +150,11 @@ TEST_F(Converted, HeadingsTitleAndLanguage)
         // The title and language of the core properties win over wvhtml.xml's defaults.
         {"string(/html/head/title)", "Prose & <markup>"},
         {"string(/html/@lang)", "en-GB"},
-        {"string(/html/body/h1[@class='title'])", "Prose & <markup>"},
-        {"string(/html/body/p[@class='subtitle'])", "Everything inline"},
-        {"string(/html/body/h1[not(@class)])", "First heading"},
+        // The map's class, beside the class of the style's name.
+        {"string(/html/body/h1[contains(concat(' ', @class, ' '), ' title ')])", "Prose & <markup>"},
+        {"string(/html/body/h1[contains(concat(' ', @class, ' '), ' title ')]/@class)", "title ws-title"},
+        {"string(/html/body/p[contains(concat(' ', @class, ' '), ' subtitle ')])", "Everything inline"},
+        {"string(/html/body/h1[not(contains(@class, 'title'))])", "First heading"},
         {"string(//h2)", "Second heading"},
         {"string(//h3)", "Third heading"},
         {"string(//h4)", "Fourth heading"},
@@ -179,7 +181,7 @@ TEST_F(Converted, RunFormattingAndEscaping)
         {"string(//p[starts-with(., 'Plain')]/sub)", "2"},
         {"string(//p[starts-with(., 'Plain')]/sup)", "2"},
         {"string(//p[starts-with(., 'Plain')]/u)", "underlined"},
-        {"string(//p[starts-with(., 'Plain')]/code)", "inline code"},
+        {"string(//p[starts-with(., 'Plain')]//code)", "inline code"},
         {"string(//p[starts-with(., 'Special')])",
          "Special characters: 5 < 6 & 7 > 3, \xE2\x80\x9Cquoted\xE2\x80\x9D, <b>not a tag</b>, a\xC2\xA0non-breaking "
          "space and a soft\xC2\xADhyphen."},
@@ -275,9 +277,9 @@ TEST_F(Converted, TablesWithHeadersSpansAndNesting)
         {"count(//table[1]/thead/tr/th)", "3"},
         {"count(//table[1]/tbody/tr)", "2"},
         {"normalize-space(//table[1]/tbody/tr[2]/td[3])", "f"},
-        {"string(//table[1]//td[normalize-space() = 'c']/p/@style)", "text-align: right;"},
+        {"string(//table[1]//td[normalize-space() = 'c']/p/@style)", "text-align: right; margin-top: 1.8pt; margin-bottom: 1.8pt;"},
         {"count(//table[2]/thead)", "0"},
-        {"string(//p[@class='caption'])", "A table with a header row."},
+        {"string(//p[contains(concat(' ', @class, ' '), ' caption ')])", "A table with a header row."},
     });
     Html page(html("handmade"));
     expectAll(page.doc, {

@@ -1526,6 +1526,71 @@ TEST(DocumentShapes, PatternShadingAsTheColourItBlendsTo)
     EXPECT_EQ(markupOf(page.get(), "//div[@class = 'header']/table"), markupOf(page.get(), "/html/body/table"));
 }
 
+// How paragraphs look as Word resolves it, in every part alike: the document defaults and the
+// default paragraph style are the page's (its head), a paragraph writes what differs from them;
+// alignment through basedOn, spacing merged attribute by attribute, contextual spacing between
+// paragraphs of one style, equal borders of consecutive paragraphs joined into one box with
+// w:between inside it, shading from a style, lines and indents clamped to Word's range, and the
+// style's name as a class whatever characters it has.
+TEST(DocumentShapes, ParagraphsLookAsTheirStylesSay)
+{
+    const std::string border = "w:val=\"single\" w:sz=\"8\" w:space=\"1\" w:color=\"FF0000\"/>";
+    const std::string styles =
+        "<w:docDefaults><w:pPrDefault><w:pPr><w:spacing w:after=\"160\" w:line=\"259\" w:lineRule=\"auto\"/>"
+        "</w:pPr></w:pPrDefault></w:docDefaults>"
+        "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Just\"><w:name w:val=\"Just\"/><w:pPr><w:jc w:val=\"both\"/>"
+        "<w:spacing w:after=\"0\"/></w:pPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Body\"><w:name w:val=\"Body Text\"/><w:basedOn w:val=\"Just\"/>"
+        "<w:pPr><w:spacing w:before=\"120\" w:line=\"360\"/></w:pPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Boxed\"><w:name w:val=\"Boxed\"/><w:pPr><w:contextualSpacing/>"
+        "<w:spacing w:before=\"240\"/><w:pBdr><w:top " + border + "<w:left " + border + "<w:bottom " + border +
+        "<w:right " + border + "<w:between w:val=\"dotted\" w:sz=\"4\" w:color=\"0000FF\"/></w:pBdr>"
+        "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"DDEEFF\"/></w:pPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Odd\"><w:name w:val=\"x; color: red&quot; &lt;b&gt; \\ _Ünï 2\"/></w:style>";
+    auto styled = [](const std::string& style, const std::string& text, const std::string& more = "") {
+        return "<w:p><w:pPr><w:pStyle w:val=\"" + style + "\"/>" + more + "</w:pPr><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+    };
+    const std::string content =
+        styled("Body", "justified") + styled("Boxed", "box one") + styled("Boxed", "box two") + styled("Boxed", "box three") +
+        p("after the box") +
+        "<w:p><w:pPr><w:spacing w:before=\"1000000000\" w:after=\"-5\" w:line=\"240\" w:lineRule=\"exact\"/>"
+        "<w:ind w:left=\"-1000000000\" w:hanging=\"360\"/><w:jc w:val=\"left;color:red\"/></w:pPr><w:r><w:t>hostile"
+        "</w:t></w:r></w:p>" +
+        styled("Odd", "odd name") +
+        "<w:p><w:r><w:rPr><w:rStyle w:val=\"Loud\"/></w:rPr><w:t>loud run</w:t></w:r></w:p>";
+    DocPtr page = convertedPage(packageWithEveryPart(content, styles));
+    if (!page)
+        return;
+    // Every expectation holds in the body and the five other parts.
+    auto each = [](const std::string& test) { return Expectation{"count(//*[" + test + "])", "6"}; };
+    auto style = [](const std::string& text, const std::string& css) {
+        return "normalize-space(.) = '" + text + "' and @style = '" + css + "'";
+    };
+    const std::string box = "border-left: 1pt solid #FF0000; padding-left: 1pt; border-right: 1pt solid #FF0000; "
+                            "padding-right: 1pt;";
+    expectAll(page.get(),
+              {{"normalize-space(//head/style[last()])",
+                "p, h1, h2, h3, h4, h5, h6, blockquote, pre, address, li { margin-top: 0pt; margin-bottom: 8pt; "
+                "line-height: 1.08; } p, h1, h2, h3, h4, h5, h6, blockquote, pre, address { margin-left: 0pt; "
+                "margin-right: 0pt; text-indent: 0pt; }"},
+               each("self::p[" + style("justified", "text-align: justify; margin-top: 6pt; margin-bottom: 0pt; line-height: 1.5;") +
+                    "][@class = 'ws-body-text']"),
+               each("self::p[" + style("box one", "margin-top: 12pt; margin-bottom: 0pt; background-color: #DDEEFF; "
+                                                   "border-top: 1pt solid #FF0000; padding-top: 1pt; " + box) + "]"),
+               each("self::p[" + style("box two", "margin-bottom: 0pt; background-color: #DDEEFF; "
+                                                   "border-top: 0.5pt dotted #0000FF; " + box) + "]"),
+               each("self::p[" + style("box three", "background-color: #DDEEFF; border-top: 0.5pt dotted #0000FF; "
+                                                     "border-left: 1pt solid #FF0000; padding-left: 1pt; border-bottom: 1pt "
+                                                     "solid #FF0000; padding-bottom: 1pt; border-right: 1pt solid #FF0000; "
+                                                     "padding-right: 1pt;") + "]"),
+               each("self::p[normalize-space(.) = 'after the box'][not(@style)][not(@class)]"),
+               each("self::p[" + style("hostile", "margin-top: 1584pt; margin-bottom: 0pt; line-height: 12pt; "
+                                                   "margin-left: -1584pt; text-indent: -18pt;") + "]"),
+               each("self::p[normalize-space(.) = 'odd name'][@class = 'ws-x-color-red-b---n-2']"),
+               each("self::span[@class = 'ws-loud'][normalize-space(.) = 'LOUD RUN' or normalize-space(.) = 'loud run']")});
+}
+
 }  // namespace
 
 // An on/off property switched off (w:val "0", "false" or "off") is off in every part, also
@@ -1551,7 +1616,10 @@ TEST(DocumentShapes, ASwitchedOffPropertyIsOffInEveryPart)
         {"over a paragraph style and a character style",
          "<w:p><w:pPr><w:pStyle w:val=\"Warn\"/></w:pPr><w:r><w:rPr><w:rStyle w:val=\"Loud\"/><w:b w:val=\"0\"/>"
          "<w:i w:val=\"0\"/><w:caps w:val=\"off\"/></w:rPr><w:t>text</w:t></w:r></w:p>",
-         "<w:p><w:r><w:t>text</w:t></w:r></w:p>"},
+         // The styles' names (their classes) and Warn's alignment stay: styles of those names
+         // without formatting.
+         "<w:p><w:pPr><w:pStyle w:val=\"WarnName\"/><w:jc w:val=\"center\"/></w:pPr><w:r><w:rPr>"
+         "<w:rStyle w:val=\"LoudName\"/></w:rPr><w:t>text</w:t></w:r></w:p>"},
         {"paragraph toggles",
          "<w:p><w:pPr><w:bidi w:val=\"0\"/><w:pageBreakBefore w:val=\"false\"/></w:pPr><w:r><w:t>text</w:t></w:r></w:p>",
          "<w:p><w:r><w:t>text</w:t></w:r></w:p>"},
@@ -1566,7 +1634,9 @@ TEST(DocumentShapes, ASwitchedOffPropertyIsOffInEveryPart)
     auto page = [](const std::string& content) {
         TempDir dir;
         const std::string input = dir.path("toggles.docx");
-        if (!writeZip(input, packageWithEveryPart(content)))
+        const std::string names = "<w:style w:type=\"paragraph\" w:styleId=\"WarnName\"><w:name w:val=\"Warn\"/></w:style>"
+                                  "<w:style w:type=\"character\" w:styleId=\"LoudName\"><w:name w:val=\"Loud\"/></w:style>";
+        if (!writeZip(input, packageWithEveryPart(content, names)))
             return std::string("no package");
         try {
             docx2html::convert(input, dir.path("toggles.html"));

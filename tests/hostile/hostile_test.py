@@ -594,7 +594,9 @@ CONVERTER_PROPERTIES = {"color", "background-color", "font-size", "font-family",
                         "text-align", "margin-left", "margin-right", "text-indent", "page-break-before",
                         "list-style-type", "text-decoration", "border-collapse", "border", "border-top", "border-right",
                         "border-bottom", "border-left", "max-width", "column-count", "column-gap", "border-spacing",
-                        "table-layout", "width", "height", "padding", "vertical-align", "column-rule"}
+                        "table-layout", "width", "height", "padding", "vertical-align", "column-rule",
+                        "margin-top", "margin-bottom", "line-height", "padding-top", "padding-right", "padding-bottom",
+                        "padding-left"}
 
 
 def tags(page):
@@ -657,6 +659,10 @@ def css_parts(d):
     body = "".join(f"<w:p><w:r><w:rPr>{props}</w:rPr><w:t>{text}</w:t></w:r></w:p>" for props, text in runs)
     body += (f'<w:p><w:pPr><w:ind w:left="720;background:{BEACON}" w:hanging="1e999"/><w:jc w:val="center;x:{BEACON}"/></w:pPr>'
              f'<w:r><w:t>indented</w:t></w:r><w:r><w:sym w:font="x&apos;;background:{BEACON};&apos;" w:char="F041"/></w:r></w:p>')
+    body += (f'<w:p><w:pPr><w:spacing w:before="240;background:{BEACON}" w:after="1e999" w:line="300;x:{BEACON}" '
+             f'w:lineRule="exact;x:{BEACON}"/><w:pBdr><w:top w:val="single;x:{BEACON}" w:sz="4;x" w:space="1;x:{BEACON}" '
+             f'w:color="FF0000;background:{BEACON}"/><w:between w:val="{BEACON}"/></w:pBdr>'
+             f'<w:shd w:val="clear" w:fill="{BEACON}"/></w:pPr><w:r><w:t>spaced</w:t></w:r></w:p>')
     body += (f'<w:tbl><w:tr><w:tc><w:tcPr><w:shd w:val="clear" w:fill="FF0000&quot; style=&quot;background:{BEACON}"/>'
              f'</w:tcPr>{para("cell")}</w:tc></w:tr></w:tbl>')
     return main_with(body, extra=[("word/styles.xml", styles)])
@@ -681,7 +687,8 @@ def attribute_faults(d, page, err):
         for name, value in attrs:
             if name not in allowed:
                 faults.append(f"<{tag}> has {name}={value!r}")
-            elif name == "class" and "evil" in value:
+            elif name == "class" and any("evil" in c and not re.fullmatch(r"ws-[a-z0-9-]{1,64}", c) for c in value.split()):
+                # A style's name is a class only as its "ws-" form: lower-case letters, digits, hyphens.
                 faults.append(f"<{tag}> has the document's class {value!r}")
             elif name == "lang" and value != "en":
                 faults.append(f"<html> has the document's lang {value!r}")

@@ -147,7 +147,9 @@ bool convertersCss(const std::string& style)
                                              "page-break-before", "list-style-type", "text-decoration",
                                              "border-collapse", "border", "border-top", "border-right", "border-bottom",
                                              "border-left", "max-width", "column-count", "column-gap", "border-spacing",
-                                             "table-layout", "width", "height", "padding", "vertical-align"};
+                                             "table-layout", "width", "height", "padding", "vertical-align",
+                                             "margin-top", "margin-bottom", "line-height", "padding-top",
+                                             "padding-right", "padding-bottom", "padding-left"};
     std::vector<std::string> declarations(1);
     char quote = 0;
     for (size_t i = 0; i < style.size(); ++i) {
