@@ -164,7 +164,7 @@ std::vector<Job> plan(const Arguments& options)
     for (const std::string& input : inputs) {
         Job job{input, out.empty() ? defaultOutput(input) : out + "/" + baseName(defaultOutput(input)), ""};
         const std::string folder = realFolder(job.output);
-        auto seen = taken.emplace(folder.empty() ? job.output : folder + "/" + baseName(job.output), input);
+        auto seen = taken.emplace(folder.empty() ? job.output : folder + "/" + nameKey(baseName(job.output)), input);
         if (!seen.second)
             job.failure = shown(input) + ": not converted: " + shown(seen.first->second) + " is written to the same page " +
                           shown(job.output);

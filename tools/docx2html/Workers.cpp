@@ -101,6 +101,15 @@ std::string resolvedPath(const std::string& path)
     return result;
 }
 
+std::string nameKey(const std::string& name)
+{
+    std::string key = name;
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return key;
+}
+
 bool fileIdentity(const std::string& path, FileIdentity& identity)
 {
     HANDLE h = openForLooking(path);
@@ -521,6 +530,11 @@ std::string resolvedPath(const std::string& path)
     std::string result = real ? real : "";
     std::free(real);
     return result;
+}
+
+std::string nameKey(const std::string& name)
+{
+    return name;
 }
 
 bool fileIdentity(const std::string& path, FileIdentity& identity)

@@ -35,6 +35,9 @@ bool folderNames(const std::string& folder, std::vector<std::string>& names);
 // Windows in lower case (ASCII), as the file system compares names without case.
 std::string resolvedPath(const std::string& path);
 
+// A name as the file system compares it: on Windows in lower case (ASCII), else as it is.
+std::string nameKey(const std::string& name);
+
 // The file's identity: device and inode, or the volume serial number and file index.
 using FileIdentity = std::pair<std::uint64_t, std::uint64_t>;
 bool fileIdentity(const std::string& path, FileIdentity& identity);
