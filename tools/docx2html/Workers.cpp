@@ -339,7 +339,8 @@ bool WorkerProcess::start(const std::vector<std::string>& arguments, const std::
     // them once the worker has its copies, so no other worker gets them.
     HANDLE tasksRead = nullptr, reportsWrite = nullptr, errorsWrite = nullptr;
     HANDLE ends[6] = {};
-    if (!CreatePipe(&ends[0], &ends[1], nullptr, 0) || !CreatePipe(&ends[2], &ends[3], nullptr, 0) ||
+    // The tasks' pipe holds a worker's two tasks, as a POSIX pipe's 64 KiB do.
+    if (!CreatePipe(&ends[0], &ends[1], nullptr, 1 << 16) || !CreatePipe(&ends[2], &ends[3], nullptr, 0) ||
         !CreatePipe(&ends[4], &ends[5], nullptr, 0)) {
         error = lastError(GetLastError());
         for (HANDLE h : ends)
