@@ -65,11 +65,18 @@ std::string notAFile(const std::string& input, const struct stat& st)
     return shown(input) + ": not converted: it is " + specialKind(st.st_mode) + ", not a regular file";
 }
 
+// The folders a plan has resolved: the documents of a run lie in a few, and resolving a
+// path is a round of system calls (on Windows under wine, each a trip to its server).
+using ResolvedFolders = std::map<std::string, std::string>;
+
 // The path of a file's folder with every symlink resolved, or "" when there is none.
-std::string realFolder(const std::string& path)
+std::string realFolder(const std::string& path, ResolvedFolders& resolved)
 {
     const std::string folder = folderOf(path);
-    return resolvedPath(folder.empty() ? "." : folder);
+    auto found = resolved.find(folder);
+    if (found == resolved.end())
+        found = resolved.emplace(folder, resolvedPath(folder.empty() ? "." : folder)).first;
+    return found->second;
 }
 
 // Refuses, before anything is converted, each document whose page would replace another
@@ -77,25 +84,33 @@ std::string realFolder(const std::string& path)
 // document that writes is refused, not the one written over: refusing the input would not
 // keep it. Inputs are matched by device and inode, so any spelling or second link to the
 // same file counts, and by their folders with symlinks resolved.
-void refuseOverwrites(std::vector<Job>& jobs)
+void refuseOverwrites(std::vector<Job>& jobs, ResolvedFolders& resolved)
 {
-    std::map<FileIdentity, size_t> inputs;  // identity -> job
+    std::map<FileIdentity, size_t> inputs;  // identity -> job, once a page is there to compare
     std::map<std::string, size_t> folders;  // picture folder, resolved -> job
     for (size_t i = 0; i < jobs.size(); ++i) {
-        FileIdentity id;
         if (jobs[i].output.empty())
             continue;
-        if (fileIdentity(jobs[i].input, id))
-            inputs.emplace(id, i);
         const std::string real = resolvedPath(imageFolder(jobs[i].output));
         if (!real.empty())
             folders.emplace(real, i);
     }
+    bool identified = false;
     for (Job& job : jobs) {
         if (!job.failure.empty() || job.output.empty())
             continue;
         FileIdentity id;
-        auto found = fileIdentity(job.output, id) ? inputs.find(id) : inputs.end();
+        if (!fileIdentity(job.output, id))
+            continue;
+        if (!identified) {
+            for (size_t i = 0; i < jobs.size(); ++i) {
+                FileIdentity input;
+                if (!jobs[i].output.empty() && fileIdentity(jobs[i].input, input))
+                    inputs.emplace(input, i);
+            }
+            identified = true;
+        }
+        auto found = inputs.find(id);
         if (found != inputs.end())
             job.failure = shown(job.input) + ": not converted: its page " + shown(job.output) + " is the input " +
                           shown(jobs[found->second].input);
@@ -104,10 +119,10 @@ void refuseOverwrites(std::vector<Job>& jobs)
         return;
     for (const Job& victim : jobs) {
         // The folder the input's name lies in, and the one its file lies in, and theirs.
-        std::string places[2] = {realFolder(victim.input), ""};
+        std::string places[2] = {realFolder(victim.input, resolved), ""};
         const std::string real = resolvedPath(victim.input);
         if (!real.empty())
-            places[1] = realFolder(real);
+            places[1] = realFolder(real, resolved);
         for (std::string place : places) {
             while (!place.empty()) {
                 auto writer = folders.find(place);
@@ -158,19 +173,20 @@ std::vector<Job> plan(const Arguments& options)
 
     std::vector<Job> jobs;
     std::map<std::string, std::string> taken;  // page, its folder resolved -> the input that writes it
+    ResolvedFolders resolved;
     std::string out = options.outFolder;
     while (out.size() > 1 && out.back() == '/')
         out.pop_back();
     for (const std::string& input : inputs) {
         Job job{input, out.empty() ? defaultOutput(input) : out + "/" + baseName(defaultOutput(input)), ""};
-        const std::string folder = realFolder(job.output);
+        const std::string folder = realFolder(job.output, resolved);
         auto seen = taken.emplace(folder.empty() ? job.output : folder + "/" + nameKey(baseName(job.output)), input);
         if (!seen.second)
             job.failure = shown(input) + ": not converted: " + shown(seen.first->second) + " is written to the same page " +
                           shown(job.output);
         jobs.push_back(job);
     }
-    refuseOverwrites(jobs);
+    refuseOverwrites(jobs, resolved);
     for (const std::string& line : special)
         jobs.push_back({"", "", line});
     for (const std::string& name : empty)
