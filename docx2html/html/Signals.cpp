@@ -310,7 +310,48 @@ bool DeadlineTimer::passed() const
 // ---------------------------------------------------------------------------------------
 // StopRequests
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+namespace {
+
+volatile LONG g_stopSignal = 0;  // the stop signal the parent got, or 0
+
+BOOL WINAPI noteStop(DWORD event)
+{
+    const LONG signal = event == CTRL_C_EVENT ? SIGINT : event == CTRL_BREAK_EVENT ? SIGBREAK
+                        : event == CTRL_CLOSE_EVENT ? SIGTERM : 0;
+    if (signal == 0)
+        return FALSE;
+    InterlockedCompareExchange(&g_stopSignal, signal, 0);
+    // The console ends the process once this returns from its close event: it waits here
+    // while the run stops its workers and cleans up, which then ends the process.
+    if (event == CTRL_CLOSE_EVENT)
+        Sleep(INFINITE);
+    return TRUE;
+}
+
+}  // namespace
+
+StopRequests::StopRequests()
+{
+    g_stopSignal = 0;
+    SetConsoleCtrlHandler(noteStop, TRUE);
+}
+
+StopRequests::~StopRequests()
+{
+    SetConsoleCtrlHandler(noteStop, FALSE);
+}
+
+int StopRequests::received()
+{
+    return static_cast<int>(g_stopSignal);
+}
+
+void StopRequests::resetInWorker()
+{
+}
+
+#else
 namespace {
 
 volatile sig_atomic_t g_stopSignal = 0;  // the stop signal the parent got, or 0

@@ -13,8 +13,9 @@
 // On Windows the stop signals are the console's Ctrl-C, Ctrl-Break and close events, which
 // come on a thread of their own: "held back" is a lock that the handler takes too, and the
 // process then ends with STATUS_CONTROL_C_EXIT. The deadline is a timer-queue timer, whose
-// callback stops the transform as SIGALRM's handler does. StopRequests (the folder mode) is
-// not built there.
+// callback stops the transform as SIGALRM's handler does. StopRequests (the folder mode's
+// parent) notes those events in a console handler that returns TRUE, so the parent lives to
+// stop its workers.
 #ifndef KAVO_DOCX2HTML_SIGNALS_H
 #define KAVO_DOCX2HTML_SIGNALS_H
 
@@ -119,6 +120,7 @@ public:
 
     // In a worker just forked from the parent: the default actions back for the stop
     // signals the parent notes and for SIGPIPE, and SIGTERM when the parent dies (Linux).
+    // Nothing on Windows, whose workers are new processes.
     static void resetInWorker();
 
 private:

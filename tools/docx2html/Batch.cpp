@@ -14,19 +14,17 @@
 #include <string>
 #include <vector>
 
-#if !defined(_WIN32)
-#include <dirent.h>
+#include <memory>
+
+#if defined(_WIN32)
 #include <fcntl.h>
-#include <poll.h>
-#include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <io.h>
 #endif
 
 #include "docx2html/Platform.h"
 #include "docx2html/html/Output.h"
 #include "docx2html/html/Signals.h"
+#include "tools/docx2html/Workers.h"
 
 namespace docx2html {
 
@@ -49,24 +47,9 @@ bool isFolder(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The folder mode's workers are forked processes; on Windows it is not built yet (above all
-// its workers, which would be started with CreateProcessW under a job object).
-#if !defined(_WIN32)
-
 bool startsWith(const std::string& s, const char* prefix)
 {
     return s.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
-int cores()
-{
-#if defined(__linux__)
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return CPU_COUNT(&set);
-#endif
-    long n = sysconf(_SC_NPROCESSORS_ONLN);
-    return n > 0 ? static_cast<int>(n) : 1;
 }
 
 struct Job {
@@ -82,14 +65,18 @@ std::string notAFile(const std::string& input, const struct stat& st)
     return shown(input) + ": not converted: it is " + specialKind(st.st_mode) + ", not a regular file";
 }
 
+// The folders a plan has resolved: the documents of a run lie in a few, and resolving a
+// path is a round of system calls (on Windows under wine, each a trip to its server).
+using ResolvedFolders = std::map<std::string, std::string>;
+
 // The path of a file's folder with every symlink resolved, or "" when there is none.
-std::string realFolder(const std::string& path)
+std::string realFolder(const std::string& path, ResolvedFolders& resolved)
 {
     const std::string folder = folderOf(path);
-    char* real = realpath(folder.empty() ? "." : folder.c_str(), nullptr);
-    std::string result = real ? real : "";
-    std::free(real);
-    return result;
+    auto found = resolved.find(folder);
+    if (found == resolved.end())
+        found = resolved.emplace(folder, resolvedPath(folder.empty() ? "." : folder)).first;
+    return found->second;
 }
 
 // Refuses, before anything is converted, each document whose page would replace another
@@ -97,27 +84,33 @@ std::string realFolder(const std::string& path)
 // document that writes is refused, not the one written over: refusing the input would not
 // keep it. Inputs are matched by device and inode, so any spelling or second link to the
 // same file counts, and by their folders with symlinks resolved.
-void refuseOverwrites(std::vector<Job>& jobs)
+void refuseOverwrites(std::vector<Job>& jobs, ResolvedFolders& resolved)
 {
-    std::map<std::pair<dev_t, ino_t>, size_t> inputs;  // identity -> job
-    std::map<std::string, size_t> folders;             // picture folder, resolved -> job
+    std::map<FileIdentity, size_t> inputs;  // identity -> job, once a page is there to compare
+    std::map<std::string, size_t> folders;  // picture folder, resolved -> job
     for (size_t i = 0; i < jobs.size(); ++i) {
-        struct stat st;
         if (jobs[i].output.empty())
             continue;
-        if (stat(jobs[i].input.c_str(), &st) == 0)
-            inputs.emplace(std::make_pair(st.st_dev, st.st_ino), i);
-        const std::string folder = imageFolder(jobs[i].output);
-        if (char* real = realpath(folder.c_str(), nullptr)) {
+        const std::string real = resolvedPath(imageFolder(jobs[i].output));
+        if (!real.empty())
             folders.emplace(real, i);
-            std::free(real);
-        }
     }
+    bool identified = false;
     for (Job& job : jobs) {
         if (!job.failure.empty() || job.output.empty())
             continue;
-        struct stat st;
-        auto found = stat(job.output.c_str(), &st) == 0 ? inputs.find({st.st_dev, st.st_ino}) : inputs.end();
+        FileIdentity id;
+        if (!fileIdentity(job.output, id))
+            continue;
+        if (!identified) {
+            for (size_t i = 0; i < jobs.size(); ++i) {
+                FileIdentity input;
+                if (!jobs[i].output.empty() && fileIdentity(jobs[i].input, input))
+                    inputs.emplace(input, i);
+            }
+            identified = true;
+        }
+        auto found = inputs.find(id);
         if (found != inputs.end())
             job.failure = shown(job.input) + ": not converted: its page " + shown(job.output) + " is the input " +
                           shown(jobs[found->second].input);
@@ -126,11 +119,10 @@ void refuseOverwrites(std::vector<Job>& jobs)
         return;
     for (const Job& victim : jobs) {
         // The folder the input's name lies in, and the one its file lies in, and theirs.
-        std::string places[2] = {realFolder(victim.input), ""};
-        if (char* real = realpath(victim.input.c_str(), nullptr)) {
-            places[1] = realFolder(real);
-            std::free(real);
-        }
+        std::string places[2] = {realFolder(victim.input, resolved), ""};
+        const std::string real = resolvedPath(victim.input);
+        if (!real.empty())
+            places[1] = realFolder(real, resolved);
         for (std::string place : places) {
             while (!place.empty()) {
                 auto writer = folders.find(place);
@@ -162,18 +154,16 @@ std::vector<Job> plan(const Arguments& options)
         }
         std::vector<std::string> found;
         bool any = false;
-        if (DIR* dir = opendir(name.c_str())) {
-            while (dirent* entry = readdir(dir)) {
-                std::string base = entry->d_name;
-                std::string path = (name.back() == '/' ? name : name + "/") + base;
-                if (base[0] == '.' || startsWith(base, "~$") || !isDocxName(base) || stat(path.c_str(), &st) != 0)
-                    continue;
-                if (S_ISREG(st.st_mode))
-                    found.push_back(path);
-                else if (*specialKind(st.st_mode))
-                    special.push_back(notAFile(path, st)), any = true;
-            }
-            closedir(dir);
+        std::vector<std::string> names;
+        folderNames(name, names);
+        for (const std::string& base : names) {
+            std::string path = (name.back() == '/' ? name : name + "/") + base;
+            if (base[0] == '.' || startsWith(base, "~$") || !isDocxName(base) || stat(path.c_str(), &st) != 0)
+                continue;
+            if (S_ISREG(st.st_mode))
+                found.push_back(path);
+            else if (*specialKind(st.st_mode))
+                special.push_back(notAFile(path, st)), any = true;
         }
         if (found.empty() && !any)
             empty.push_back(name);
@@ -183,19 +173,20 @@ std::vector<Job> plan(const Arguments& options)
 
     std::vector<Job> jobs;
     std::map<std::string, std::string> taken;  // page, its folder resolved -> the input that writes it
+    ResolvedFolders resolved;
     std::string out = options.outFolder;
     while (out.size() > 1 && out.back() == '/')
         out.pop_back();
     for (const std::string& input : inputs) {
         Job job{input, out.empty() ? defaultOutput(input) : out + "/" + baseName(defaultOutput(input)), ""};
-        const std::string folder = realFolder(job.output);
-        auto seen = taken.emplace(folder.empty() ? job.output : folder + "/" + baseName(job.output), input);
+        const std::string folder = realFolder(job.output, resolved);
+        auto seen = taken.emplace(folder.empty() ? job.output : folder + "/" + nameKey(baseName(job.output)), input);
         if (!seen.second)
             job.failure = shown(input) + ": not converted: " + shown(seen.first->second) + " is written to the same page " +
                           shown(job.output);
         jobs.push_back(job);
     }
-    refuseOverwrites(jobs);
+    refuseOverwrites(jobs, resolved);
     for (const std::string& line : special)
         jobs.push_back({"", "", line});
     for (const std::string& name : empty)
@@ -203,33 +194,14 @@ std::vector<Job> plan(const Arguments& options)
     return jobs;
 }
 
-bool writeAll(int fd, const void* data, size_t size)
-{
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n, size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool readAll(int fd, void* data, size_t size)
-{
-    char* p = static_cast<char*>(data);
-    while (size > 0) {
-        ssize_t n = read(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n, size -= static_cast<size_t>(n);
-    }
-    return true;
-}
+// What the parent sends a worker for each document, followed by the input's and the page's
+// names: a worker on Windows is a new process that knows nothing of the plan.
+struct Task {
+    uint32_t job;
+    uint32_t inputLength;
+    uint32_t outputLength;
+};
+const size_t kMaxName = 1 << 16;
 
 // What a worker sends back for each document, followed by `length` bytes: the failure's
 // message, or for a page that is complete its temporary name, a NUL and its pictures'
@@ -245,14 +217,18 @@ const size_t kMaxMessage = 4000;
 // Jobs given to a worker at a time: the one it converts and the next.
 const size_t kInFlight = 2;
 
-// The worker process: converts each job the parent sends until its task pipe closes.
+// The worker: converts each job the parent sends until its tasks close.
 // setupFailure: why `convert` could not be made, which fails every job.
-[[noreturn]] void work(int tasks, int reports, const std::vector<Job>& jobs, const Convert& convert,
-                       const std::string& setupFailure)
+void work(Channel tasks, Channel reports, const Convert& convert, const std::string& setupFailure)
 {
-    uint32_t index;
-    while (readAll(tasks, &index, sizeof index) && index < jobs.size()) {
-        const Job& job = jobs[index];
+    Task task;
+    while (readChannel(tasks, &task, sizeof task) && task.inputLength <= kMaxName && task.outputLength <= kMaxName) {
+        Job job;
+        job.input.resize(task.inputLength);
+        job.output.resize(task.outputLength);
+        if ((task.inputLength && !readChannel(tasks, &job.input[0], task.inputLength)) ||
+            (task.outputLength && !readChannel(tasks, &job.output[0], task.outputLength)))
+            break;
         Timings timings;
         FinishedFiles finished;
         std::string message = setupFailure;
@@ -276,38 +252,47 @@ const size_t kInFlight = 2;
             message = finished.temporaryPage + '\0' + finished.temporaryFolder;
         else
             message.resize(std::min(message.size(), kMaxMessage));
-        Report report{index, ok ? 1u : 0u, static_cast<uint32_t>(message.size()),
+        Report report{task.job, ok ? 1u : 0u, static_cast<uint32_t>(message.size()),
                       {timings.unzip, timings.parse, timings.transform, timings.write}};
         std::string bytes(reinterpret_cast<const char*>(&report), sizeof report);
         bytes += message;
-        if (!writeAll(reports, bytes.data(), bytes.size()))
+        if (!writeChannel(reports, bytes.data(), bytes.size()))
             break;
     }
-    std::fflush(stderr);
-    _exit(0);
 }
 
+// The arguments a worker on Windows is started with: the command and the limits, which are
+// all of the options a conversion reads.
+std::vector<std::string> workerArguments(const Limits& limits)
+{
+    char seconds[64];
+    std::snprintf(seconds, sizeof seconds, "%.17g", limits.maxSeconds);
+    return {"docx2html",
+            "--max-part-size", std::to_string(limits.maxPartBytes),
+            "--max-image-size", std::to_string(limits.maxImageBytes),
+            "--max-total-size", std::to_string(limits.maxTotalBytes),
+            "--max-page-size", std::to_string(limits.maxPageBytes),
+            "--timeout", seconds};
+}
+
+// Workers at a time, at most: on Windows each has two reader threads in this 32-bit process.
+#if defined(_WIN32)
+const int kMostWorkers = 64;
+#else
+const int kMostWorkers = 4096;
+#endif
+
 struct Worker {
-    pid_t pid = -1;
-    int tasks = -1;     // parent -> worker: job numbers
-    int reports = -1;   // worker -> parent: Report records
-    int errors = -1;    // the worker's standard error
+    std::unique_ptr<WorkerProcess> process{new WorkerProcess};
     std::deque<size_t> jobs;  // the jobs given to it and not yet reported, the one it converts first
     std::string inbox;  // report bytes not yet complete
     std::string text;   // standard error text not yet a whole line
 };
 
-void closeFd(int& fd)
-{
-    if (fd >= 0)
-        close(fd);
-    fd = -1;
-}
-
 // The terminal's progress bar, or plain lines when standard error is not a terminal.
 class Progress {
 public:
-    Progress(size_t total, int jobs) : m_total(total), m_terminal(isatty(STDERR_FILENO) == 1)
+    Progress(size_t total, int jobs) : m_total(total), m_terminal(stderrIsTerminal())
     {
         if (m_terminal)
             draw();
@@ -383,13 +368,6 @@ private:
     bool m_shown = false;
 };
 
-std::string ended(int status)
-{
-    if (WIFSIGNALED(status))
-        return std::string("killed by signal ") + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
-    return "exited with status " + std::to_string(WEXITSTATUS(status));
-}
-
 class Run {
 public:
     Run(const Arguments& options, std::vector<Job> jobs, const MakeConvert& makeConvert)
@@ -398,13 +376,15 @@ public:
         for (size_t i = 0; i < m_jobs.size(); ++i)
             if (m_jobs[i].failure.empty())
                 m_pending.push_back(i);
-        m_parallel = std::max(1, std::min<int>(options.jobs ? options.jobs : cores(), static_cast<int>(m_pending.size())));
+        m_parallel = std::max(1, std::min({options.jobs ? options.jobs : cores(), kMostWorkers, static_cast<int>(m_pending.size())}));
     }
 
     int operator()()
     {
         Progress progress(m_jobs.size(), m_parallel);
         m_progress = &progress;
+#if !defined(_WIN32)
+        // Workers on Windows are new processes: each makes its own (runWorker).
         if (!m_pending.empty()) {
             try {
                 m_convert = m_makeConvert();
@@ -412,6 +392,7 @@ public:
                 m_setupFailure = e.what();
             }
         }
+#endif
         for (const Job& job : m_jobs)
             if (!job.failure.empty())
                 fail(job.failure);
@@ -454,49 +435,21 @@ private:
     // A new worker given the next job; false when it cannot be made.
     bool spawn()
     {
-        int tasks[2], reports[2], errors[2];
-        if (pipe2(tasks, O_CLOEXEC) != 0)
-            return spawnFailed();
-        if (pipe2(reports, O_CLOEXEC) != 0) {
-            close(tasks[0]), close(tasks[1]);
-            return spawnFailed();
-        }
-        if (pipe2(errors, O_CLOEXEC) != 0) {
-            close(tasks[0]), close(tasks[1]), close(reports[0]), close(reports[1]);
-            return spawnFailed();
-        }
-        std::fflush(stdout);
-        std::fflush(stderr);
-        pid_t pid = fork();
-        if (pid < 0) {
-            for (int fd : {tasks[0], tasks[1], reports[0], reports[1], errors[0], errors[1]})
-                close(fd);
-            return spawnFailed();
-        }
-        if (pid == 0) {
-            StopRequests::resetInWorker();
-            for (Worker& w : m_workers) {
-                closeFd(w.tasks);
-                closeFd(w.reports);
-                closeFd(w.errors);
-            }
-            close(tasks[1]), close(reports[0]), close(errors[0]);
-            dup2(errors[1], STDERR_FILENO);
-            close(errors[1]);
-            work(tasks[0], reports[1], m_jobs, m_convert, m_setupFailure);
-        }
-        close(tasks[0]), close(reports[1]), close(errors[1]);
         Worker w;
-        w.pid = pid, w.tasks = tasks[1], w.reports = reports[0], w.errors = errors[0];
+        std::string error;
+        const Convert& convert = m_convert;
+        const std::string& setupFailure = m_setupFailure;
+        auto body = [&convert, &setupFailure](Channel tasks, Channel reports) {
+            StopRequests::resetInWorker();
+            work(tasks, reports, convert, setupFailure);
+        };
+        if (!w.process->start(workerArguments(m_options.limits), body, error)) {
+            m_spawnError = "cannot start a worker: " + error;
+            return false;
+        }
         m_workers.push_back(std::move(w));
         give(m_workers.back(), 1);
         return true;
-    }
-
-    bool spawnFailed()
-    {
-        m_spawnError = std::string("cannot start a worker: ") + std::strerror(errno);
-        return false;
     }
 
     size_t left() const { return m_again.size() + (m_pending.size() - m_next); }
@@ -509,11 +462,14 @@ private:
     void give(Worker& w, size_t most = kInFlight)
     {
         const size_t depth = std::min(most, left() >= m_workers.size() * kInFlight ? kInFlight : 1);
-        while (!m_stopping && w.tasks >= 0 && w.jobs.size() < depth && left() > 0) {
+        while (!m_stopping && w.process->tasksOpen() && w.jobs.size() < depth && left() > 0) {
             const size_t job = m_again.empty() ? m_pending[m_next] : m_again.front();
-            uint32_t index = static_cast<uint32_t>(job);
-            if (!writeAll(w.tasks, &index, sizeof index)) {
-                closeFd(w.tasks);
+            const Job& j = m_jobs[job];
+            Task task{static_cast<uint32_t>(job), static_cast<uint32_t>(j.input.size()), static_cast<uint32_t>(j.output.size())};
+            std::string bytes(reinterpret_cast<const char*>(&task), sizeof task);
+            bytes += j.input + j.output;
+            if (j.input.size() > kMaxName || j.output.size() > kMaxName || !w.process->send(bytes.data(), bytes.size())) {
+                w.process->endTasks();
                 return;
             }
             w.jobs.push_back(job);
@@ -523,41 +479,39 @@ private:
                 m_again.pop_front();
         }
         if (m_stopping || left() == 0)
-            closeFd(w.tasks);
+            w.process->endTasks();
     }
 
     void stop()
     {
         m_stopping = true;
         for (Worker& w : m_workers) {
-            closeFd(w.tasks);
-            kill(w.pid, SIGTERM);
+            w.process->endTasks();
+            w.process->terminate();
         }
     }
 
     // Waits for reports and standard error text, at most a tenth of a second.
     void wait()
     {
-        std::vector<pollfd> fds;
-        for (const Worker& w : m_workers) {
-            fds.push_back({w.reports, POLLIN, 0});
-            fds.push_back({w.errors, POLLIN, 0});
-        }
-        if (poll(fds.data(), fds.size(), 100) <= 0) {
+        std::vector<WorkerProcess*> processes;
+        for (const Worker& w : m_workers)
+            processes.push_back(w.process.get());
+        if (!WorkerProcess::waitForAny(processes, 100)) {
             m_progress->tick();
             return;
         }
         std::vector<Worker*> gone;
-        for (size_t i = 0; i < m_workers.size(); ++i) {
-            Worker& w = m_workers[i];
-            if (fds[2 * i + 1].revents)
-                readErrors(w);
-            if (fds[2 * i].revents && !readReports(w))
+        for (Worker& w : m_workers) {
+            const bool open = w.process->take(w.inbox, w.text);
+            showLines(w);
+            readReports(w);
+            if (!open)
                 gone.push_back(&w);
         }
         for (Worker* w : gone)
             reap(*w);
-        m_workers.erase(std::remove_if(m_workers.begin(), m_workers.end(), [](const Worker& w) { return w.pid < 0; }),
+        m_workers.erase(std::remove_if(m_workers.begin(), m_workers.end(), [](const Worker& w) { return !w.process->live(); }),
                         m_workers.end());
         size_t missing = m_parallel - std::min<size_t>(m_parallel, m_workers.size());
         for (size_t i = 0; i < missing && !m_stopping && left() > 0; ++i)
@@ -566,28 +520,16 @@ private:
         m_progress->tick();
     }
 
-    void readErrors(Worker& w)
+    // The whole lines of the worker's standard error, each on a line of its own.
+    void showLines(Worker& w)
     {
-        char buffer[4096];
-        ssize_t n = w.errors >= 0 ? read(w.errors, buffer, sizeof buffer) : 0;
-        if (n > 0)
-            w.text.append(buffer, static_cast<size_t>(n));
-        else if (!(n < 0 && errno == EINTR))
-            closeFd(w.errors);
         for (size_t end; (end = w.text.find('\n')) != std::string::npos; w.text.erase(0, end + 1))
             m_progress->line(w.text.substr(0, end));
     }
 
-    // Takes in what the worker sent; false once it has closed its end.
-    bool readReports(Worker& w)
+    // Takes in the complete reports the worker sent.
+    void readReports(Worker& w)
     {
-        char buffer[8192];
-        ssize_t n = read(w.reports, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            return true;
-        if (n <= 0)
-            return false;
-        w.inbox.append(buffer, static_cast<size_t>(n));
         while (w.inbox.size() >= sizeof(Report)) {
             Report report;
             std::memcpy(&report, w.inbox.data(), sizeof report);
@@ -605,7 +547,6 @@ private:
                 fail(message);
             give(w);
         }
-        return true;
     }
 
     // A complete page a worker reported: moved into place here, so that a document counts as
@@ -631,34 +572,29 @@ private:
     // A worker that has closed its reports: the rest of its text, its end, its lost job.
     void reap(Worker& w)
     {
-        while (w.errors >= 0)
-            readErrors(w);
+        w.process->drainErrors(w.text);
+        showLines(w);
         if (!w.text.empty())
             m_progress->line(w.text);
-        closeFd(w.tasks);
-        closeFd(w.reports);
-        int status = 0;
-        while (waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        const std::string status = w.process->reap();
         if (!w.jobs.empty()) {
             // Unreported, so not in place: whatever it wrote is still under temporary names,
             // which a worker killed outright could not take away.
             const Job& job = m_jobs[w.jobs.front()];
             removeLeftovers(job.output, imageFolder(job.output));
             if (!m_stopping)
-                fail(shown(job.input) + ": the conversion stopped: the worker " + ended(status));
+                fail(shown(job.input) + ": the conversion stopped: the worker " + status);
             w.jobs.pop_front();
         }
         // The jobs it had not begun go to another worker.
         m_again.insert(m_again.end(), w.jobs.begin(), w.jobs.end());
         w.jobs.clear();
-        w.pid = -1;
     }
 
     const Arguments& m_options;
     std::vector<Job> m_jobs;
-    const MakeConvert& m_makeConvert;
-    Convert m_convert;                // made once, before the workers, which inherit it
+    [[maybe_unused]] const MakeConvert& m_makeConvert;  // unused on Windows, whose workers make their own
+    Convert m_convert;                // made once, before the workers, which inherit it (POSIX)
     std::string m_setupFailure;       // why it could not be made
     std::vector<size_t> m_pending;    // the jobs to run, in order
     size_t m_next = 0;                // the first of m_pending not yet given out
@@ -671,7 +607,6 @@ private:
     std::string m_spawnError;
     Progress* m_progress = nullptr;
 };
-#endif
 
 }  // namespace
 
@@ -682,17 +617,9 @@ bool isFolderMode(const Arguments& arguments)
            (!names.empty() && isFolder(names[0]));
 }
 
-#if defined(_WIN32)
-int convertMany(const Arguments&, const MakeConvert&)
-{
-    std::fprintf(stderr, "kavo: folder mode is not available on Windows yet; convert one document at a time: "
-                         "kavo docx2html IN.docx [OUT.html]\n");
-    return 2;
-}
-#else
 int convertMany(const Arguments& options, const MakeConvert& makeConvert)
 {
-    if (!options.outFolder.empty() && !isFolder(options.outFolder) && mkdir(options.outFolder.c_str(), 0777) != 0) {
+    if (!options.outFolder.empty() && !isFolder(options.outFolder) && !makeFolder(options.outFolder)) {
         std::fprintf(stderr, "kavo: cannot write %s: %s\n", shown(options.outFolder).c_str(), std::strerror(errno));
         return 1;
     }
@@ -713,6 +640,26 @@ int convertMany(const Arguments& options, const MakeConvert& makeConvert)
     return status;
 }
 
+int runWorker(const Arguments& arguments, const MakeConvert& makeConvert)
+{
+    Channel tasks, reports;
+    if (!workerChannels(arguments.worker, tasks, reports)) {
+        std::fprintf(stderr, "kavo: --worker is the folder mode's own option\n");
+        return 2;
+    }
+#if defined(_WIN32)
+    // Lines end in LF alone: the parent shows them on its own standard error.
+    _setmode(_fileno(stderr), _O_BINARY);
 #endif
+    Convert convert;
+    std::string setupFailure;
+    try {
+        convert = makeConvert();
+    } catch (const std::exception& e) {
+        setupFailure = e.what();
+    }
+    work(tasks, reports, convert, setupFailure);
+    endWorker();
+}
 
 }  // namespace docx2html

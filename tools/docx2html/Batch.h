@@ -21,7 +21,7 @@ using Convert = std::function<void(const std::string& input, const std::string& 
 
 // Called once, by the folder mode's own process before it starts its workers; what it
 // returns converts every document, in the workers, which inherit what it made: the place to
-// compile the style sheet once for all of them. An Error it throws fails each document with
+// compile the style sheet once for all of them. On Windows each worker calls it instead. An Error it throws fails each document with
 // that line.
 using MakeConvert = std::function<Convert()>;
 
@@ -44,8 +44,15 @@ bool isFolderMode(const Arguments& arguments);
 // left, so a document counts as converted exactly when its page is in place, and an
 // interrupted run (SIGINT, SIGTERM, SIGHUP) leaves no half-written page and no temporary
 // file. Returns 0 when every document converted, 1 when any failed; on a signal the workers
-// are stopped, waited for and cleaned up, then the process ends by that signal.
+// are stopped, waited for and cleaned up, then the process ends by that signal. On Windows
+// the workers are the program itself started again (Workers.h), Ctrl-C, Ctrl-Break and the
+// console's close are the stop signals, and the process then ends with STATUS_CONTROL_C_EXIT.
 int convertMany(const Arguments& arguments, const MakeConvert& makeConvert);
+
+// A worker of the folder mode on Windows (--worker TASKS,REPORTS): makes its Convert, then
+// converts what the parent sends until it closes the tasks. Returns 2 when the option does
+// not name the parent's channels.
+int runWorker(const Arguments& arguments, const MakeConvert& makeConvert);
 
 }  // namespace docx2html
 

@@ -97,6 +97,12 @@ bool parseArguments(int argc, char** argv, Arguments& arguments)
                         return false;
                 }
             }
+#if defined(_WIN32)
+            if (option == "--worker") {
+                known = true;
+                arguments.worker = value;
+            }
+#endif
             if (option == "--timeout") {
                 known = true;
                 if (!parseSeconds(value, arguments.limits.maxSeconds))
@@ -126,7 +132,7 @@ bool parseArguments(int argc, char** argv, Arguments& arguments)
     for (const std::string& name : arguments.names)
         if (name.empty())
             return false;
-    return !arguments.names.empty();
+    return !arguments.names.empty() || !arguments.worker.empty();
 }
 
 int command(int argc, char** argv)
@@ -134,14 +140,16 @@ int command(int argc, char** argv)
     Arguments arguments;
     if (!parseArguments(argc, argv, arguments))
         return usageError();
-    if (isFolderMode(arguments)) {
-        const Limits limits = arguments.limits;
-        return convertMany(arguments, [limits] {
-            prepareStyleSheet();
-            return Convert([limits](const std::string& input, const std::string& output, Timings* timings,
-                                    FinishedFiles* finished) { convert(input, output, limits, timings, Trees::Freed, finished); });
-        });
-    }
+    const Limits limits = arguments.limits;
+    const MakeConvert makeConvert = [limits] {
+        prepareStyleSheet();
+        return Convert([limits](const std::string& input, const std::string& output, Timings* timings,
+                                FinishedFiles* finished) { convert(input, output, limits, timings, Trees::Freed, finished); });
+    };
+    if (!arguments.worker.empty())
+        return runWorker(arguments, makeConvert);
+    if (isFolderMode(arguments))
+        return convertMany(arguments, makeConvert);
     const std::vector<std::string>& names = arguments.names;
     const std::string output = names.size() == 2 ? names[1] : defaultOutput(names[0]);
     Timings timings;

@@ -20,6 +20,7 @@ struct Arguments {
     int jobs = 0;             // -j N (or -jN): conversions at a time; 0: the cores
     std::string outFolder;    // -o OUTDIR (or -oDIR): empty, each page beside its input
     std::vector<std::string> names;  // the rest, and everything after "--"
+    std::string worker;       // Windows: --worker TASKS,REPORTS, a folder mode's worker
 };
 
 // Reads the arguments after "docx2html"; false for a usage error: an unknown "--" option, a
