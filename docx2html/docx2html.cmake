@@ -84,6 +84,7 @@ if(KAVO_LIBZIP_FOUND AND LibXml2_FOUND AND LibXslt_FOUND)
     ${src}/word/Normalise.cpp
     ${src}/word/NumberingPass.cpp
     ${src}/word/Paragraphs.cpp
+    ${src}/word/RunLook.cpp
     ${src}/word/Structure.cpp
     ${src}/word/Styles.cpp
     ${src}/word/Symbols.cpp

@@ -49,6 +49,7 @@ namespace docx2html {
 class Styles;
 class ListLevels;
 class ThemeColours;
+struct DocumentFonts;
 
 // The style ids wvhtml.xml maps, with the element each becomes: those render through the
 // map, not through their formatting. Each table keeps the first entry of an id, as the
@@ -119,7 +120,7 @@ std::string freeStem(const std::vector<std::string>& taken);
 // the compatibility mode of settings.xml (Tables.h).
 struct WordTables {
     WordTables(xmlDocPtr styles, xmlDocPtr numbering, const StyleMap& map, const ThemeColours& theme,
-               int compatibilityMode = 0);
+               int compatibilityMode = 0, const DocumentFonts* fonts = nullptr);
     ~WordTables();
     WordTables(const WordTables&) = delete;
     WordTables& operator=(const WordTables&) = delete;
@@ -129,6 +130,7 @@ struct WordTables {
     const StyleMap& map;
     const std::unique_ptr<const ThemeColours> theme;
     const int compatibilityMode;  // settings.xml's (Tables.h), 0 for none
+    const std::unique_ptr<const DocumentFonts> fonts;  // the theme's fonts and fontTable.xml (RunLook.h)
 };
 
 // Rewrites `part` as above with `tables`. With `links` null, external HYPERLINK fields

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "docx2html/word/WordXml.h"
 
@@ -78,8 +79,8 @@ bool isMathRadical(const xmlNode* node)
 class Paragraphs {
 public:
     Paragraphs(const WordWriter& writer, const Styles& styles, const TableStyles& cells, ListNumbers& numbering,
-               const StyleMap& map, PassClock& clock)
-        : m_writer(writer), m_styles(styles), m_cells(cells), m_numbering(numbering), m_map(map), m_clock(clock)
+               const StyleMap& map, const RunLook& look, PassClock& clock)
+        : m_writer(writer), m_styles(styles), m_cells(cells), m_numbering(numbering), m_map(map), m_look(look), m_clock(clock)
     {
     }
 
@@ -116,6 +117,9 @@ private:
         const CellStyle* cell = nullptr;  // the table style's, for a paragraph in a styled cell
         int hidden = -1;      // whether the defaults and the paragraph style hide text
         bool framed = false;  // a frame (a drop cap): no raising or lowering
+        RunProperties text;   // defaults, the table style and the paragraph style, mapped or not (RunLook.h)
+        Look look;            // the paragraph's face, size and colour as written
+        bool heading = false;
     };
 
     // Resolves the paragraph `p`; false when nothing of it is left to show: its text was all
@@ -157,11 +161,18 @@ private:
             context.base.overlay(m_cell->run);
             cellParagraph(p, id);
         }
+        // A style the document does not define is its default paragraph style, as in Word.
+        context.text = context.base;
+        context.text.overlay(m_styles.paragraphRun(m_styles.paragraphChain(id).empty() ? m_styles.defaultParagraph() : id));
         if (mapped.empty())
             context.base.overlay(m_styles.paragraphRun(id));
+        context.look = m_look.paragraph(p, context.text, elementOf(mapped));
+        context.heading = heading;
         context.hidden = m_styles.paragraphHidden(id);
         context.framed = wordChild(wordChild(p, "pPr"), "framePr") != nullptr;
+        m_runs.clear();
         const bool hadRuns = runs(p, context);
+        m_look.hoist(p, m_runs);
         return !hadRuns || !onlyProperties(p) || !markHidden(p, context);
     }
 
@@ -309,6 +320,7 @@ private:
                     removed = true;
                 } else {
                     runFormatting(n, context);
+                    m_runs.push_back(n);
                 }
             } else if (!isWord(n, "p") && !isWord(n, "txbxContent") && !isWord(n, "tbl")) {
                 removed |= runs(n, context);  // hyperlinks, smart tags, insertions, content controls
@@ -341,14 +353,20 @@ private:
     {
         xmlNodePtr rPr = wordChild(r, "rPr");
         RunProperties resolved = context.base;
+        RunProperties text = context.text;
         if (xmlNodePtr rStyle = wordChild(rPr, "rStyle")) {
             std::string mappedId;
-            resolved.combine(m_styles.characterRun(wordValue(rStyle), &mappedId));
+            const RunProperties character = m_styles.characterRun(wordValue(rStyle), &mappedId);
+            resolved.combine(character);
+            text.overlay(m_styles.characterText(wordValue(rStyle)));
             if (!mappedId.empty())
                 m_writer.setVal(rStyle, mappedId);
         }
         RunProperties direct;
         direct.read(rPr);
+        text.overlay(direct);
+        m_look.run(r, text, context.look, context.heading);
+        rPr = wordChild(r, "rPr");
         auto add = [&](const char* name, const std::string& value) {
             rPr = m_writer.properties(r, "rPr");
             xmlNodePtr e = xmlNewChild(rPr, m_writer.w(), BAD_CAST name, nullptr);
@@ -360,12 +378,6 @@ private:
                 add(RunProperties::kToggleNames[t], "");
         if (!direct.hasUnderline && resolved.hasUnderline && resolved.underline != "none")
             add("u", resolved.underline);
-        // Colours and sizes come from styles only where a table style gives them: then the
-        // value resolved through every layer above it is written.
-        if (context.cell && !context.cell->run.color.empty() && !wordChild(rPr, "color") && !resolved.color.empty())
-            add("color", resolved.color);
-        if (context.cell && context.cell->run.size > 0 && !wordChild(rPr, "sz") && resolved.size > 0)
-            add("sz", std::to_string(resolved.size));
         if (!direct.hasVertAlign) {
             if (resolved.hasVertAlign && (resolved.vertAlign == "superscript" || resolved.vertAlign == "subscript")) {
                 add("vertAlign", resolved.vertAlign);
@@ -384,15 +396,17 @@ private:
     const CellStyle* m_cell = nullptr;  // the table style's for the cell the walk is in
     ListNumbers& m_numbering;
     const StyleMap& m_map;
+    const RunLook& m_look;
+    std::vector<xmlNodePtr> m_runs;  // the runs of the paragraph being resolved
     PassClock& m_clock;
 };
 
 }  // namespace
 
 void normaliseParagraphs(xmlNodePtr root, const WordWriter& writer, const Styles& styles, const TableStyles& cells,
-                         ListNumbers& numbers, const StyleMap& map, PassClock& clock)
+                         ListNumbers& numbers, const StyleMap& map, const RunLook& look, PassClock& clock)
 {
-    Paragraphs(writer, styles, cells, numbers, map, clock).paragraphs(root);
+    Paragraphs(writer, styles, cells, numbers, map, look, clock).paragraphs(root);
 }
 
 }  // namespace docx2html

@@ -11,12 +11,11 @@
 //     the map in wvhtml.xml renders itself are left to it; raised and lowered text
 //     (w:position) becomes superscript and subscript, except in a frame (a drop cap);
 //   - in a cell whose table style gives them (Tables.h' CellStyle), its run properties are
-//     the layer between the document defaults and the paragraph style; its colour and size
-//     are written (w:color, w:sz) as resolved through the layers above it, where the run has
-//     none of its own: a paragraph style's or character style's colour over the table
-//     style's, direct formatting over all (outside such cells colours and sizes from styles
-//     are not resolved yet); its w:jc, w:spacing and w:ind go on the paragraph where it has
-//     none, the paragraph style's own value over the table style's;
+//     the layer between the document defaults and the paragraph style; its w:jc, w:spacing
+//     and w:ind go on the paragraph where it has none, the paragraph style's own value over
+//     the table style's;
+//   - faces, sizes and colours of paragraphs and runs through every layer (RunLook.h),
+//     mapped paragraph styles included;
 //   - lists numbered by the paragraph style (w:numPr in the style, through basedOn) get
 //     their numbering on the paragraph; a numbered heading keeps its heading and gets its
 //     number as text ("2.1 ", ListNumbers.h) instead of becoming a list item;
@@ -33,6 +32,7 @@
 
 #include "docx2html/word/ListNumbers.h"
 #include "docx2html/word/Normalise.h"
+#include "docx2html/word/RunLook.h"
 #include "docx2html/word/Styles.h"
 #include "docx2html/word/Tables.h"
 #include "docx2html/word/WordWriter.h"
@@ -41,9 +41,10 @@ namespace docx2html {
 
 // Does the above for every paragraph under `root`, in document order (headings are counted
 // in `numbers`), in one walk that does not enter property containers; `clock` may stop it.
-// `cells` are the cell styles the table pass left (Tables.h).
+// `cells` are the cell styles the table pass left (Tables.h); `look` writes faces, sizes and
+// colours (RunLook.h).
 void normaliseParagraphs(xmlNodePtr root, const WordWriter& writer, const Styles& styles, const TableStyles& cells,
-                         ListNumbers& numbers, const StyleMap& map, PassClock& clock);
+                         ListNumbers& numbers, const StyleMap& map, const RunLook& look, PassClock& clock);
 
 }  // namespace docx2html
 

@@ -147,7 +147,8 @@ bool convertersCss(const std::string& style)
                                              "page-break-before", "list-style-type", "text-decoration",
                                              "border-collapse", "border", "border-top", "border-right", "border-bottom",
                                              "border-left", "max-width", "column-count", "column-gap", "border-spacing",
-                                             "table-layout", "width", "height", "padding", "vertical-align"};
+                                             "table-layout", "width", "height", "padding", "vertical-align",
+                                             "font-weight", "font-style", "letter-spacing", "font-stretch"};
     std::vector<std::string> declarations(1);
     char quote = 0;
     for (size_t i = 0; i < style.size(); ++i) {
