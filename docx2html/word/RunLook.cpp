@@ -186,6 +186,10 @@ Look RunLook::paragraph(xmlNodePtr p, const RunProperties& run, const std::strin
         setKavo(p, m_kavo, "b", look.bold ? "1" : "0");
     if (!element.empty() && italic)
         setKavo(p, m_kavo, "i", "1");
+    if (!element.empty() && run.toggle[4] == 1)
+        setKavo(p, m_kavo, "caps", "1");
+    if (!element.empty() && run.toggle[5] == 1)
+        setKavo(p, m_kavo, "smallCaps", "1");
     return look;
 }
 

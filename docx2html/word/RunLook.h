@@ -12,8 +12,9 @@
 //     the same attributes on its w:p; a heading (h1 ... h6 by the map) carries its size and
 //     its weight (kavo:b "1" or "0") always, and a preformatted paragraph (pre) its face and
 //     size always, since a browser gives those elements looks of its own; a paragraph of
-//     another style the map renders carries kavo:b "1" and kavo:i "1" where its styles make
-//     it bold or italic (the run pass leaves those styles' switches to the map);
+//     another style the map renders carries kavo:b "1", kavo:i "1", kavo:caps "1" and
+//     kavo:smallCaps "1" where its styles make it bold, italic or capitals (the run pass
+//     leaves those styles' switches to the map);
 //   - a run carries w:rFonts (w:ascii the face, kavo:family its family), w:sz and w:color
 //     only where they differ from its paragraph's; direct ones equal to the paragraph's are
 //     taken away, and so is a w:sz that is no size (not 1 to 3276 half points); where every

@@ -521,7 +521,7 @@
     <xsl:param name="indent" select="true()"/>
     <xsl:variable name="align" select="substring-before(substring-after($alignments, concat(' ', w:pPr/w:jc/@w:val, ':')), ';')"/>
     <xsl:if test="$align != '' or ($indent and w:pPr/w:ind) or w:pPr/w:pageBreakBefore or w:r/w:br
-                  or @kavo:font or @kavo:sz or @kavo:color or @kavo:b or @kavo:i">
+                  or @kavo:font or @kavo:sz or @kavo:color or @kavo:b or @kavo:i or @kavo:caps or @kavo:smallCaps">
       <xsl:variable name="css">
         <xsl:call-template name="paragraph-css">
           <xsl:with-param name="indent" select="$indent"/>
@@ -580,7 +580,8 @@
        (the page's document element, a paragraph; docx2html/word/RunLook.h)
        as kavo:font with kavo:family, kavo:sz (half points), kavo:color,
        kavo:b ("1" bold, "0" not: for a heading, which a browser makes
-       bold) and kavo:i ("1" italic). -->
+       bold), kavo:i, kavo:caps and kavo:smallCaps ("1" italic, capitals,
+       small capitals). -->
   <xsl:template name="text-css">
     <xsl:if test="@kavo:font">
       <xsl:call-template name="css-font-family">
@@ -603,6 +604,8 @@
     <xsl:if test="@kavo:b = '1'">font-weight: bold; </xsl:if>
     <xsl:if test="@kavo:b = '0'">font-weight: normal; </xsl:if>
     <xsl:if test="@kavo:i = '1'">font-style: italic; </xsl:if>
+    <xsl:if test="@kavo:caps = '1'">text-transform: uppercase; </xsl:if>
+    <xsl:if test="@kavo:smallCaps = '1'">font-variant: small-caps; </xsl:if>
   </xsl:template>
 
   <!-- An indentation in twentieths of a point, as points to a tenth; none
