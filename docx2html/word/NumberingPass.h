@@ -66,7 +66,7 @@
 //
 // The paragraph pass writes its own in the same namespace: the faces, sizes, colours and
 // weights of the page, paragraphs and runs (kavo:font, kavo:family, kavo:sz, kavo:color,
-// kavo:b, kavo:i, kavo:caps, kavo:smallCaps; RunLook.h).
+// kavo:b, kavo:i, kavo:caps, kavo:smallCaps and kavo:look, the element kavo:normal; RunLook.h).
 //
 // The values of at, in, before and name are registered as the document's ids (the only
 // ones: a document's own xml:id attributes are dropped from the table), and the style sheet

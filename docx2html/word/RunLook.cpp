@@ -80,14 +80,30 @@ int slotOf(xmlNodePtr r, const RunProperties& run)
     return RunProperties::kAscii;
 }
 
+// Whether two faces are the same, as Word compares them: without case (ASCII letters).
+bool sameFace(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x != y && !((x | 0x20) == (y | 0x20) && (x | 0x20) >= 'a' && (x | 0x20) <= 'z'))
+            return false;
+    }
+    return true;
+}
+
 std::string sizeValue(long size)
 {
     return std::to_string(size);
 }
 
+// Sets kavo:NAME; on a paragraph also kavo:look, the one attribute the sheet tests for all of them.
 void setKavo(xmlNodePtr element, xmlNsPtr kavo, const char* name, const std::string& value)
 {
     xmlSetNsProp(element, kavo, BAD_CAST name, BAD_CAST value.c_str());
+    if (isWord(element, "p"))
+        xmlSetNsProp(element, kavo, BAD_CAST "look", BAD_CAST "1");
 }
 
 std::string colourOf(const std::string& color)
@@ -171,7 +187,7 @@ Look RunLook::paragraph(xmlNodePtr p, const RunProperties& run, const std::strin
         return m_page;
     const bool heading = element.size() == 2 && element[0] == 'h' && element[1] >= '1' && element[1] <= '6';
     const bool pre = element == "pre";
-    if (pre || lowerCase(look.face) != lowerCase(m_page.face)) {
+    if (pre || !sameFace(look.face, m_page.face)) {
         setKavo(p, m_kavo, "font", look.face);
         const std::string family = m_fonts.table.family(look.face);
         if (!family.empty())
@@ -210,7 +226,7 @@ void RunLook::run(xmlNodePtr r, const RunProperties& run, const Look& look, bool
     direct.read(rPr);
     // The face of the run's script, where it is not the paragraph's.
     const std::string runFace = face(run, slotOf(r, run));
-    if (lowerCase(runFace) != lowerCase(look.face))
+    if (!sameFace(runFace, look.face))
         setFont(rPr = m_writer.properties(r, "rPr"), runFace);
     else
         drop(wordChild(rPr, "rFonts"));
@@ -225,7 +241,7 @@ void RunLook::run(xmlNodePtr r, const RunProperties& run, const Look& look, bool
                         color.empty() ? "000000" : color);
     // A heading's weight is its paragraph's: a run it is switched off in says so.
     if (heading && look.bold && direct.toggle[0] == 0 && m_kavo)
-        setKavo(rPr, m_kavo, "b", "0");
+        xmlNewChild(rPr, m_kavo, BAD_CAST "normal", nullptr);
     if (!direct.hasSpacing && run.hasSpacing && run.spacing != 0)
         m_writer.setVal(xmlNewChild(rPr = m_writer.properties(r, "rPr"), m_writer.w(), BAD_CAST "spacing", nullptr),
                         std::to_string(run.spacing));

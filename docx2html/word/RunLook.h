@@ -9,7 +9,8 @@
 //     kavo:sz (half points) and kavo:color (six hex digits; absent for auto), which the
 //     sheet writes once, on the body;
 //   - a paragraph whose styles give it another face, size or colour than the page's carries
-//     the same attributes on its w:p; a heading (h1 ... h6 by the map) carries its size and
+//     the same attributes on its w:p, with kavo:look="1" beside any of them (the one the
+//     sheet tests for all); a heading (h1 ... h6 by the map) carries its size and
 //     its weight (kavo:b "1" or "0") always, and a preformatted paragraph (pre) its face and
 //     size always, since a browser gives those elements looks of its own; a paragraph of
 //     another style the map renders carries kavo:b "1", kavo:i "1", kavo:caps "1" and
@@ -21,6 +22,8 @@
 //     run of a paragraph with text carries the same one (direct formatting repeated on each
 //     run, as many documents have it), it goes on the paragraph instead (a colour only where
 //     no run is in a link, which the page draws in a colour of its own);
+//   - a run that is not bold in a bold heading (<w:b w:val="0"/>) carries kavo:normal in its
+//     w:rPr;
 //   - character spacing (w:spacing) and scaling (w:w) a style gives are written on the run
 //     that has none of its own; w:lang stays on a run only where it differs from the document
 //     defaults' language.

@@ -289,13 +289,16 @@ std::string Styles::headingForLevel(long level) const
     return m_map.paragraphStyles.count(id) ? id : "";
 }
 
-RunProperties Styles::paragraphRun(const std::string& id) const
+const RunProperties& Styles::paragraphRun(const std::string& id) const
 {
+    auto known = m_paragraphRuns.find(id);
+    if (known != m_paragraphRuns.end())
+        return known->second;
     RunProperties run;
     std::vector<const Style*> c = paragraphChain(id);
     for (auto s = c.rbegin(); s != c.rend(); ++s)
         run.overlay((*s)->run);
-    return run;
+    return m_paragraphRuns.emplace(id, std::move(run)).first->second;
 }
 
 int Styles::paragraphHidden(const std::string& id) const
@@ -340,13 +343,16 @@ RunProperties Styles::characterRun(const std::string& id, std::string* mappedId)
     return run;
 }
 
-RunProperties Styles::characterText(const std::string& id) const
+const RunProperties& Styles::characterText(const std::string& id) const
 {
+    auto known = m_characterTexts.find(id);
+    if (known != m_characterTexts.end())
+        return known->second;
     RunProperties run;
-    std::vector<const Style*> c = chain(m_character, id);
+    const std::vector<const Style*>& c = chain(m_character, id);
     for (auto s = c.rbegin(); s != c.rend(); ++s)
         run.overlay((*s)->run);
-    return run;
+    return m_characterTexts.emplace(id, std::move(run)).first->second;
 }
 
 xmlNodePtr Styles::paragraphProperty(const std::string& id, const char* name) const

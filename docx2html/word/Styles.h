@@ -158,8 +158,8 @@ public:
     // The id of the heading the map gives outline level `level` (0 for level 1), or "".
     std::string headingForLevel(long level) const;
 
-    // The run properties of a paragraph style's chain.
-    RunProperties paragraphRun(const std::string& id) const;
+    // The run properties of a paragraph style's chain (worked out once for each id).
+    const RunProperties& paragraphRun(const std::string& id) const;
 
     // Whether the document defaults and the paragraph style `id`'s chain hide text (w:vanish,
     // -1 when none says), and whether the character style `id`'s chain does. Unlike the run
@@ -175,7 +175,7 @@ public:
 
     // The run properties of a character style's chain whatever the map renders it as, for the
     // face, size and colour of its text (RunLook.h): a link's colour is the document's.
-    RunProperties characterText(const std::string& id) const;
+    const RunProperties& characterText(const std::string& id) const;
 
     // The table style `id` and those it is based on, nearest first; for "" the default
     // table style (w:default on a style of w:type "table"), as Word takes it for a table
@@ -200,6 +200,7 @@ private:
     std::map<std::string, Style> m_paragraph, m_character, m_numbering, m_table, m_other;
     mutable std::map<std::pair<const std::map<std::string, Style>*, std::string>, std::vector<const Style*>> m_chains;
     mutable std::map<std::pair<std::string, std::string>, xmlNodePtr> m_paragraphProperties;
+    mutable std::map<std::string, RunProperties> m_paragraphRuns, m_characterTexts;
 };
 
 }  // namespace docx2html

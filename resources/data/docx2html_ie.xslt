@@ -246,8 +246,8 @@
   <!-- The page. -->
   <xsl:template match="/">
     <html>
-      <xsl:if test="$page-lang != ''">
-        <xsl:attribute name="lang"><xsl:value-of select="$page-lang"/></xsl:attribute>
+      <xsl:if test="$page-lang-text != ''">
+        <xsl:attribute name="lang"><xsl:value-of select="$page-lang-text"/></xsl:attribute>
       </xsl:if>
       <xsl:value-of select="$nl"/>
       <head>
@@ -521,7 +521,7 @@
     <xsl:param name="indent" select="true()"/>
     <xsl:variable name="align" select="substring-before(substring-after($alignments, concat(' ', w:pPr/w:jc/@w:val, ':')), ';')"/>
     <xsl:if test="$align != '' or ($indent and w:pPr/w:ind) or w:pPr/w:pageBreakBefore or w:r/w:br
-                  or @kavo:font or @kavo:sz or @kavo:color or @kavo:b or @kavo:i or @kavo:caps or @kavo:smallCaps">
+                  or @kavo:look">
       <xsl:variable name="css">
         <xsl:call-template name="paragraph-css">
           <xsl:with-param name="indent" select="$indent"/>
@@ -577,7 +577,8 @@
   </xsl:template>
 
   <!-- The face, size, colour and weight the host gives the context element
-       (the page's document element, a paragraph; docx2html/word/RunLook.h)
+       (the page's document element, a paragraph, which then has kavo:look;
+       docx2html/word/RunLook.h)
        as kavo:font with kavo:family, kavo:sz (half points), kavo:color,
        kavo:b ("1" bold, "0" not: for a heading, which a browser makes
        bold), kavo:i, kavo:caps and kavo:smallCaps ("1" italic, capitals,
@@ -827,7 +828,7 @@
     <xsl:when test="not(w:rPr/*[self::w:rStyle or self::w:b or self::w:i or self::w:u or self::w:strike or self::w:dstrike
                                 or self::w:vertAlign or self::w:color or self::w:highlight or self::w:shd or self::w:sz
                                 or self::w:caps or self::w:smallCaps or self::w:rtl or self::w:rFonts or self::w:spacing
-                                or self::w:w or self::w:lang] or w:rPr/@kavo:b)">
+                                or self::w:w or self::w:lang or self::kavo:normal])">
       <xsl:apply-templates/>
     </xsl:when>
     <!-- An empty run gets no tags; a picture counts, also one inside
@@ -861,8 +862,8 @@
       </xsl:if>
     </xsl:variable>
     <xsl:variable name="css">
-      <xsl:if test="$p/w:color or $p/w:highlight or $p/w:shd or $p/w:sz or $p/w:caps or $p/w:smallCaps
-                    or $p/w:rFonts or $p/w:spacing or $p/w:w or $p/@kavo:b">
+      <xsl:if test="$p/*[self::w:color or self::w:highlight or self::w:shd or self::w:sz or self::w:caps or self::w:smallCaps
+                    or self::w:rFonts or self::w:spacing or self::w:w or self::kavo:normal]">
         <xsl:call-template name="run-css">
           <xsl:with-param name="p" select="$p"/>
         </xsl:call-template>
@@ -880,21 +881,19 @@
       <xsl:if test="$vert = 'subscript'"> sub</xsl:if>
       <xsl:if test="$css != ''"> span</xsl:if>
     </xsl:variable>
-    <!-- A language the host left on the run (one other than the document
-         defaults'), where it is not the page's. -->
-    <xsl:variable name="lang" select="string($p/w:lang/@w:val)"/>
-    <xsl:variable name="other-lang" select="$lang != '' and translate($lang, $upper-case, $lower-case) != translate($page-lang, $upper-case, $lower-case)"/>
     <!-- The content inside the tags, the span with the CSS, all in a span of
-         its own when the run is right to left or in another language. -->
+         its own when the run is right to left or in a language the host
+         left on it (one other than the document defaults') that is not the
+         page's. Most runs have neither: no variable is made for them. -->
     <xsl:choose>
-      <xsl:when test="$p/w:rtl or $other-lang">
+      <xsl:when test="$p/w:rtl or ($p/w:lang/@w:val != '' and translate($p/w:lang/@w:val, $upper-case, $lower-case) != $page-lang)">
         <span>
           <xsl:if test="$p/w:rtl">
             <xsl:attribute name="dir">rtl</xsl:attribute>
           </xsl:if>
-          <xsl:if test="$other-lang">
+          <xsl:if test="$p/w:lang/@w:val != '' and translate($p/w:lang/@w:val, $upper-case, $lower-case) != $page-lang">
             <xsl:call-template name="lang">
-              <xsl:with-param name="value" select="$lang"/>
+              <xsl:with-param name="value" select="string($p/w:lang/@w:val)"/>
             </xsl:call-template>
           </xsl:if>
           <xsl:call-template name="wrap">
@@ -913,7 +912,7 @@
   </xsl:template>
 
   <!-- Colour, highlight or shading, size, capitals, face, weight (a run
-       not bold in a bold heading: kavo:b "0"), character spacing and
+       not bold in a bold heading: kavo:normal), character spacing and
        scaling, as CSS. A highlight wvhtml.xml names is the background;
        shading is, without one. -->
   <xsl:template name="run-css">
@@ -952,7 +951,7 @@
         <xsl:with-param name="family" select="string($p/w:rFonts/@kavo:family)"/>
       </xsl:call-template>
     </xsl:if>
-    <xsl:if test="$p/@kavo:b = '0'">font-weight: normal; </xsl:if>
+    <xsl:if test="$p/kavo:normal">font-weight: normal; </xsl:if>
     <!-- Character spacing in twentieths of a point, within Word's 1584
          points either way. -->
     <xsl:variable name="spacing" select="number($p/w:spacing/@w:val)"/>
@@ -1312,12 +1311,14 @@
 
   <!-- The page's language: the core properties' when it is a language
        tag, else the one wvhtml.xml gives. -->
-  <xsl:variable name="page-lang">
+  <xsl:variable name="page-lang-text">
     <xsl:call-template name="language-tag">
       <xsl:with-param name="value" select="normalize-space($core/dc:language)"/>
       <xsl:with-param name="default" select="string($page/@lang)"/>
     </xsl:call-template>
   </xsl:variable>
+  <!-- A string, not a tree fragment: runs in another language compare with it. -->
+  <xsl:variable name="page-lang" select="translate(string($page-lang-text), $upper-case, $lower-case)"/>
 
   <!-- $value when it is a language tag, else $default (the sheet's own). -->
   <xsl:template name="language-tag">

@@ -519,7 +519,7 @@ TEST(Stylesheet, DocumentValuesReachCssAndAttributesOnlyInTheirGrammar)
                    run("<w:spacing w:val='40;x:url(http://beacon/)'/>", "spacing") + run("<w:spacing w:val='-30'/>", "tight") +
                    run("<w:w w:val='1000'/>", "wide") + run("<w:w w:val='30'/>", "narrow") +
                    run("<w:lang w:val='de-DE'/>", "german") + run("<w:lang w:val='x&quot; onclick=&quot;y'/>", "bad lang")) +
-             "<w:p kavo:font='Georgia' kavo:family='x' kavo:sz='24;x:url(http://beacon/)' kavo:color='red;x:y' kavo:b='1'>" +
+             "<w:p kavo:look='1' kavo:font='Georgia' kavo:family='x' kavo:sz='24;x:url(http://beacon/)' kavo:color='red;x:y' kavo:b='1'>" +
              run("", "styled") + "</w:p>",
          {{"string(//span[. = 'face']/@style)", "font-family: 'x\\27 ; background: url(http://beacon/)';"},
           {"string(//span[. = 'known']/@style)", "font-family: 'calibri', 'Carlito', sans-serif;"},
