@@ -171,8 +171,10 @@ private:
         context.hidden = m_styles.paragraphHidden(id);
         context.framed = wordChild(wordChild(p, "pPr"), "framePr") != nullptr;
         m_runs.clear();
+        m_runsCarry = false;
         const bool hadRuns = runs(p, context);
-        m_look.hoist(p, m_runs);
+        if (m_runsCarry)
+            m_look.hoist(p, m_runs);
         return !hadRuns || !onlyProperties(p) || !markHidden(p, context);
     }
 
@@ -353,19 +355,22 @@ private:
     {
         xmlNodePtr rPr = wordChild(r, "rPr");
         RunProperties resolved = context.base;
-        RunProperties text = context.text;
+        // A run without properties looks as its paragraph: nothing to copy.
+        RunProperties own;
+        if (rPr)
+            own = context.text;
         if (xmlNodePtr rStyle = wordChild(rPr, "rStyle")) {
             std::string mappedId;
             const RunProperties character = m_styles.characterRun(wordValue(rStyle), &mappedId);
             resolved.combine(character);
-            text.overlay(m_styles.characterText(wordValue(rStyle)));
+            own.overlay(m_styles.characterText(wordValue(rStyle)));
             if (!mappedId.empty())
                 m_writer.setVal(rStyle, mappedId);
         }
         RunProperties direct;
         direct.read(rPr);
-        text.overlay(direct);
-        m_look.run(r, text, context.look, context.heading);
+        own.overlay(direct);
+        m_runsCarry |= m_look.run(r, rPr ? own : context.text, context.look, context.heading);
         rPr = wordChild(r, "rPr");
         auto add = [&](const char* name, const std::string& value) {
             rPr = m_writer.properties(r, "rPr");
@@ -398,6 +403,7 @@ private:
     const StyleMap& m_map;
     const RunLook& m_look;
     std::vector<xmlNodePtr> m_runs;  // the runs of the paragraph being resolved
+    bool m_runsCarry = false;        // whether one of them carries a face, size or colour
     PassClock& m_clock;
 };
 

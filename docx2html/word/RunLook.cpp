@@ -219,26 +219,31 @@ void RunLook::setFont(xmlNodePtr rPr, const std::string& face) const
         setKavo(fonts, m_kavo, "family", family);
 }
 
-void RunLook::run(xmlNodePtr r, const RunProperties& run, const Look& look, bool heading) const
+bool RunLook::run(xmlNodePtr r, const RunProperties& run, const Look& look, bool heading) const
 {
+    bool carries = false;
     xmlNodePtr rPr = wordChild(r, "rPr");
     RunProperties direct;
     direct.read(rPr);
     // The face of the run's script, where it is not the paragraph's.
     const std::string runFace = face(run, slotOf(r, run));
     if (!sameFace(runFace, look.face))
-        setFont(rPr = m_writer.properties(r, "rPr"), runFace);
+        setFont(rPr = m_writer.properties(r, "rPr"), runFace), carries = true;
     else
         drop(wordChild(rPr, "rFonts"));
     const long size = run.size > 0 ? run.size : kWordSize;
     drop(wordChild(rPr, "sz"));
-    if (size != look.size)
+    if (size != look.size) {
         m_writer.setVal(xmlNewChild(rPr = m_writer.properties(r, "rPr"), m_writer.w(), BAD_CAST "sz", nullptr), sizeValue(size));
+        carries = true;
+    }
     const std::string color = colourOf(run.color);
     drop(wordChild(rPr, "color"));
-    if (color != look.color)
+    if (color != look.color) {
         m_writer.setVal(xmlNewChild(rPr = m_writer.properties(r, "rPr"), m_writer.w(), BAD_CAST "color", nullptr),
                         color.empty() ? "000000" : color);
+        carries = true;
+    }
     // A heading's weight is its paragraph's: a run it is switched off in says so.
     if (heading && look.bold && direct.toggle[0] == 0 && m_kavo)
         xmlNewChild(rPr, m_kavo, BAD_CAST "normal", nullptr);
@@ -250,6 +255,7 @@ void RunLook::run(xmlNodePtr r, const RunProperties& run, const Look& look, bool
                         std::to_string(run.scale));
     if (xmlNodePtr lang = wordChild(rPr, "lang"); lang && (direct.lang.empty() || lowerCase(direct.lang) == m_lang))
         drop(lang);
+    return carries;
 }
 
 void RunLook::hoist(xmlNodePtr p, const std::vector<xmlNodePtr>& runs) const

@@ -96,8 +96,9 @@ public:
     Look paragraph(xmlNodePtr p, const RunProperties& run, const std::string& element) const;
 
     // Writes the face, size and colour of the run `r` (`run`: resolved through every layer)
-    // where they differ from its paragraph's `look`, and its spacing, scaling and language.
-    void run(xmlNodePtr r, const RunProperties& run, const Look& look, bool heading) const;
+    // where they differ from its paragraph's `look`, and its spacing, scaling and language;
+    // true when it carries a face, size or colour of its own.
+    bool run(xmlNodePtr r, const RunProperties& run, const Look& look, bool heading) const;
 
     // Where every run of `p` with text (`runs`: its runs, as run() left them) carries the same
     // face, size or colour, that goes on the paragraph instead, once.
