@@ -83,7 +83,9 @@ if(KAVO_LIBZIP_FOUND AND LibXml2_FOUND AND LibXslt_FOUND)
     ${src}/word/ListNumbers.cpp
     ${src}/word/Normalise.cpp
     ${src}/word/NumberingPass.cpp
+    ${src}/word/ParagraphLook.cpp
     ${src}/word/Paragraphs.cpp
+    ${src}/word/Pictures.cpp
     ${src}/word/RunLook.cpp
     ${src}/word/Structure.cpp
     ${src}/word/Styles.cpp

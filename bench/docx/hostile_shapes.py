@@ -121,6 +121,18 @@ def heading_numbers(path, n):
     package(path, body, [("word/numbering.xml", numbering(levels))], [NUMBERING_REL])
 
 
+def list_markers(path, n):
+    # n list items, each of its own instance (one of n) of one abstract numbering whose
+    # level's text is n characters, in words from the largest start, in n run properties.
+    levels = (f'<w:lvl w:ilvl="0"><w:start w:val="2147483647"/><w:numFmt w:val="cardinalText"/>'
+              f'<w:lvlText w:val="{"%1" * (n // 2)}"/><w:rPr>{"<w:b/>" * n}</w:rPr></w:lvl>')
+    instances = "".join(f'<w:num w:numId="{i + 2}"><w:abstractNumId w:val="0"/></w:num>' for i in range(n))
+    body = "".join(f'<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="{i + 2}"/></w:numPr></w:pPr>'
+                   f'<w:r><w:t>item</w:t></w:r></w:p>' for i in range(n))
+    package(path, body, [("word/numbering.xml", numbering(levels).replace("</w:numbering>", instances + "</w:numbering>"))],
+            [NUMBERING_REL])
+
+
 def math_delimiter(path, n):
     # One delimiter of Office Math with n elements: (x,x,...,x).
     elements = '<m:e><m:r><m:t>x</m:t></m:r></m:e>' * n
@@ -137,6 +149,52 @@ def sections(path, n):
     package(path, (two + one) * (n // 2) + '<w:p><w:r><w:t>last</w:t></w:r></w:p><w:sectPr><w:cols w:num="3"/></w:sectPr>')
 
 
+EMF = b"\x01\x00\x00\x00\x6c\x00\x00\x00" + b"\x00" * 32 + b" EMF" + b"\x00" * 64
+PNG = (b"\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x00\x00\x00\x01\x00\x00\x00\x01\x08\x06\x00\x00\x00\x1f\x15\xc4\x89"
+       b"\x00\x00\x00\rIDATx\x9cc\xf8\x0f\x00\x00\x01\x01\x00\x05\x18\xd8N\x00\x00\x00\x00IEND\xaeB`\x82")
+DRAWING_NS = ('xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" '
+              'xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"')
+
+
+def alternatives(path, n):
+    # n pictures offered as an EMF with a PNG fallback: the host looks at each alternative's
+    # pictures once to choose, and takes the others out.
+    def picture(rid):
+        return (f'<w:drawing><wp:inline {DRAWING_NS}><wp:extent cx="9525" cy="9525"/><wp:docPr id="1" name="p"/><a:graphic>'
+                f'<a:graphicData><a:blip r:embed="{rid}"/></a:graphicData></a:graphic></wp:inline></w:drawing>')
+    mc = 'xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006"'
+    one = (f'<mc:AlternateContent {mc}><mc:Choice Requires="wps">{picture("rIdE")}</mc:Choice>'
+           f'<mc:Fallback>{picture("rIdP")}</mc:Fallback></mc:AlternateContent>')
+    package(path, f'<w:p><w:r>{one}</w:r></w:p>' * n, [("word/media/e.emf", EMF), ("word/media/p.png", PNG)],
+            [("rIdE", "image", "media/e.emf"), ("rIdP", "image", "media/p.png")])
+
+
+def chart_points(path, n):
+    # One chart of n cached points in each of three series: the page keeps 1000 of each.
+    c = "http://schemas.openxmlformats.org/drawingml/2006/chart"
+    points = "".join(f'<c:pt idx="{i}"><c:v>{i}</c:v></c:pt>' for i in range(n))
+    series = f'<c:ser><c:cat><c:numLit>{points}</c:numLit></c:cat><c:val><c:numLit>{points}</c:numLit></c:val></c:ser>'
+    chart = (f'<?xml version="1.0"?><c:chartSpace xmlns:c="{c}"><c:chart><c:plotArea><c:lineChart>{series * 3}'
+             '</c:lineChart></c:plotArea></c:chart></c:chartSpace>')
+    body = (f'<w:p><w:r><w:drawing><wp:inline {DRAWING_NS}><wp:extent cx="9525" cy="9525"/><wp:docPr id="1" name="c"/>'
+            f'<a:graphic><a:graphicData uri="{c}"><c:chart xmlns:c="{c}" r:id="rIdC"/></a:graphicData></a:graphic>'
+            '</wp:inline></w:drawing></w:r></w:p>')
+    package(path, body, [("word/charts/chart1.xml", chart)], [("rIdC", "chart", "charts/chart1.xml")])
+
+
+def bordered_paragraphs(path, n):
+    # n paragraphs in a row in one style with borders and contextual spacing, its basedOn chain
+    # as long as Word follows: one box of paragraphs, each joined with the one before it.
+    chain = "".join(f'<w:style w:type="paragraph" w:styleId="B{i}"><w:name w:val="b {i}"/><w:basedOn w:val="B{i + 1}"/>'
+                    f'<w:pPr><w:spacing w:before="{i}"/></w:pPr></w:style>' for i in range(30))
+    edge = 'w:val="single" w:sz="4" w:space="1" w:color="000000"/>'
+    base = (f'<w:style w:type="paragraph" w:styleId="B30"><w:name w:val="boxed"/><w:pPr><w:contextualSpacing/><w:pBdr>'
+            f'<w:top {edge}<w:left {edge}<w:bottom {edge}<w:right {edge}<w:between {edge}</w:pBdr></w:pPr></w:style>')
+    styles = f'<?xml version="1.0"?><w:styles xmlns:w="{W}">{chain}{base}</w:styles>'
+    body = '<w:p><w:pPr><w:pStyle w:val="B0"/></w:pPr><w:r><w:t>boxed</w:t></w:r></w:p>' * n
+    package(path, body, [("word/styles.xml", styles)], [("rIdS", "styles", "styles.xml")])
+
+
 # (name, what it repeats, builder, N)
 SHAPES = [
     ("vertical-merge", "rows a merge continues down", vertical_merge, 3000),
@@ -145,12 +203,16 @@ SHAPES = [
     ("list-nine-levels", "list items over nine levels", nine_levels, 3000),
     ("numbering-levels", "levels of a numbering, and lists", many_levels, 2000),
     ("heading-numbers", "numbered headings, and characters of their number's text", heading_numbers, 2000),
+    ("list-markers", "list items, instances, characters and run properties of their marker", list_markers, 2000),
     ("page-breaks", "page breaks in one run", page_breaks, 30000),
     ("page-break-runs", "runs of a page break in one paragraph", page_break_runs, 10000),
     ("header-parts", "header parts, and styles", header_parts, 1000),
     ("note-references", "references to one note, and its paragraphs", note_references, 2000),
     ("math-delimiter", "elements of one delimiter in a formula", math_delimiter, 3000),
     ("sections", "sections, every other one in two columns", sections, 5000),
+    ("alternatives", "pictures offered as an EMF and a PNG", alternatives, 3000),
+    ("chart-points", "cached points of a chart's series", chart_points, 20000),
+    ("bordered-paragraphs", "paragraphs joined in one box, in a style of a long chain", bordered_paragraphs, 5000),
 ]
 
 

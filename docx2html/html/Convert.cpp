@@ -35,6 +35,7 @@
 #include "docx2html/html/Links.h"
 #include "docx2html/word/Normalise.h"
 #include "docx2html/word/NumberingPass.h"
+#include "docx2html/word/Pictures.h"
 #include "docx2html/word/Tables.h"
 #include "docx2html/word/RunLook.h"
 #include "docx2html/word/Themes.h"
@@ -507,7 +508,8 @@ public:
         m_clock.check();
         // Read once, for the main part and every other part alike.
         m_tables = std::make_unique<WordTables>(m_styles.get(), m_numbering.get(), m_map, theme, mode, &fonts);
-        normaliseDocument(main, *m_tables, relationshipsLoaded ? &m_links : nullptr, m_clock);
+        readPictures(streams, package);
+        normaliseDocument(main, *m_tables, relationshipsLoaded ? &m_links : nullptr, m_clock, &m_pictures);
         // Counted after the pass above, which puts the numbering of styles on the paragraphs.
         m_annotations.push_back({mainPart, annotateDocument(main, Part::Main, m_clock)});
         if (!m_numberingPart.empty())
@@ -528,6 +530,11 @@ public:
         // What the loader meets that was not prepared here gets the same treatment.
         streams.onLoad([this](const std::string& part, xmlDocPtr doc) { loaded(part, doc); });
     }
+
+    // What the main part's walks found of its pictures (Pictures.h), and the format of each
+    // picture relationship's bytes (imageExtension; "" for none or not a picture).
+    const Pictures& pictures() const { return m_pictures; }
+    const std::map<std::string, std::string>& pictureFormats() const { return m_formats; }
 
     // The main part's internal relationships, and their part's name.
     const std::vector<Relationship>& relationships() const { return m_relationships; }
@@ -570,6 +577,34 @@ private:
         } catch (const UnpackError& e) {
             std::fprintf(stderr, "kavo: %s; %s\n", e.what(), consequence);
             return false;
+        }
+    }
+
+    // Before the main part's walks: whether a browser shows each picture, from its first
+    // bytes (the picture itself is read when it is written), and the values each chart
+    // caches, its part parsed as every part is (the caps, no DTD) and read within
+    // readChart's bounds. A chart part that does not unpack or is not well-formed leaves the
+    // chart its alt text.
+    void readPictures(XmlStreams& streams, Package& package)
+    {
+        for (const Relationship& r : m_relationships) {
+            if (endsWith(r.type, kImageType) && !m_pictures.shows.count(r.id)) {
+                std::string format;
+                try {
+                    if (package.has(r.part))
+                        format = imageExtension(package.head(r.part, kImageHeadBytes));
+                } catch (const UnpackError&) {
+                    // Said once, when the picture is written.
+                }
+                m_pictures.shows[r.id] = browserShows(format);
+                m_formats[r.id] = format;
+            } else if (endsWith(r.type, "/relationships/chart") && !m_pictures.charts.count(r.id) &&
+                       unpacks(package, r.part, "the chart shows its alt text")) {
+                DocPtr chart(streams.parsePart(r.part));
+                if (chart)
+                    m_pictures.charts[r.id] = readChart(chart.get(), m_clock);
+                m_clock.check();
+            }
         }
     }
 
@@ -721,6 +756,8 @@ private:
     std::vector<std::string> m_noteOrder;   // the same, in the order of the relationships
     std::set<std::string> m_prepared;  // side parts prepared
     std::vector<std::pair<std::string, Annotations>> m_annotations;  // part -> what its annotation found
+    Pictures m_pictures;                            // the main part's
+    std::map<std::string, std::string> m_formats;   // picture relationship id -> imageExtension
 };
 
 // ---------------------------------------------------------------------------------------
@@ -802,9 +839,11 @@ std::unique_ptr<Parsed> parse(const Conversion& c, Package& package)
 
 // Step 4, write, its first half, which the transform needs done: each picture part read
 // once, within its cap, and written into the temporary folder under a name of ours when its
-// bytes are of a format a page may carry. The style sheet learns each picture's file name
+// bytes are of a format a browser shows. The style sheet learns each picture's file name
 // from the relationships it loads; a picture that is not written gets an empty name and
-// shows its alt text. Returns whether any picture was written.
+// shows its alt text, and one the page shows so for want of another picture in its place
+// (a Windows metafile, a TIFF) is named in one warning line. Returns whether any picture
+// was written.
 bool writePictures(Conversion& c, Package& package, PreparedParts& prepared)
 {
     std::map<std::string, std::string> imageFiles;  // Id -> file name
@@ -835,7 +874,7 @@ bool writePictures(Conversion& c, Package& package, PreparedParts& prepared)
         }
         const std::string& bytes = *read;
         std::string extension = imageExtension(bytes.substr(0, kImageHeadBytes));
-        if (!extension.empty()) {
+        if (browserShows(extension)) {
             name = "image" + std::to_string(written.size() + 1) + "." + extension;
             c.files.addImage(name, bytes);
             written[r.part] = name;
@@ -844,6 +883,17 @@ bool writePictures(Conversion& c, Package& package, PreparedParts& prepared)
         c.deadline.check();
     }
     prepared.prepareRelationships(imageFiles);
+    std::set<std::string> warned;
+    for (const Relationship& r : prepared.relationships()) {
+        auto format = prepared.pictureFormats().find(r.id);
+        if (!prepared.pictures().unshown.count(r.id) || format == prepared.pictureFormats().end() ||
+            spoilt.count(r.part) || !warned.insert(r.part).second)
+            continue;
+        const std::string why = whyNotShown(format->second);
+        if (!why.empty())
+            std::fprintf(stderr, "kavo: %s: %s is %s; the picture shows its alt text\n", shown(c.input).c_str(),
+                         shown(r.part).c_str(), why.c_str());
+    }
     return !written.empty();
 }
 

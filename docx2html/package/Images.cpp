@@ -21,6 +21,8 @@ std::string imageExtension(const std::string& head)
         return "gif";
     if (startsWith(head, "BM", 2) && head.size() >= 14)
         return "bmp";
+    if (startsWith(head, "RIFF", 4) && head.size() >= 12 && head.compare(8, 4, "WEBP") == 0)
+        return "webp";
     if (startsWith(head, "II*\0", 4) || startsWith(head, "MM\0*", 4))
         return "tif";
     // A placeable metafile, or a plain one: in memory (1) or on disk (2), header of 9 words.
@@ -35,10 +37,27 @@ std::string imageExtension(const std::string& head)
 
 bool isImageExtension(const std::string& extension)
 {
-    for (const char* known : {"png", "jpg", "gif", "bmp", "tif", "wmf", "emf"})
+    for (const char* known : {"png", "jpg", "gif", "bmp", "webp", "tif", "wmf", "emf"})
         if (extension == known)
             return true;
     return false;
+}
+
+bool browserShows(const std::string& extension)
+{
+    for (const char* shown : {"png", "jpg", "gif", "bmp", "webp"})
+        if (extension == shown)
+            return true;
+    return false;
+}
+
+std::string whyNotShown(const std::string& extension)
+{
+    if (extension == "emf" || extension == "wmf")
+        return "a Windows metafile (" + std::string(extension == "emf" ? "EMF" : "WMF") + "), which browsers do not show";
+    if (extension == "tif")
+        return "a TIFF picture, which browsers other than Safari do not show";
+    return "";
 }
 
 }  // namespace docx2html

@@ -316,6 +316,32 @@ const std::string& Package::read(const std::string& part, Kind kind)
     return m_bytes.emplace(part, std::move(content)).first->second;
 }
 
+std::string Package::head(const std::string& part, size_t count)
+{
+    auto done = m_bytes.find(part);
+    if (done != m_bytes.end())
+        return done->second.substr(0, count);
+    auto entry = m_index.find(part);
+    if (entry == m_index.end())
+        throw Error(shown(m_path) + ": the package has no " + shown(part));
+    zip_file_t* file = zip_fopen_index(m_archive, entry->second, 0);
+    if (file == nullptr)
+        throw UnpackError(shown(m_path) + ": cannot unpack " + shown(part) + ": " + zip_strerror(m_archive));
+    std::string bytes(count, '\0');
+    size_t got = 0;
+    zip_int64_t n = 0;
+    while (got < count && (n = zip_fread(file, &bytes[got], count - got)) > 0)
+        got += static_cast<size_t>(n);
+    if (n < 0) {
+        std::string why = zip_error_strerror(zip_file_get_error(file));
+        zip_fclose(file);
+        throw UnpackError(shown(m_path) + ": cannot unpack " + shown(part) + ": " + why);
+    }
+    zip_fclose(file);
+    bytes.resize(got);
+    return bytes;
+}
+
 bool Package::charge(std::uint64_t bytes)
 {
     if (bytes > m_limits.maxTotalBytes - std::min(used(), m_limits.maxTotalBytes))

@@ -44,6 +44,11 @@ public:
     // encryption, unknown method; UnpackError for these four).
     const std::string& read(const std::string& part, Kind kind);
 
+    // The first `count` bytes of `part` (fewer when it is shorter), unpacked for a look at
+    // them and not kept: what a picture's format is, before the picture itself is read. Throws
+    // Error when the part is missing, UnpackError when its bytes fail to unpack.
+    std::string head(const std::string& part, size_t count);
+
     // Frees a part's bytes; a later read() unpacks it again (and counts again).
     void release(const std::string& part);
 

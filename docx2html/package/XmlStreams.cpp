@@ -98,7 +98,8 @@ bool isWordName(const xmlChar* uri, const xmlChar* name, const char* wanted)
 // document these are a good share of its nodes. Revision-save ids (w:rsid...) on every
 // paragraph and run, xml:space on w:t (the style sheet keeps the white space of every w:t
 // anyway), the complex-script and proofing properties of runs (w:bCs, w:iCs, w:szCs,
-// w:noProof; a run's face and language, w:rFonts and w:lang, are read), and the proofing
+// w:noProof; a run's face and language, w:rFonts and w:lang, are read, and so a list
+// level's font, the font of its bullet's character), and the proofing
 // marks between runs. None of them holds text. Also every attribute in kavo's own
 // namespace: those are the converter's notes to the style sheet (list counts, picture file
 // names, symbols), written after parsing, and a document must not bring its own.

@@ -62,7 +62,7 @@ int levelOf(xmlNodePtr element)
 // A level's settings, as Word, the sheet and ListNumbers read them.
 void keepLevelSettings(xmlNodePtr lvl)
 {
-    keepFirst(lvl, {"start", "numFmt", "lvlText", "suff", "pStyle", "isLgl"});
+    keepFirst(lvl, {"start", "numFmt", "lvlText", "suff", "lvlRestart", "pStyle", "isLgl", "rPr"});
 }
 
 // Keeps, of `parent`'s children, the first w:NAME for each of the nine levels, and what
@@ -177,7 +177,7 @@ StyleMap readStyleMap(xmlDocPtr settings)
     return map;
 }
 
-void normaliseDocument(xmlDocPtr part, const WordTables& tables, FieldLinks* links, PassClock& clock)
+void normaliseDocument(xmlDocPtr part, const WordTables& tables, FieldLinks* links, PassClock& clock, Pictures* pictures)
 {
     if (part == nullptr)
         return;
@@ -189,13 +189,14 @@ void normaliseDocument(xmlDocPtr part, const WordTables& tables, FieldLinks* lin
         // before paragraphs and runs are resolved.
         const WordWriter writer(part, w);
         resolveColours(root, *tables.theme, clock);  // before any walk reads a colour
-        normaliseStructure(root, writer, hostNamespace(part), clock);
+        xmlNsPtr host = hostNamespace(part);
+        normaliseStructure(root, writer, host, clock, pictures);
         linkFields(root, writer, links, clock);
         TableStyles cells;
         resolveTables(root, writer, *tables.styles, tables.compatibilityMode, cells, clock);
-        const RunLook look(*tables.styles, *tables.fonts, writer, hostNamespace(part));
-        look.page(root);
-        normaliseParagraphs(root, writer, *tables.styles, cells, numbers, tables.map, look, clock);
+        const RunLook runLook(*tables.styles, *tables.fonts, writer, host);
+        runLook.page(root);
+        normaliseParagraphs(root, writer, *tables.styles, cells, numbers, tables.map, runLook, clock, host);
     }
     joinDropCaps(root, clock);  // after the paragraphs, which leave framed runs alone
 }

@@ -8,7 +8,9 @@
 //     and pattern shading as the colour it blends to (styles.xml and the numbering get the
 //     same before they are read);
 //   - structure (Structure.h): content controls and custom XML around table rows and cells
-//     unwrapped, DrawingML layout values (positions, relative sizes) removed, an empty
+//     unwrapped, DrawingML layout values (positions, relative sizes) removed once a drawing's
+//     side and a VML picture's size are explicit, the alternative content the page shows
+//     chosen and charts' cached values put in tables (main part), an empty
 //     paragraph closing each text box, and w:sym as the Unicode character it shows (Symbol
 //     and common Wingdings) or with its code point and font for the sheet (Symbols.h);
 //   - complex fields (Fields.h): the code between "begin" and "separate" taken out; a
@@ -50,6 +52,7 @@ class Styles;
 class ListLevels;
 class ThemeColours;
 struct DocumentFonts;
+struct Pictures;
 
 // The style ids wvhtml.xml maps, with the element each becomes: those render through the
 // map, not through their formatting. Each table keeps the first entry of an id, as the
@@ -135,8 +138,11 @@ struct WordTables {
 
 // Rewrites `part` as above with `tables`. With `links` null, external HYPERLINK fields
 // become simple fields (w:fldSimple), which the sheet links too, without their tooltip.
-// Numbered headings are counted within `part` alone. `clock` may stop it (it throws).
-void normaliseDocument(xmlDocPtr part, const WordTables& tables, FieldLinks* links, PassClock& clock);
+// Numbered headings are counted within `part` alone. `pictures` (the main part's, Pictures.h)
+// chooses among alternative content and places the tables of charts (Structure.h); null for
+// the other parts. `clock` may stop it (it throws).
+void normaliseDocument(xmlDocPtr part, const WordTables& tables, FieldLinks* links, PassClock& clock,
+                       Pictures* pictures = nullptr);
 
 // Makes a numbering part's list styles plain: an abstract numbering that only links to a
 // list style (w:numStyleLink) gets the levels of the numbering that style names. Then
@@ -144,8 +150,8 @@ void normaliseDocument(xmlDocPtr part, const WordTables& tables, FieldLinks* lin
 // style sheet's keys and paths take the first: the first w:num of each w:numId, with its
 // first w:abstractNumId and the first w:lvlOverride of each of Word's nine levels; the
 // first w:abstractNum of each w:abstractNumId, with the first w:lvl of each level; in a
-// level the first of each setting read (start, format, text, suffix, style, legal
-// numbering), in an override its first start and level. So the sheet, which looks a list's
+// level the first of each setting read (start, format, text, suffix, restart, style, legal
+// numbering, run properties), in an override its first start and level. So the sheet, which looks a list's
 // level up for every list, looks through a few elements, whatever the part holds.
 void resolveNumberingLinks(xmlDocPtr numbering, xmlDocPtr styles);
 

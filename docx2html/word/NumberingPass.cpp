@@ -163,7 +163,6 @@ public:
         // One walk in document order. Each element's children are looked at as rows of
         // paragraphs, rows of bookmarks and table rows when the element is reached, before
         // any of them is: so a list's first item is known as such when its count is taken.
-        std::unordered_map<std::string, std::map<double, long>> counts;
         std::vector<std::pair<const char*, xmlNodePtr>> references;  // note and comment references
         xmlNodePtr section = nullptr;  // the first section's properties
         // The body's blocks that end a section, each with the first paragraph's w:sectPr in
@@ -186,7 +185,8 @@ public:
             if (element->ns == nullptr)
                 return;
             if (isWord(element, "t")) {
-                texts += hasText(element);
+                // A list item's marker (Paragraphs.h) is not text of the paragraph's own.
+                texts += hasText(element) && !isMarker(element->parent);
                 return;
             }
             if (isWord(element, "br")) {
@@ -213,17 +213,6 @@ public:
                     ends.emplace(block, element);
                 return;
             }
-            if (!isWord(element, "p"))
-                return;
-            Numbering n = numberingOf(element);
-            if (!n.hasNumId)
-                return;
-            std::map<double, long>& levels = counts[n.numId];
-            long& here = levels[n.level];
-            if (here > 0 && m_heads.count(element))
-                set(element, "count", std::to_string(here));
-            ++here;
-            levels.erase(levels.upper_bound(n.level), levels.end());
         });
         for (const auto& [head, items] : m_items) {
             set(head, "items", std::to_string(items));
@@ -259,6 +248,15 @@ private:
                 node = node->parent, --depth;
             node = node == root ? nullptr : nextElement(node);
         }
+    }
+
+    // Whether `r` is a list item's marker run: kavo:marker on it.
+    bool isMarker(xmlNodePtr r) const
+    {
+        for (xmlAttrPtr a = r->properties; a != nullptr; a = a->next)
+            if (a->ns == m_ns && std::strcmp(reinterpret_cast<const char*>(a->name), "marker") == 0)
+                return true;
+        return false;
     }
 
     void set(xmlNodePtr element, const char* name, const std::string& value)
@@ -466,7 +464,6 @@ private:
                 xmlNodePtr item = open.back().last;
                 setId(child, "in", "l" + idOf(item) + "." + std::to_string(m_lists[item]++));
             }
-            m_heads.insert(child);
             open.push_back({n.level, n.numId, child, child});
             m_found.listNesting = std::max(m_found.listNesting, static_cast<long>(open.size()));
         }
@@ -504,7 +501,6 @@ private:
     PassClock& m_clock;
     xmlNsPtr m_ns = nullptr;
     std::unordered_map<xmlNodePtr, std::string> m_ids;
-    std::unordered_set<xmlNodePtr> m_heads;           // the first items of lists
     std::unordered_map<xmlNodePtr, long> m_items;     // a list's first item: the list's items
     std::unordered_map<xmlNodePtr, long> m_lists;     // an item: the lists nested in it
     Annotations m_found;

@@ -22,9 +22,15 @@
 //                                of the item of the enclosing list it is nested in, K its
 //                                place among the lists nested there, from 0
 //                 items="K"      on a list's first item: how many items the list has
-//                 count="N"      on a list's first item: how many items before it count
-//                                towards its number, as Word counts them (the level's
-//                                start value is added by the style sheet); absent for none
+//   w:r           marker="1"     the run the paragraph pass (Paragraphs.h) puts first in
+//                                every list item whose level shows a marker: the marker
+//                                as Word shows it ("1.2.", "Article 3:", a bullet, counted
+//                                as Word counts, ListNumbers.h) in a w:t, then a w:tab
+//                                for the suffix "tab" (a space ends the text for
+//                                "space"), in the mark's and level's run properties; the sheet
+//                                draws it as span.marker, and the list itself without
+//                                the browser's numbers. Its text is not the paragraph's
+//                                own for leads= below.
 //   w:p           bookmarks="K"  on a paragraph after a row of bookmarks: how many of
 //                                them start a bookmark
 //   w:bookmarkStart before="bN.K"
@@ -84,9 +90,8 @@
 // paragraphs form a row. In a row, a paragraph continues the list of the nearest paragraph
 // before it at its own level or above when that one has the same level and numbering; else
 // it starts a list, nested in the item of the nearest paragraph before it at a level above,
-// or at the top when there is none. Counting runs over the whole part in document order:
-// a paragraph's count is the number of paragraphs of its numbering and level since the last
-// paragraph of its numbering at a level above (which starts the count again).
+// or at the top when there is none. The numbers are counted once, by the paragraph pass
+// (ListNumbers.h), which writes each item's marker.
 // A document cannot bring attributes of the namespace itself: XmlStreams::parsePart leaves
 // them out.
 #ifndef KAVO_DOCX2HTML_NUMBERINGPASS_H

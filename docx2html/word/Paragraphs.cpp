@@ -1,9 +1,12 @@
 #include "docx2html/word/Paragraphs.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "docx2html/word/ParagraphLook.h"
 #include "docx2html/word/WordXml.h"
 
 namespace docx2html {
@@ -79,18 +82,22 @@ bool isMathRadical(const xmlNode* node)
 class Paragraphs {
 public:
     Paragraphs(const WordWriter& writer, const Styles& styles, const TableStyles& cells, ListNumbers& numbering,
-               const StyleMap& map, const RunLook& look, PassClock& clock)
-        : m_writer(writer), m_styles(styles), m_cells(cells), m_numbering(numbering), m_map(map), m_look(look), m_clock(clock)
+               const StyleMap& map, const RunLook& runLook, PassClock& clock, xmlNsPtr host)
+        : m_writer(writer), m_styles(styles), m_cells(cells), m_numbering(numbering), m_map(map), m_runLook(runLook),
+          m_clock(clock), m_host(host), m_paragraphLook(writer, styles)
     {
     }
 
     void paragraphs(xmlNodePtr node)
     {
+        ParagraphLook::Placed previous;  // the paragraph before, for joining borders and spacing
         for (xmlNodePtr n = node->children; n != nullptr;) {
             xmlNodePtr next = n->next;
             if (n->type == XML_ELEMENT_NODE)
                 m_clock.tick();
-            if (n->type == XML_ELEMENT_NODE && isWord(n, "p") && !paragraph(n)) {
+            if (n->type == XML_ELEMENT_NODE && !isWord(n, "p") && !betweenParagraphs(n))
+                previous = ParagraphLook::Placed();
+            if (n->type == XML_ELEMENT_NODE && isWord(n, "p") && !paragraph(n, previous)) {
                 xmlUnlinkNode(n);
                 xmlFreeNode(n);
             } else if (n->type == XML_ELEMENT_NODE) {
@@ -111,7 +118,21 @@ public:
         }
     }
 
+    // The document's paragraph defaults, in the main part.
+    void defaults(xmlNodePtr root) const { m_paragraphLook.writeDefaults(root); }
+
 private:
+    // Marks between paragraphs that keep them next to each other, as Word joins them.
+    static bool betweenParagraphs(const xmlNode* n)
+    {
+        for (const char* name : {"bookmarkStart", "bookmarkEnd", "commentRangeStart", "commentRangeEnd", "proofErr",
+                                 "permStart", "permEnd", "moveFromRangeStart", "moveFromRangeEnd", "moveToRangeStart",
+                                 "moveToRangeEnd"})
+            if (isWord(n, name))
+                return true;
+        return false;
+    }
+
     struct Context {
         RunProperties base;  // defaults, the table style and the paragraph style, as runs inherit them
         const CellStyle* cell = nullptr;  // the table style's, for a paragraph in a styled cell
@@ -124,11 +145,13 @@ private:
 
     // Resolves the paragraph `p`; false when nothing of it is left to show: its text was all
     // hidden and so is its mark, which Word then does not show as a line of its own.
-    bool paragraph(xmlNodePtr p)
+    bool paragraph(xmlNodePtr p, ParagraphLook::Placed& previous)
     {
         xmlNodePtr pPr = wordChild(p, "pPr");
         xmlNodePtr pStyle = wordChild(pPr, "pStyle");
         std::string id = pStyle ? wordValue(pStyle) : m_styles.defaultParagraph();
+        if (pStyle)
+            m_paragraphLook.nameParagraph(p, id);
         long outline = 9;
         std::string mapped = m_styles.mappedParagraph(id, &outline);
         long direct;
@@ -157,41 +180,28 @@ private:
         Context context;
         context.base = m_styles.defaults();
         context.cell = m_cell;
-        if (m_cell) {
+        if (m_cell)
             context.base.overlay(m_cell->run);
-            cellParagraph(p, id);
-        }
         // A style the document does not define is its default paragraph style, as in Word.
         context.text = context.base;
         context.text.overlay(m_styles.paragraphRun(m_styles.paragraphChain(id).empty() ? m_styles.defaultParagraph() : id));
         if (mapped.empty())
             context.base.overlay(m_styles.paragraphRun(id));
-        context.look = m_look.paragraph(p, context.text, elementOf(mapped));
+        context.look = m_runLook.paragraph(p, context.text, elementOf(mapped));
         context.heading = heading;
         context.hidden = m_styles.paragraphHidden(id);
         context.framed = wordChild(wordChild(p, "pPr"), "framePr") != nullptr;
         m_runs.clear();
         m_runsCarry = false;
         const bool hadRuns = runs(p, context);
+        if (hadRuns && onlyProperties(p) && markHidden(p, context))
+            return false;
+        // The two looks side by side: the runs' faces, sizes and colours, then the
+        // paragraph's alignment, spacing, indents, borders and shading.
         if (m_runsCarry)
-            m_look.hoist(p, m_runs);
-        return !hadRuns || !onlyProperties(p) || !markHidden(p, context);
-    }
-
-    // The paragraph properties a table style gives a paragraph in its cell (alignment,
-    // spacing, indents), below the paragraph style's and the paragraph's own: where the
-    // table style has one, the paragraph gets the nearest of its own (kept), its style's,
-    // and the table style's.
-    void cellParagraph(xmlNodePtr p, const std::string& styleId)
-    {
-        const std::pair<const char*, xmlNodePtr> properties[] = {
-            {"jc", m_cell->jc}, {"spacing", m_cell->spacing}, {"ind", m_cell->ind}};
-        for (const auto& [name, fromTable] : properties) {
-            if (fromTable == nullptr || wordChild(wordChild(p, "pPr"), name))
-                continue;
-            xmlNodePtr fromStyle = m_styles.paragraphProperty(styleId, name);
-            xmlAddChild(m_writer.properties(p, "pPr"), xmlDocCopyNode(fromStyle ? fromStyle : fromTable, m_writer.part(), 1));
-        }
+            m_runLook.hoist(p, m_runs);
+        m_paragraphLook.apply(p, id, m_cell, previous);
+        return true;
     }
 
     // Whether the mark of `p` is hidden: w:vanish (or w:specVanish) in its run properties,
@@ -205,13 +215,80 @@ private:
         return direct >= 0 ? direct == 1 : context.hidden == 1;
     }
 
-    // Whether `p` holds nothing but its properties and marks of no content (proofing marks).
-    static bool onlyProperties(xmlNodePtr p)
+    // Whether `p` holds nothing but its properties and marks of no content (proofing marks)
+    // and its list marker: Word hides the number of a paragraph it hides.
+    bool onlyProperties(xmlNodePtr p) const
     {
         for (xmlNodePtr n = firstElement(p->children); n != nullptr; n = nextElement(n))
-            if (!isWord(n, "pPr") && !isWord(n, "proofErr"))
+            if (!isWord(n, "pPr") && !isWord(n, "proofErr") && !isMarker(n))
                 return false;
         return true;
+    }
+
+    // Whether `r` is a marker run the numbering below put there.
+    bool isMarker(xmlNodePtr r) const
+    {
+        for (xmlAttrPtr a = r->properties; a != nullptr; a = a->next)
+            if (a->ns == m_host && m_host != nullptr && std::strcmp(reinterpret_cast<const char*>(a->name), "marker") == 0)
+                return true;
+        return false;
+    }
+
+    // Puts `r` first in `p`, after its properties.
+    static void putFirst(xmlNodePtr p, xmlNodePtr r)
+    {
+        if (xmlNodePtr pPr = wordChild(p, "pPr"))
+            xmlAddNextSibling(pPr, r);
+        else if (p->children)
+            xmlAddPrevSibling(p->children, r);
+        else
+            xmlAddChild(p, r);
+    }
+
+    // The marker of a list item as a run of its own, first in the paragraph, marked
+    // kavo:marker="1" for the sheet: the marker's text, then its suffix (a w:tab for "tab",
+    // a space for "space", nothing for "nothing"), in the run properties of the paragraph
+    // mark with the level's over them (without the font when the text is a symbol font's
+    // character written as Unicode). The paragraph's style applies to it as to the
+    // paragraph's own runs.
+    void insertMarker(xmlNodePtr p, const Marker& marker)
+    {
+        if (marker.text.empty() || marker.level == nullptr || m_host == nullptr)
+            return;
+        xmlNodePtr r = m_writer.newW("r");
+        xmlSetNsProp(r, m_host, BAD_CAST "marker", BAD_CAST "1");
+        xmlNodePtr mark = wordChild(wordChild(p, "pPr"), "rPr");
+        if (!marker.level->run.empty() || mark != nullptr) {
+            xmlNodePtr rPr = xmlNewChild(r, m_writer.w(), BAD_CAST "rPr", nullptr);
+            // The paragraph mark's run properties, where the level has none of the name:
+            // not whether the mark is hidden, deleted or inserted, nor its history.
+            static const char* const kNotForTheNumber[] = {"vanish", "specVanish", "ins", "del", "moveFrom",
+                                                           "moveTo", "rPrChange", "webHidden"};
+            for (xmlNodePtr e = firstElement(mark ? mark->children : nullptr); e != nullptr; e = nextElement(e)) {
+                if (e->ns == nullptr || std::strcmp(reinterpret_cast<const char*>(e->ns->href), kWordNamespace) != 0)
+                    continue;
+                const char* name = reinterpret_cast<const char*>(e->name);
+                bool skip = std::any_of(std::begin(kNotForTheNumber), std::end(kNotForTheNumber),
+                                        [&](const char* n) { return std::strcmp(n, name) == 0; });
+                for (const RunProperty& property : marker.level->run)
+                    skip = skip || property.name == name;
+                if (!skip && !(marker.symbol && std::strcmp(name, "rFonts") == 0))
+                    xmlAddChild(rPr, xmlDocCopyNode(e, m_writer.part(), 1));
+            }
+            for (const RunProperty& property : marker.level->run) {
+                if (marker.symbol && property.name == "rFonts")
+                    continue;
+                xmlNodePtr e = xmlNewChild(rPr, m_writer.w(), BAD_CAST property.name.c_str(), nullptr);
+                for (const auto& [name, value] : property.attributes)
+                    xmlSetNsProp(e, m_writer.w(), BAD_CAST name.c_str(), BAD_CAST value.c_str());
+            }
+        }
+        xmlNodePtr t = xmlNewChild(r, m_writer.w(), BAD_CAST "t", nullptr);
+        xmlNodeSetSpacePreserve(t, 1);
+        xmlNodeAddContent(t, BAD_CAST(marker.suffix == "space" ? marker.text + " " : marker.text).c_str());
+        if (marker.suffix != "space" && marker.suffix != "nothing")
+            xmlNewChild(r, m_writer.w(), BAD_CAST "tab", nullptr);
+        putFirst(p, r);
     }
 
     // A right-to-left paragraph by its style (w:bidi in the style or one it is based on)
@@ -260,27 +337,23 @@ private:
         }
         if (ilvl < 0 || ilvl > 8)
             ilvl = 0;
-        std::string label = m_numbering.next(numId, ilvl);
+        const Marker marker = m_numbering.next(numId, ilvl);
         if (heading) {
-            // A heading stays a heading, its number before its text.
+            // A heading stays a heading, its number before its text and a space.
             if (numPr) {
                 xmlUnlinkNode(numPr);
                 xmlFreeNode(numPr);
             }
-            if (!label.empty()) {
+            if (!marker.text.empty()) {
                 xmlNodePtr r = m_writer.newW("r");
                 xmlNodePtr t = xmlNewChild(r, m_writer.w(), BAD_CAST "t", nullptr);
                 xmlNodeSetSpacePreserve(t, 1);
-                xmlNodeAddContent(t, BAD_CAST label.c_str());
-                if (pPr)
-                    xmlAddNextSibling(pPr, r);
-                else if (p->children)
-                    xmlAddPrevSibling(p->children, r);
-                else
-                    xmlAddChild(p, r);
+                xmlNodeAddContent(t, BAD_CAST(marker.suffix == "nothing" ? marker.text : marker.text + " ").c_str());
+                putFirst(p, r);
             }
             return;
         }
+        insertMarker(p, marker);
         if (directNumId && wordChild(numPr, "ilvl"))
             return;
         pPr = m_writer.properties(p, "pPr");
@@ -321,6 +394,7 @@ private:
                     xmlFreeNode(n);
                     removed = true;
                 } else {
+                    m_paragraphLook.nameRun(n);  // before its style id is mapped
                     runFormatting(n, context);
                     m_runs.push_back(n);
                 }
@@ -370,7 +444,7 @@ private:
         RunProperties direct;
         direct.read(rPr);
         own.overlay(direct);
-        m_runsCarry |= m_look.run(r, rPr ? own : context.text, context.look, context.heading);
+        m_runsCarry |= m_runLook.run(r, rPr ? own : context.text, context.look, context.heading);
         rPr = wordChild(r, "rPr");
         auto add = [&](const char* name, const std::string& value) {
             rPr = m_writer.properties(r, "rPr");
@@ -401,18 +475,23 @@ private:
     const CellStyle* m_cell = nullptr;  // the table style's for the cell the walk is in
     ListNumbers& m_numbering;
     const StyleMap& m_map;
-    const RunLook& m_look;
+    const RunLook& m_runLook;
     std::vector<xmlNodePtr> m_runs;  // the runs of the paragraph being resolved
     bool m_runsCarry = false;        // whether one of them carries a face, size or colour
     PassClock& m_clock;
+    xmlNsPtr m_host;  // the host's namespace on the part, for the marker runs
+    ParagraphLook m_paragraphLook;
 };
 
 }  // namespace
 
 void normaliseParagraphs(xmlNodePtr root, const WordWriter& writer, const Styles& styles, const TableStyles& cells,
-                         ListNumbers& numbers, const StyleMap& map, const RunLook& look, PassClock& clock)
+                         ListNumbers& numbers, const StyleMap& map, const RunLook& runLook, PassClock& clock,
+                         xmlNsPtr host)
 {
-    Paragraphs(writer, styles, cells, numbers, map, look, clock).paragraphs(root);
+    Paragraphs walk(writer, styles, cells, numbers, map, runLook, clock, host);
+    walk.paragraphs(root);
+    walk.defaults(root);
 }
 
 }  // namespace docx2html

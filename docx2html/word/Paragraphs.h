@@ -12,13 +12,19 @@
 //     (w:position) becomes superscript and subscript, except in a frame (a drop cap);
 //   - in a cell whose table style gives them (Tables.h' CellStyle), its run properties are
 //     the layer between the document defaults and the paragraph style; its w:jc, w:spacing
-//     and w:ind go on the paragraph where it has none, the paragraph style's own value over
-//     the table style's;
+//     and w:ind are a layer of the paragraph's look, below the paragraph style's;
 //   - faces, sizes and colours of paragraphs and runs through every layer (RunLook.h),
 //     mapped paragraph styles included;
+//   - the paragraph's look (alignment, spacing, indents, borders joined with its neighbours',
+//     shading) and the names of its style and its runs' styles, as ParagraphLook.h writes them;
 //   - lists numbered by the paragraph style (w:numPr in the style, through basedOn) get
-//     their numbering on the paragraph; a numbered heading keeps its heading and gets its
-//     number as text ("2.1 ", ListNumbers.h) instead of becoming a list item;
+//     their numbering on the paragraph (a w:numId of "0" on the paragraph takes it away);
+//     every numbered paragraph is counted (ListNumbers.h): a list item gets its marker as
+//     Word shows it as a run of its own, first in the paragraph and marked kavo:marker="1"
+//     (NumberingPass.h), its text and suffix (a w:tab for the suffix "tab", a space for
+//     "space") in the paragraph mark's run properties with the level's over them (not
+//     whether the mark is hidden); a numbered heading keeps its heading and gets
+//     its number as text ("2.1 ") instead of becoming a list item;
 //   - hidden text (w:vanish on the run or through its styles, w:specVanish) is removed with
 //     its run, in every part: what the author hid never reaches the page;
 //   - a paragraph right to left by its style (w:bidi through basedOn) says so itself;
@@ -39,12 +45,14 @@
 
 namespace docx2html {
 
-// Does the above for every paragraph under `root`, in document order (headings are counted
-// in `numbers`), in one walk that does not enter property containers; `clock` may stop it.
-// `cells` are the cell styles the table pass left (Tables.h); `look` writes faces, sizes and
-// colours (RunLook.h).
+// Does the above for every paragraph under `root`, in document order (numbered paragraphs
+// are counted in `numbers`), in one walk that does not enter property containers; `clock`
+// may stop it. `cells` are the cell styles the table pass left (Tables.h); `runLook` writes
+// faces, sizes and colours (RunLook.h); `host` is the host's namespace on the part (null: no
+// markers are written).
 void normaliseParagraphs(xmlNodePtr root, const WordWriter& writer, const Styles& styles, const TableStyles& cells,
-                         ListNumbers& numbers, const StyleMap& map, const RunLook& look, PassClock& clock);
+                         ListNumbers& numbers, const StyleMap& map, const RunLook& runLook, PassClock& clock,
+                         xmlNsPtr host);
 
 }  // namespace docx2html
 

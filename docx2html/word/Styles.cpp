@@ -200,8 +200,10 @@ Styles::Styles(xmlDocPtr styles, const StyleMap& map) : m_map(map)
     xmlNodePtr root = styles ? xmlDocGetRootElement(styles) : nullptr;
     if (root == nullptr)
         return;
-    if (xmlNodePtr defaults = wordChild(root, "docDefaults"))
+    if (xmlNodePtr defaults = wordChild(root, "docDefaults")) {
         m_defaults.read(wordChild(wordChild(defaults, "rPrDefault"), "rPr"));
+        m_paragraphDefaults = wordChild(wordChild(defaults, "pPrDefault"), "pPr");
+    }
     for (xmlNodePtr n = root->children; n != nullptr; n = n->next) {
         if (!isWord(n, "style"))
             continue;
@@ -366,6 +368,12 @@ xmlNodePtr Styles::paragraphProperty(const std::string& id, const char* name) co
         if ((found = wordChild(wordChild(s->node, "pPr"), name)) != nullptr)
             break;
     return m_paragraphProperties.emplace(std::move(key), found).first->second;
+}
+
+std::string Styles::characterName(const std::string& id) const
+{
+    const Style* s = findStyle(m_character, id);
+    return s ? s->name : "";
 }
 
 bool Styles::paragraphNumbering(const std::string& id, std::string& numId, long& ilvl, bool& hasIlvl,

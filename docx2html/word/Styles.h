@@ -144,6 +144,8 @@ public:
     Styles(xmlDocPtr styles, const StyleMap& map);
 
     const RunProperties& defaults() const { return m_defaults; }
+    // The document defaults' paragraph properties (w:pPrDefault/w:pPr), null for none.
+    xmlNodePtr paragraphDefaults() const { return m_paragraphDefaults; }
     const std::string& defaultParagraph() const { return m_defaultParagraph; }
     const Style* numberingStyle(const std::string& id) const;
 
@@ -188,6 +190,9 @@ public:
     // The nearest w:pPr/w:NAME of the paragraph style `id`'s chain, null when none has it.
     xmlNodePtr paragraphProperty(const std::string& id, const char* name) const;
 
+    // The w:name of the character style `id`, "" when there is none.
+    std::string characterName(const std::string& id) const;
+
     // The numbering a paragraph style gives: numId, ilvl, and the style that named the numId.
     bool paragraphNumbering(const std::string& id, std::string& numId, long& ilvl, bool& hasIlvl, std::string& carrier) const;
 
@@ -196,6 +201,7 @@ private:
 
     const StyleMap& m_map;
     RunProperties m_defaults;
+    xmlNodePtr m_paragraphDefaults = nullptr;
     std::string m_defaultParagraph, m_defaultTable;
     std::map<std::string, Style> m_paragraph, m_character, m_numbering, m_table, m_other;
     mutable std::map<std::pair<const std::map<std::string, Style>*, std::string>, std::vector<const Style*>> m_chains;

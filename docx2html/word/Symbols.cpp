@@ -84,7 +84,36 @@ std::string safeFontName(const std::string& font)
     return s;
 }
 
+// The next character of `text` from `at` (moved past it), decoded from UTF-8; 0 when it is
+// not a well-formed character.
+unsigned long nextCharacter(const std::string& text, size_t& at)
+{
+    const unsigned char lead = static_cast<unsigned char>(text[at++]);
+    const int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0)
+        return 0;
+    unsigned long c = extra == 0 ? lead : lead & (0x3F >> extra);
+    for (int i = 0; i < extra; ++i, ++at) {
+        if (at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (static_cast<unsigned char>(text[at]) & 0x3F);
+    }
+    return c;
+}
+
 }  // namespace
+
+std::string symbolCharacters(const std::string& font, const std::string& text)
+{
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        const std::string c = symbolText(font, nextCharacter(text, at));
+        if (c.empty())
+            return "";
+        out += c;
+    }
+    return out;
+}
 
 void resolveSymbol(xmlNodePtr sym, const WordWriter& writer, xmlNsPtr host)
 {

@@ -5,6 +5,8 @@
 #ifndef KAVO_DOCX2HTML_SYMBOLS_H
 #define KAVO_DOCX2HTML_SYMBOLS_H
 
+#include <string>
+
 #include <libxml/tree.h>
 
 #include "docx2html/word/WordWriter.h"
@@ -16,6 +18,12 @@ namespace docx2html {
 // name as a style attribute may carry it), in `host`, the host's namespace on the part. A
 // code that is no character leaves it as it is.
 void resolveSymbol(xmlNodePtr sym, const WordWriter& writer, xmlNsPtr host);
+
+// `text` (UTF-8) in the font `font` as Unicode, each character mapped as a w:sym's code is
+// (its code, or that less 0xF000, in the font's encoding); "" when the font is not Symbol or
+// Wingdings or one of the characters has no mapping. A bullet's text (ListNumbers.h) is
+// mapped here, the one table for both.
+std::string symbolCharacters(const std::string& font, const std::string& text);
 
 }  // namespace docx2html
 

@@ -30,7 +30,10 @@
 
   What a document shows and how it comes out:
     paragraphs      the element their style id maps to in wvhtml.xml, with
-                    alignment, indentation and page breaks as inline CSS
+                    alignment, spacing, line spacing, indentation, shading,
+                    borders and page breaks as inline CSS where they differ
+                    from the document's paragraph defaults (in the head), and
+                    their Word style's name as a class
     runs            <b>, <i>, <u>, <s>, <sup>, <sub>, the element a character
                     style maps to (such as <code>), and a <span style> for
                     colour, highlight, shading, size and capitals. Word's run
@@ -41,9 +44,9 @@
                     <br class="page-break"> inside one), tabs as configured,
                     soft and non-breaking hyphens
     lists           paragraphs numbered through numbering.xml become nested
-                    <ol>/<ul> by their level (ilvl), with the list type of the
-                    level's number format and a start value that counts the
-                    items before it as Word does, so a restart shows as 1
+                    <ol>/<ul> by their level (ilvl), each item beginning with
+                    its number as Word shows it (the host's marker run) in a
+                    <span class="marker">
     tables          <table> with <thead> for the header rows that lead it
                     (<th> cells) and <tbody>; the grid as <colgroup> of
                     <col style="width">; the table's width, fixed layout,
@@ -70,7 +73,9 @@
                     column-rule on a div.section around its blocks
     math            linear text in span.math: (a)/(b), sup and sub, √(x)
     direction       dir="rtl" on right-to-left paragraphs and runs
-    images          <img> with the alt text of the drawing (or VML shape)
+    images          <img> with the alt text of the drawing (or VML shape), at
+                    its size, floated to the side its wrapping gives; a
+                    chart's or diagram's alt text where it has no picture
     fields          shown by their results; instructions are not text
 
   Extensions: exsl:node-set where the processor has it (libxslt with
@@ -200,7 +205,21 @@
   <xsl:variable name="nl" select="'&#10;'"/>
   <!-- What a paragraph's w:jc becomes in CSS's text-align, as " jc:value;"
        pairs; a value not listed (left, start) leaves the browser's own. -->
-  <xsl:variable name="alignments" select="' center:center; right:right; end:right; both:justify; distribute:justify; '"/>
+  <xsl:variable name="alignments" select="' left:left; start:left; center:center; right:right; end:right; both:justify; distribute:justify; lowKashida:justify; mediumKashida:justify; highKashida:justify; thaiDistribute:justify; '"/>
+
+  <!-- The document's paragraph defaults, as the host writes them once in
+       the main part (docx2html/word/ParagraphLook.h), and their values:
+       the page's head gives them to every paragraph. -->
+  <xsl:variable name="base" select="(/w:document/kavo:paragraph-defaults)[last()]/w:pPr"/>
+  <xsl:variable name="base-found" select="substring-before(substring-after($alignments, concat(' ', $base/w:jc/@w:val, ':')), ';')"/>
+  <xsl:variable name="base-align" select="concat($base-found, substring('left', 1, 4 * ($base-found = '')))"/>
+  <xsl:variable name="base-before" select="sum($base/w:spacing/@w:before)"/>
+  <xsl:variable name="base-after" select="sum($base/w:spacing/@w:after)"/>
+  <xsl:variable name="base-line" select="sum($base/w:spacing/@w:line) + 240 * not($base/w:spacing/@w:line)"/>
+  <xsl:variable name="base-rule" select="concat($base/w:spacing/@w:lineRule, substring('auto', 1, 4 * not($base/w:spacing/@w:lineRule)))"/>
+  <xsl:variable name="base-left" select="sum($base/w:ind/@w:left)"/>
+  <xsl:variable name="base-right" select="sum($base/w:ind/@w:right)"/>
+  <xsl:variable name="base-first" select="sum($base/w:ind/@w:firstLine) - sum($base/w:ind/@w:hanging)"/>
 
   <!-- The package parts beside the main part. document('') is this file,
        where none of these paths match, so an empty parameter gives empty
@@ -270,6 +289,7 @@
           <xsl:value-of select="$nl"/>
           <title><xsl:value-of select="$page-title"/></title>
         </xsl:if>
+        <xsl:call-template name="paragraph-defaults"/>
         <xsl:value-of select="$nl"/>
       </head>
       <xsl:value-of select="$nl"/>
@@ -481,9 +501,17 @@
   <xsl:template name="paragraph-body">
     <xsl:param name="map"/>
     <xsl:param name="mark"/>
-    <xsl:if test="substring-after($map, ' ') != ''">
+    <xsl:variable name="style-class">
+      <xsl:if test="@kavo:style">
+        <xsl:call-template name="style-class">
+          <xsl:with-param name="name" select="string(@kavo:style)"/>
+        </xsl:call-template>
+      </xsl:if>
+    </xsl:variable>
+    <xsl:variable name="classes" select="normalize-space(concat(substring-after($map, ' '), ' ', $style-class))"/>
+    <xsl:if test="$classes != ''">
       <xsl:attribute name="class">
-        <xsl:value-of select="substring-after($map, ' ')"/>
+        <xsl:value-of select="$classes"/>
       </xsl:attribute>
     </xsl:if>
     <xsl:call-template name="paragraph-style"/>
@@ -519,13 +547,12 @@
        indent: with the paragraph's indentation (not for a list item). -->
   <xsl:template name="paragraph-style">
     <xsl:param name="indent" select="true()"/>
-    <xsl:variable name="align" select="substring-before(substring-after($alignments, concat(' ', w:pPr/w:jc/@w:val, ':')), ';')"/>
-    <xsl:if test="$align != '' or ($indent and w:pPr/w:ind) or w:pPr/w:pageBreakBefore or w:r/w:br
+    <!-- Most paragraphs look as the defaults: the host wrote none of these. -->
+    <xsl:if test="w:pPr[w:jc or w:spacing or w:ind or w:shd or w:pBdr or w:pageBreakBefore] or w:r/w:br
                   or @kavo:look">
       <xsl:variable name="css">
         <xsl:call-template name="paragraph-css">
           <xsl:with-param name="indent" select="$indent"/>
-          <xsl:with-param name="align" select="$align"/>
         </xsl:call-template>
       </xsl:variable>
       <xsl:if test="$css != ''">
@@ -536,41 +563,91 @@
     </xsl:if>
   </xsl:template>
 
-  <!-- Alignment (align: the CSS value of the paragraph's w:jc, from
-       $alignments), indentation (twentieths of a point) and a page break
-       before, as CSS 2 declarations. A page break in one of the
-       paragraph's runs before any of its text is the paragraph's own.
-       Nothing comes out without an alignment, a w:ind or w:pageBreakBefore
-       or a w:br in a run, and paragraph-style skips the call then. -->
+  <!-- The look of a paragraph as CSS 2 declarations, from the properties the
+       host made explicit on it (docx2html/word/ParagraphLook.h): alignment,
+       space before and after, line spacing and indentation where they differ
+       from the document's paragraph defaults, which the page's head gives
+       every paragraph (paragraph-defaults below; the host leaves out a w:jc,
+       w:spacing or w:ind that is the defaults'); then its shading, its
+       borders (the edges the host leaves it after joining a box of
+       paragraphs) and a page break before. A page break in one of the
+       paragraph's runs before any of its text is the paragraph's own. -->
   <xsl:template name="paragraph-css">
     <xsl:param name="indent" select="true()"/>
-    <xsl:param name="align"/>
-    <xsl:variable name="ind" select="w:pPr/w:ind"/>
-    <xsl:if test="$align != ''">
-      <xsl:value-of select="concat('text-align: ', $align, '; ')"/>
+    <xsl:variable name="pr" select="w:pPr"/>
+    <xsl:if test="$pr/w:jc">
+      <xsl:variable name="found" select="substring-before(substring-after($alignments, concat(' ', $pr/w:jc/@w:val, ':')), ';')"/>
+      <xsl:variable name="align" select="concat($found, substring('left', 1, 4 * ($found = '')))"/>
+      <xsl:if test="$align != $base-align">
+        <xsl:value-of select="concat('text-align: ', $align, '; ')"/>
+      </xsl:if>
     </xsl:if>
-    <!-- Most paragraphs have no w:ind: then none of the four calls writes anything. -->
-    <xsl:if test="$indent and $ind">
-      <xsl:call-template name="length">
-        <xsl:with-param name="property" select="'margin-left'"/>
-        <xsl:with-param name="twips" select="($ind/@w:left | $ind/@w:start)[1]"/>
-      </xsl:call-template>
-      <xsl:call-template name="length">
-        <xsl:with-param name="property" select="'margin-right'"/>
-        <xsl:with-param name="twips" select="($ind/@w:right | $ind/@w:end)[1]"/>
-      </xsl:call-template>
-      <xsl:call-template name="length">
-        <xsl:with-param name="property" select="'text-indent'"/>
-        <xsl:with-param name="twips" select="$ind/@w:firstLine"/>
-      </xsl:call-template>
-      <xsl:call-template name="length">
-        <xsl:with-param name="property" select="'text-indent'"/>
-        <xsl:with-param name="twips" select="-$ind/@w:hanging"/>
+    <xsl:variable name="spacing" select="$pr/w:spacing"/>
+    <xsl:if test="$spacing">
+    <xsl:if test="sum($spacing/@w:before) != $base-before">
+      <xsl:call-template name="twips">
+        <xsl:with-param name="property" select="'margin-top'"/>
+        <xsl:with-param name="twips" select="sum($spacing/@w:before)"/>
       </xsl:call-template>
     </xsl:if>
+    <xsl:if test="sum($spacing/@w:after) != $base-after">
+      <xsl:call-template name="twips">
+        <xsl:with-param name="property" select="'margin-bottom'"/>
+        <xsl:with-param name="twips" select="sum($spacing/@w:after)"/>
+      </xsl:call-template>
+    </xsl:if>
+    <xsl:variable name="line" select="sum($spacing/@w:line) + 240 * not($spacing/@w:line)"/>
+    <xsl:variable name="rule" select="concat($spacing/@w:lineRule, substring('auto', 1, 4 * not($spacing/@w:lineRule)))"/>
+    <xsl:if test="$line != $base-line or $rule != $base-rule">
+      <xsl:call-template name="line-height">
+        <xsl:with-param name="line" select="$line"/>
+        <xsl:with-param name="rule" select="$rule"/>
+      </xsl:call-template>
+    </xsl:if>
+    </xsl:if>
+    <xsl:if test="$indent and $pr/w:ind">
+      <xsl:variable name="ind" select="$pr/w:ind"/>
+      <xsl:if test="sum($ind/@w:left) != $base-left">
+        <xsl:call-template name="twips">
+          <xsl:with-param name="property" select="'margin-left'"/>
+          <xsl:with-param name="twips" select="sum($ind/@w:left)"/>
+        </xsl:call-template>
+      </xsl:if>
+      <xsl:if test="sum($ind/@w:right) != $base-right">
+        <xsl:call-template name="twips">
+          <xsl:with-param name="property" select="'margin-right'"/>
+          <xsl:with-param name="twips" select="sum($ind/@w:right)"/>
+        </xsl:call-template>
+      </xsl:if>
+      <xsl:if test="sum($ind/@w:firstLine) - sum($ind/@w:hanging) != $base-first">
+        <xsl:call-template name="twips">
+          <xsl:with-param name="property" select="'text-indent'"/>
+          <xsl:with-param name="twips" select="sum($ind/@w:firstLine) - sum($ind/@w:hanging)"/>
+        </xsl:call-template>
+      </xsl:if>
+    </xsl:if>
+    <xsl:if test="$pr/w:shd">
+      <xsl:call-template name="css-colour">
+        <xsl:with-param name="property" select="'background-color'"/>
+        <xsl:with-param name="value" select="string($pr/w:shd/@w:fill)"/>
+      </xsl:call-template>
+    </xsl:if>
+    <xsl:for-each select="$pr/w:pBdr/*[self::w:top or self::w:left or self::w:bottom or self::w:right]">
+      <xsl:call-template name="css-border">
+        <xsl:with-param name="side" select="local-name()"/>
+        <xsl:with-param name="border" select="."/>
+      </xsl:call-template>
+      <!-- w:space: the room between the border and the text, in points -->
+      <xsl:if test="number(@w:space) &gt; 0 and number(@w:space) &lt;= 31">
+        <xsl:call-template name="css-length">
+          <xsl:with-param name="property" select="concat('padding-', local-name())"/>
+          <xsl:with-param name="value" select="number(@w:space)"/>
+        </xsl:call-template>
+      </xsl:if>
+    </xsl:for-each>
     <!-- The host marks each page break of a run of the paragraph that comes
          before any of its text (kavo:leads). -->
-    <xsl:if test="w:pPr/w:pageBreakBefore or w:r/w:br[@kavo:leads]">
+    <xsl:if test="$pr/w:pageBreakBefore or w:r/w:br[@kavo:leads]">
       <xsl:text>page-break-before: always; </xsl:text>
     </xsl:if>
     <xsl:call-template name="text-css"/>
@@ -609,16 +686,85 @@
     <xsl:if test="@kavo:smallCaps = '1'">font-variant: small-caps; </xsl:if>
   </xsl:template>
 
-  <!-- An indentation in twentieths of a point, as points to a tenth; none
-       for zero. -->
-  <xsl:template name="length">
+  <!-- A length in twentieths of a point, as points to a tenth. -->
+  <xsl:template name="twips">
     <xsl:param name="property"/>
     <xsl:param name="twips"/>
-    <xsl:if test="number($twips) != 0">
-      <xsl:call-template name="css-length">
-        <xsl:with-param name="property" select="$property"/>
-        <xsl:with-param name="value" select="round(number($twips) div 2) div 10"/>
-      </xsl:call-template>
+    <xsl:call-template name="css-length">
+      <xsl:with-param name="property" select="$property"/>
+      <xsl:with-param name="value" select="round(number($twips) div 2) div 10"/>
+    </xsl:call-template>
+  </xsl:template>
+
+  <!-- Line spacing: rule "auto" in 240ths of a line, as a multiple of the
+       font size (240, Word's single line, the font's own: normal); "exact"
+       in twips; "atLeast" in twips as well: CSS has no minimum for a line
+       box, and a function (max()) is no value the page's CSS takes from a
+       document, so text taller than the minimum is drawn at the minimum. -->
+  <xsl:template name="line-height">
+    <xsl:param name="line"/>
+    <xsl:param name="rule"/>
+    <xsl:choose>
+      <xsl:when test="$rule = 'exact' or $rule = 'atLeast'">
+        <xsl:call-template name="twips">
+          <xsl:with-param name="property" select="'line-height'"/>
+          <xsl:with-param name="twips" select="$line"/>
+        </xsl:call-template>
+      </xsl:when>
+      <xsl:when test="$line = 240">line-height: normal; </xsl:when>
+      <xsl:otherwise>
+        <xsl:call-template name="css-length">
+          <xsl:with-param name="property" select="'line-height'"/>
+          <xsl:with-param name="value" select="round(number($line) div 2.4) div 100"/>
+          <xsl:with-param name="unitless" select="true()"/>
+        </xsl:call-template>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- The document's paragraph defaults (the host's kavo:paragraph-defaults:
+       the document defaults with the default paragraph style) as the page's
+       CSS for every element a paragraph becomes, so that a paragraph writes
+       only what differs from them; in the head, after wvhtml.xml's CSS.
+       List items take the spacing, not the indentation (their list's). -->
+  <xsl:template name="paragraph-defaults">
+    <xsl:if test="$base">
+      <xsl:variable name="blocks" select="'p, h1, h2, h3, h4, h5, h6, blockquote, pre, address'"/>
+      <xsl:value-of select="$nl"/>
+      <style>
+        <xsl:value-of select="concat($nl, $blocks, ', li { ')"/>
+        <xsl:call-template name="twips">
+          <xsl:with-param name="property" select="'margin-top'"/>
+          <xsl:with-param name="twips" select="$base-before"/>
+        </xsl:call-template>
+        <xsl:call-template name="twips">
+          <xsl:with-param name="property" select="'margin-bottom'"/>
+          <xsl:with-param name="twips" select="$base-after"/>
+        </xsl:call-template>
+        <xsl:if test="$base-line != 240 or $base-rule != 'auto'">
+          <xsl:call-template name="line-height">
+            <xsl:with-param name="line" select="$base-line"/>
+            <xsl:with-param name="rule" select="$base-rule"/>
+          </xsl:call-template>
+        </xsl:if>
+        <xsl:if test="$base-align != 'left'">
+          <xsl:value-of select="concat('text-align: ', $base-align, '; ')"/>
+        </xsl:if>
+        <xsl:value-of select="concat('}', $nl, $blocks, ' { ')"/>
+        <xsl:call-template name="twips">
+          <xsl:with-param name="property" select="'margin-left'"/>
+          <xsl:with-param name="twips" select="$base-left"/>
+        </xsl:call-template>
+        <xsl:call-template name="twips">
+          <xsl:with-param name="property" select="'margin-right'"/>
+          <xsl:with-param name="twips" select="$base-right"/>
+        </xsl:call-template>
+        <xsl:call-template name="twips">
+          <xsl:with-param name="property" select="'text-indent'"/>
+          <xsl:with-param name="twips" select="$base-first"/>
+        </xsl:call-template>
+        <xsl:value-of select="concat('}', $nl)"/>
+      </style>
     </xsl:if>
   </xsl:template>
 
@@ -676,34 +822,22 @@
        level and numbering. Otherwise it starts a list: inside the item of
        the nearest paragraph before it at a level above, or at the top of the
        row when there is none. Deeper lists after an item are inside that
-       item. A list's items are numbered on from the items of its numbering
-       and level before it, back to the last paragraph of its numbering at a
-       level above, which starts the count again; a restart shows as 1. -->
+       item. Each item's number is the host's (a w:r with kavo:marker first
+       in the paragraph), counted as Word counts and drawn as span.marker;
+       wvhtml.xml's CSS takes the browser's numbers away. -->
 
   <!-- The list that begins at the context paragraph, with its items. -->
   <xsl:template name="list">
     <xsl:variable name="num-id" select="string(w:pPr/w:numPr/w:numId/@w:val)"/>
     <xsl:variable name="level" select="sum((w:pPr/w:numPr/w:ilvl/@w:val)[1][number(.) = number(.)])"/>
 
-    <!-- The level's number format and start value, looked up in
-         numbering.xml through its keys (so the context moves there). -->
+    <!-- The level's number format, looked up in numbering.xml through its
+         keys (so the context moves there): bullets and levels without a
+         number make a ul. The markers are the items' own (the host's marker
+         runs), so the list has no type or start of its own. -->
     <xsl:variable name="format">
       <xsl:for-each select="$numbering">
         <xsl:value-of select="key('abstract-num', key('num', $num-id)[1]/w:abstractNumId/@w:val)[1]/w:lvl[number(@w:ilvl) = $level][1]/w:numFmt/@w:val"/>
-      </xsl:for-each>
-    </xsl:variable>
-    <xsl:variable name="initial">
-      <xsl:for-each select="$numbering">
-        <xsl:variable name="num" select="key('num', $num-id)[1]"/>
-        <xsl:variable name="lvl" select="key('abstract-num', $num/w:abstractNumId/@w:val)[1]/w:lvl[number(@w:ilvl) = $level][1]"/>
-        <xsl:choose>
-          <xsl:when test="$num/w:lvlOverride[number(@w:ilvl) = $level]/w:startOverride">
-            <xsl:value-of select="number($num/w:lvlOverride[number(@w:ilvl) = $level]/w:startOverride/@w:val)"/>
-          </xsl:when>
-          <xsl:when test="$lvl/w:start">
-            <xsl:value-of select="number($lvl/w:start/@w:val)"/>
-          </xsl:when>
-        </xsl:choose>
       </xsl:for-each>
     </xsl:variable>
     <xsl:variable name="element">
@@ -713,24 +847,6 @@
       </xsl:choose>
     </xsl:variable>
     <xsl:element name="{$element}">
-      <xsl:choose>
-        <xsl:when test="$format = 'none'">
-          <xsl:attribute name="style">list-style-type: none</xsl:attribute>
-        </xsl:when>
-        <xsl:when test="$format = 'lowerLetter'"><xsl:attribute name="type">a</xsl:attribute></xsl:when>
-        <xsl:when test="$format = 'upperLetter'"><xsl:attribute name="type">A</xsl:attribute></xsl:when>
-        <xsl:when test="$format = 'lowerRoman'"><xsl:attribute name="type">i</xsl:attribute></xsl:when>
-        <xsl:when test="$format = 'upperRoman'"><xsl:attribute name="type">I</xsl:attribute></xsl:when>
-      </xsl:choose>
-      <xsl:if test="$element = 'ol'">
-        <xsl:variable name="start" select="number(concat(substring('1', 1, number(string($initial) = '')), $initial)) + number(concat('0', @kavo:count))"/>
-        <xsl:if test="$start != 1">
-          <xsl:call-template name="number-attribute">
-            <xsl:with-param name="name" select="'start'"/>
-            <xsl:with-param name="value" select="$start"/>
-          </xsl:call-template>
-        </xsl:if>
-      </xsl:if>
       <xsl:value-of select="$nl"/>
       <xsl:call-template name="list-item"/>
       <xsl:call-template name="each">
@@ -790,6 +906,16 @@
   <!-- One item: the paragraph's text and the lists nested in it. -->
   <xsl:template name="list-item">
     <li>
+      <xsl:if test="@kavo:style">
+        <xsl:variable name="style-class">
+          <xsl:call-template name="style-class">
+            <xsl:with-param name="name" select="string(@kavo:style)"/>
+          </xsl:call-template>
+        </xsl:variable>
+        <xsl:if test="$style-class != ''">
+          <xsl:attribute name="class"><xsl:value-of select="$style-class"/></xsl:attribute>
+        </xsl:if>
+      </xsl:if>
       <xsl:call-template name="paragraph-style">
         <xsl:with-param name="indent" select="false()"/>
       </xsl:call-template>
@@ -816,11 +942,25 @@
   <!-- Runs                                                              -->
   <!-- ================================================================ -->
 
+  <!-- A list item's marker: the run the kavo host puts first in the item,
+       with the number as Word shows it and its suffix (a tab, a space), in
+       the level's run properties; the page draws it, not the browser. -->
+  <xsl:template match="w:r">
+    <xsl:choose>
+      <xsl:when test="@kavo:marker">
+        <span class="marker"><xsl:call-template name="run"/></span>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:call-template name="run"/>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
   <!-- A run: its content inside the tags its properties ask for. An on/off
        property (w:b, w:rtl, and w:bidi, w:titlePg, w:tblHeader elsewhere) is
        on where it is present: the host has removed those switched off, such
        as <w:b w:val="0"/>. An underline of "none" is no underline. -->
-  <xsl:template match="w:r">
+  <xsl:template name="run">
     <xsl:choose>
     <!-- Most runs have no properties, or none that are shown: nothing to
          look up and nothing to wrap, so their content goes straight to the
@@ -882,16 +1022,27 @@
       <xsl:if test="$css != ''"> span</xsl:if>
     </xsl:variable>
     <!-- The content inside the tags, the span with the CSS, all in a span of
-         its own when the run is right to left or in a language the host
-         left on it (one other than the document defaults') that is not the
-         page's. Most runs have neither: no variable is made for them. -->
+         its own when the run is right to left, in a character style (its
+         class) or in a language the host left on it (one other than the
+         document defaults') that is not the page's. -->
+    <xsl:variable name="style-class">
+      <xsl:if test="@kavo:style">
+        <xsl:call-template name="style-class">
+          <xsl:with-param name="name" select="string(@kavo:style)"/>
+        </xsl:call-template>
+      </xsl:if>
+    </xsl:variable>
+    <xsl:variable name="other-lang" select="$p/w:lang/@w:val != '' and translate($p/w:lang/@w:val, $upper-case, $lower-case) != $page-lang"/>
     <xsl:choose>
-      <xsl:when test="$p/w:rtl or ($p/w:lang/@w:val != '' and translate($p/w:lang/@w:val, $upper-case, $lower-case) != $page-lang)">
+      <xsl:when test="$p/w:rtl or $style-class != '' or $other-lang">
         <span>
+          <xsl:if test="$style-class != ''">
+            <xsl:attribute name="class"><xsl:value-of select="$style-class"/></xsl:attribute>
+          </xsl:if>
           <xsl:if test="$p/w:rtl">
             <xsl:attribute name="dir">rtl</xsl:attribute>
           </xsl:if>
-          <xsl:if test="$p/w:lang/@w:val != '' and translate($p/w:lang/@w:val, $upper-case, $lower-case) != $page-lang">
+          <xsl:if test="$other-lang">
             <xsl:call-template name="lang">
               <xsl:with-param name="value" select="string($p/w:lang/@w:val)"/>
             </xsl:call-template>
@@ -1101,10 +1252,12 @@
          lang              a language tag: letters, digits and hyphens,
                            beginning with a letter, at most 35 characters.
          anchor-name       a bookmark's name, clear of the page's own anchors.
+         style-class       a Word style's name as a class of its own.
        Text in attributes (title, alt) is text: the serialiser escapes its
        quotes, so it stays one value of one attribute. Class names and
-       element names are the converter's own, from wvhtml.xml: a style id
-       only selects its entry there. -->
+       element names are the converter's own, from wvhtml.xml (a style id
+       only selects its entry there), or a style's name through
+       style-class. -->
 
   <xsl:variable name="upper-case" select="'ABCDEFGHIJKLMNOPQRSTUVWXYZ'"/>
   <xsl:variable name="lower-case" select="'abcdefghijklmnopqrstuvwxyz'"/>
@@ -1152,14 +1305,16 @@
   </xsl:template>
 
   <!-- "property: NUMBERpt; " for a value that is a number; with bare true
-       "NUMBERpt" alone; with percent true "NUMBER%" in place of points. -->
+       "NUMBERpt" alone; with percent true "NUMBER%" in place of points, with
+       unitless true the number alone. -->
   <xsl:template name="css-length">
     <xsl:param name="property"/>
     <xsl:param name="value"/>
     <xsl:param name="bare"/>
     <xsl:param name="percent"/>
+    <xsl:param name="unitless"/>
     <xsl:if test="translate(number($value), '-.0123456789', '') = ''">
-      <xsl:variable name="unit" select="concat(substring('pt', 1, 2 * not($percent)), substring('%', 1, boolean($percent)))"/>
+      <xsl:variable name="unit" select="concat(substring('pt', 1, 2 * not($percent or $unitless)), substring('%', 1, boolean($percent)))"/>
       <xsl:choose>
         <xsl:when test="$bare"><xsl:value-of select="concat(number($value), $unit)"/></xsl:when>
         <xsl:otherwise><xsl:value-of select="concat($property, ': ', number($value), $unit, '; ')"/></xsl:otherwise>
@@ -1199,12 +1354,10 @@
     <xsl:if test="$val != 'nil' and $val != 'none' and $val != ''">
       <xsl:variable name="eighths" select="number($border/@w:sz)"/>
       <xsl:value-of select="concat('border', substring('-', 1, $side != ''), $side, ': ')"/>
-      <xsl:call-template name="css-length">
-        <xsl:with-param name="value" select="concat(substring($eighths div 8, 1, 32 * ($eighths &gt; 2 and $eighths &lt;= 96)),
-            substring('12', 1, 2 * ($eighths &gt; 96)), substring('0.25', 1, 4 * not($eighths &gt; 2)))"/>
-        <xsl:with-param name="bare" select="true()"/>
-      </xsl:call-template>
-      <xsl:text> </xsl:text>
+      <!-- The width is a number of its own making: eighths of a point
+           from 2 to 96, else the nearer of 0.25 pt and 12 pt. -->
+      <xsl:value-of select="concat(substring($eighths div 8, 1, 32 * ($eighths &gt; 2 and $eighths &lt;= 96)),
+          substring('12', 1, 2 * ($eighths &gt; 96)), substring('0.25', 1, 4 * not($eighths &gt; 2)), 'pt ')"/>
       <xsl:call-template name="css-border-style">
         <xsl:with-param name="value" select="$val"/>
       </xsl:call-template>
@@ -1298,6 +1451,22 @@
         </xsl:call-template>
       </xsl:otherwise>
     </xsl:choose>
+  </xsl:template>
+
+  <!-- The class of a Word style's name (w:name, from the host's kavo:style):
+       "ws-" and the name in lower case, a space or an underscore as a
+       hyphen, every character but ASCII letters, digits and hyphens left
+       out, at most 64 of them ("heading 1" gives ws-heading-1, "Block Text"
+       ws-block-text); nothing for a name with none of those. The prefix
+       keeps the class clear of the converter's own (header, note, list ...). -->
+  <xsl:variable name="class-characters" select="'abcdefghijklmnopqrstuvwxyz0123456789-'"/>
+  <xsl:template name="style-class">
+    <xsl:param name="name"/>
+    <xsl:variable name="spaced" select="translate(translate($name, $upper-case, $lower-case), ' _', '--')"/>
+    <xsl:variable name="safe" select="substring(translate($spaced, translate($spaced, $class-characters, ''), ''), 1, 64)"/>
+    <xsl:if test="translate($safe, '-', '') != ''">
+      <xsl:value-of select="concat('ws-', $safe)"/>
+    </xsl:if>
   </xsl:template>
 
   <!-- The attribute $name with $value when that is a whole number. -->
@@ -1483,43 +1652,17 @@
     <xsl:variable name="leading" select="count($first-ordinary/preceding-sibling::w:tr) + count(w:tr) * not($first-ordinary)"/>
     <xsl:variable name="head" select="w:tr[position() &lt;= $leading]"/>
     <xsl:variable name="rows" select="w:tr[position() &gt; $leading]"/>
-    <!-- The table's cell margins, Word's own (those of its Normal Table
-         style) where it gives none: 108 twips at the start and the end,
-         none at the top and the bottom. They go down to the rows and the
-         cells as parameters: a cell that looked up its table's properties
-         would go through all the table's rows to find them. -->
-    <xsl:variable name="top">
-      <xsl:call-template name="cell-margin">
-        <xsl:with-param name="candidates" select="$pr/w:tblCellMar/w:top"/>
-        <xsl:with-param name="default" select="0"/>
-      </xsl:call-template>
+    <!-- The padding of the cells that have no margins of their own, written
+         once and handed down to the rows and the cells: a cell that worked it
+         out again would cost every cell what only a few need. -->
+    <xsl:variable name="padding">
+      <xsl:call-template name="cell-padding"/>
     </xsl:variable>
-    <xsl:variable name="bottom">
-      <xsl:call-template name="cell-margin">
-        <xsl:with-param name="candidates" select="$pr/w:tblCellMar/w:bottom"/>
-        <xsl:with-param name="default" select="0"/>
-      </xsl:call-template>
-    </xsl:variable>
+    <!-- The leading cell margin, which the table's edge stands out by. -->
     <xsl:variable name="start">
       <xsl:call-template name="cell-margin">
         <xsl:with-param name="candidates" select="$pr/w:tblCellMar/w:start | $pr/w:tblCellMar/w:left"/>
         <xsl:with-param name="default" select="5.4"/>
-      </xsl:call-template>
-    </xsl:variable>
-    <xsl:variable name="end">
-      <xsl:call-template name="cell-margin">
-        <xsl:with-param name="candidates" select="$pr/w:tblCellMar/w:end | $pr/w:tblCellMar/w:right"/>
-        <xsl:with-param name="default" select="5.4"/>
-      </xsl:call-template>
-    </xsl:variable>
-    <!-- The padding of a cell that has no margins of its own, written once. -->
-    <xsl:variable name="padding">
-      <xsl:call-template name="padding">
-        <xsl:with-param name="top" select="string($top)"/>
-        <xsl:with-param name="bottom" select="string($bottom)"/>
-        <xsl:with-param name="start" select="string($start)"/>
-        <xsl:with-param name="end" select="string($end)"/>
-        <xsl:with-param name="rtl" select="$rtl"/>
       </xsl:call-template>
     </xsl:variable>
     <!-- Cells take their widths from the grid, else from their own w:tcW. -->
@@ -1591,6 +1734,10 @@
         <xsl:attribute name="dir">rtl</xsl:attribute>
       </xsl:if>
       <xsl:value-of select="$nl"/>
+      <!-- The title of a chart whose values the host wrote as this table. -->
+      <xsl:if test="@kavo:caption != ''">
+        <caption><xsl:value-of select="@kavo:caption"/></caption>
+      </xsl:if>
       <xsl:if test="$grid">
         <colgroup>
           <xsl:for-each select="$grid">
@@ -1616,12 +1763,7 @@
           <xsl:value-of select="$nl"/>
           <xsl:apply-templates select="$head">
             <xsl:with-param name="cell" select="'th'"/>
-            <xsl:with-param name="rtl" select="$rtl"/>
             <xsl:with-param name="cell-widths" select="$cell-widths"/>
-            <xsl:with-param name="top" select="string($top)"/>
-            <xsl:with-param name="bottom" select="string($bottom)"/>
-            <xsl:with-param name="start" select="string($start)"/>
-            <xsl:with-param name="end" select="string($end)"/>
             <xsl:with-param name="padding" select="string($padding)"/>
           </xsl:apply-templates>
         </thead>
@@ -1631,12 +1773,7 @@
         <tbody style="vertical-align: top">
           <xsl:value-of select="$nl"/>
           <xsl:apply-templates select="$rows">
-            <xsl:with-param name="rtl" select="$rtl"/>
             <xsl:with-param name="cell-widths" select="$cell-widths"/>
-            <xsl:with-param name="top" select="string($top)"/>
-            <xsl:with-param name="bottom" select="string($bottom)"/>
-            <xsl:with-param name="start" select="string($start)"/>
-            <xsl:with-param name="end" select="string($end)"/>
             <xsl:with-param name="padding" select="string($padding)"/>
           </xsl:apply-templates>
         </tbody>
@@ -1739,14 +1876,8 @@
        (w:tblPrEx) over its table's. -->
   <xsl:template match="w:tr">
     <xsl:param name="cell" select="'td'"/>
-    <xsl:param name="rtl" select="false()"/>
     <xsl:param name="cell-widths" select="false()"/>
-    <xsl:param name="top" select="0"/>
-    <xsl:param name="bottom" select="0"/>
-    <xsl:param name="start" select="5.4"/>
-    <xsl:param name="end" select="5.4"/>
     <xsl:param name="padding" select="'padding: 0pt 5.4pt; '"/>
-    <xsl:variable name="margins" select="w:tblPrEx/w:tblCellMar"/>
     <tr>
       <xsl:variable name="height" select="w:trPr/w:trHeight[1][not(@w:hRule = 'auto')]/@w:val"/>
       <xsl:if test="$height &gt; 0">
@@ -1761,60 +1892,20 @@
         </xsl:if>
       </xsl:if>
       <xsl:choose>
-        <xsl:when test="$margins">
-          <xsl:variable name="row-top">
-            <xsl:call-template name="cell-margin">
-              <xsl:with-param name="candidates" select="$margins/w:top"/>
-              <xsl:with-param name="default" select="$top"/>
-            </xsl:call-template>
-          </xsl:variable>
-          <xsl:variable name="row-bottom">
-            <xsl:call-template name="cell-margin">
-              <xsl:with-param name="candidates" select="$margins/w:bottom"/>
-              <xsl:with-param name="default" select="$bottom"/>
-            </xsl:call-template>
-          </xsl:variable>
-          <xsl:variable name="row-start">
-            <xsl:call-template name="cell-margin">
-              <xsl:with-param name="candidates" select="$margins/w:start | $margins/w:left"/>
-              <xsl:with-param name="default" select="$start"/>
-            </xsl:call-template>
-          </xsl:variable>
-          <xsl:variable name="row-end">
-            <xsl:call-template name="cell-margin">
-              <xsl:with-param name="candidates" select="$margins/w:end | $margins/w:right"/>
-              <xsl:with-param name="default" select="$end"/>
-            </xsl:call-template>
-          </xsl:variable>
+        <xsl:when test="w:tblPrEx/w:tblCellMar">
           <xsl:variable name="row-padding">
-            <xsl:call-template name="padding">
-              <xsl:with-param name="top" select="string($row-top)"/>
-              <xsl:with-param name="bottom" select="string($row-bottom)"/>
-              <xsl:with-param name="start" select="string($row-start)"/>
-              <xsl:with-param name="end" select="string($row-end)"/>
-              <xsl:with-param name="rtl" select="$rtl"/>
-            </xsl:call-template>
+            <xsl:call-template name="cell-padding"/>
           </xsl:variable>
           <xsl:apply-templates select="w:tc | w:sdt | w:customXml">
             <xsl:with-param name="cell" select="$cell"/>
-            <xsl:with-param name="rtl" select="$rtl"/>
             <xsl:with-param name="cell-widths" select="$cell-widths"/>
-            <xsl:with-param name="top" select="string($row-top)"/>
-            <xsl:with-param name="bottom" select="string($row-bottom)"/>
-            <xsl:with-param name="start" select="string($row-start)"/>
-            <xsl:with-param name="end" select="string($row-end)"/>
             <xsl:with-param name="padding" select="string($row-padding)"/>
           </xsl:apply-templates>
         </xsl:when>
         <xsl:otherwise>
           <xsl:apply-templates select="w:tc | w:sdt | w:customXml">
             <xsl:with-param name="cell" select="$cell"/>
-            <xsl:with-param name="rtl" select="$rtl"/>
             <xsl:with-param name="cell-widths" select="$cell-widths"/>
-            <xsl:with-param name="top" select="$top"/>
-            <xsl:with-param name="bottom" select="$bottom"/>
-            <xsl:with-param name="start" select="$start"/>
-            <xsl:with-param name="end" select="$end"/>
             <xsl:with-param name="padding" select="$padding"/>
           </xsl:apply-templates>
         </xsl:otherwise>
@@ -1823,87 +1914,127 @@
     <xsl:value-of select="$nl"/>
   </xsl:template>
 
+  <!-- "padding: ...; " for the cells of a table, of a row with margins of
+       its own or for a cell with its own (w:tcMar), and then a cell's width
+       where the table has no grid ($cell-widths). Context: the table, the
+       row or the cell. Each side
+       is the last valid one of the table's w:tblCellMar, the row's
+       w:tblPrEx/w:tblCellMar and the cell's w:tcMar, in document order, so
+       the cell's over the row's over the table's; Word's own (none at the
+       top and the bottom, 108 twips at the start and the end) where none
+       is. Start and end are the right and the left in a right-to-left
+       table. Only tables, and rows and cells with margins of their own, come
+       here: the others take the padding their table wrote once. -->
+  <xsl:template name="cell-padding">
+    <xsl:param name="cell-widths" select="false()"/>
+    <xsl:variable name="table" select="ancestor-or-self::w:tbl[1]"/>
+    <xsl:variable name="margins" select="$table/w:tblPr/w:tblCellMar | (self::w:tr | self::w:tc/ancestor::w:tr[1])/w:tblPrEx/w:tblCellMar |
+                                         self::w:tc/w:tcPr/w:tcMar"/>
+    <xsl:variable name="top">
+      <xsl:call-template name="cell-margin">
+        <xsl:with-param name="candidates" select="$margins/w:top"/>
+        <xsl:with-param name="default" select="0"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <xsl:variable name="bottom">
+      <xsl:call-template name="cell-margin">
+        <xsl:with-param name="candidates" select="$margins/w:bottom"/>
+        <xsl:with-param name="default" select="0"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <xsl:variable name="start">
+      <xsl:call-template name="cell-margin">
+        <xsl:with-param name="candidates" select="$margins/w:start | $margins/w:left"/>
+        <xsl:with-param name="default" select="5.4"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <xsl:variable name="end">
+      <xsl:call-template name="cell-margin">
+        <xsl:with-param name="candidates" select="$margins/w:end | $margins/w:right"/>
+        <xsl:with-param name="default" select="5.4"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <xsl:call-template name="padding">
+      <xsl:with-param name="top" select="string($top)"/>
+      <xsl:with-param name="bottom" select="string($bottom)"/>
+      <xsl:with-param name="start" select="string($start)"/>
+      <xsl:with-param name="end" select="string($end)"/>
+      <xsl:with-param name="rtl" select="boolean($table/w:tblPr/w:bidiVisual)"/>
+    </xsl:call-template>
+    <!-- A cell's CSS width is its text's: the margins are not in it. -->
+    <xsl:if test="$cell-widths">
+      <xsl:call-template name="table-width">
+        <xsl:with-param name="width" select="w:tcPr/w:tcW"/>
+        <xsl:with-param name="less" select="$start + $end"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
   <!-- A cell that continues a vertical merge is part of the cell above.
        cell: th in header rows, td in others (written as themselves:
-       xsl:element parses its name's template at every use). The margins
-       are the row's, which the cell's own (w:tcMar) override; start and
-       end are the table's: the right and the left in a right-to-left
-       table. -->
+       xsl:element parses its name's template at every use); padding: the
+       margins of its row, which the cell's own (w:tcMar) override. -->
   <xsl:template match="w:tc">
     <xsl:param name="cell" select="'td'"/>
-    <xsl:param name="rtl" select="false()"/>
     <xsl:param name="cell-widths" select="false()"/>
-    <xsl:param name="top" select="0"/>
-    <xsl:param name="bottom" select="0"/>
-    <xsl:param name="start" select="5.4"/>
-    <xsl:param name="end" select="5.4"/>
     <xsl:param name="padding" select="'padding: 0pt 5.4pt; '"/>
-    <xsl:if test="not(w:tcPr/w:vMerge) or w:tcPr/w:vMerge/@w:val = 'restart'">
-      <xsl:variable name="margins" select="w:tcPr/w:tcMar"/>
-      <xsl:variable name="sizes">
+    <xsl:choose>
+      <xsl:when test="w:tcPr/w:vMerge and not(w:tcPr/w:vMerge/@w:val = 'restart')"/>
+      <!-- Most cells have nothing of their own but their text: the row's
+           padding is their style, written at once. -->
+      <xsl:when test="not($cell-widths or w:tcPr/w:tcMar or w:tcPr/w:gridSpan or w:tcPr/w:vMerge or w:tcPr/w:tcBorders or
+                          w:tcPr/w:shd/@w:fill != '' or w:tcPr/w:vAlign[@w:val = 'center' or @w:val = 'bottom'])">
         <xsl:choose>
-          <xsl:when test="not($margins) and not($cell-widths)">
-            <xsl:value-of select="$padding"/>
+          <xsl:when test="$cell = 'td'">
+            <td style="{substring($padding, 1, string-length($padding) - 2)}"><xsl:apply-templates/></td>
           </xsl:when>
           <xsl:otherwise>
-            <xsl:variable name="cell-top">
-              <xsl:call-template name="cell-margin">
-                <xsl:with-param name="candidates" select="$margins/w:top"/>
-                <xsl:with-param name="default" select="$top"/>
-              </xsl:call-template>
-            </xsl:variable>
-            <xsl:variable name="cell-bottom">
-              <xsl:call-template name="cell-margin">
-                <xsl:with-param name="candidates" select="$margins/w:bottom"/>
-                <xsl:with-param name="default" select="$bottom"/>
-              </xsl:call-template>
-            </xsl:variable>
-            <xsl:variable name="cell-start">
-              <xsl:call-template name="cell-margin">
-                <xsl:with-param name="candidates" select="$margins/w:start | $margins/w:left"/>
-                <xsl:with-param name="default" select="$start"/>
-              </xsl:call-template>
-            </xsl:variable>
-            <xsl:variable name="cell-end">
-              <xsl:call-template name="cell-margin">
-                <xsl:with-param name="candidates" select="$margins/w:end | $margins/w:right"/>
-                <xsl:with-param name="default" select="$end"/>
-              </xsl:call-template>
-            </xsl:variable>
-            <xsl:call-template name="padding">
-              <xsl:with-param name="top" select="string($cell-top)"/>
-              <xsl:with-param name="bottom" select="string($cell-bottom)"/>
-              <xsl:with-param name="start" select="string($cell-start)"/>
-              <xsl:with-param name="end" select="string($cell-end)"/>
-              <xsl:with-param name="rtl" select="$rtl"/>
-            </xsl:call-template>
-            <!-- A cell's CSS width is its text's: the margins are not in it. -->
-            <xsl:if test="$cell-widths">
-              <xsl:call-template name="table-width">
-                <xsl:with-param name="width" select="w:tcPr/w:tcW"/>
-                <xsl:with-param name="less" select="$cell-start + $cell-end"/>
-              </xsl:call-template>
-            </xsl:if>
+            <th style="{substring($padding, 1, string-length($padding) - 2)}"><xsl:apply-templates/></th>
           </xsl:otherwise>
         </xsl:choose>
-      </xsl:variable>
-      <xsl:choose>
-        <xsl:when test="$cell = 'td'">
-          <td>
-            <xsl:call-template name="cell">
-              <xsl:with-param name="sizes" select="string($sizes)"/>
-            </xsl:call-template>
-          </td>
-        </xsl:when>
-        <xsl:otherwise>
-          <th>
-            <xsl:call-template name="cell">
-              <xsl:with-param name="sizes" select="string($sizes)"/>
-            </xsl:call-template>
-          </th>
-        </xsl:otherwise>
-      </xsl:choose>
-    </xsl:if>
+      </xsl:when>
+      <!-- The row's margins and no width of the cell's own. -->
+      <xsl:when test="not(w:tcPr/w:tcMar) and not($cell-widths)">
+        <xsl:call-template name="cell-element">
+          <xsl:with-param name="cell" select="$cell"/>
+          <xsl:with-param name="sizes" select="$padding"/>
+        </xsl:call-template>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:variable name="sizes">
+          <xsl:call-template name="cell-padding">
+            <xsl:with-param name="cell-widths" select="$cell-widths"/>
+          </xsl:call-template>
+        </xsl:variable>
+        <xsl:call-template name="cell-element">
+          <xsl:with-param name="cell" select="$cell"/>
+          <xsl:with-param name="sizes" select="string($sizes)"/>
+        </xsl:call-template>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- The cell's element, td or th as $cell says, with its attributes and
+       content; $sizes its margins and width as CSS. -->
+  <xsl:template name="cell-element">
+    <xsl:param name="cell"/>
+    <xsl:param name="sizes"/>
+    <xsl:choose>
+      <xsl:when test="$cell = 'td'">
+        <td>
+          <xsl:call-template name="cell">
+            <xsl:with-param name="sizes" select="$sizes"/>
+          </xsl:call-template>
+        </td>
+      </xsl:when>
+      <xsl:otherwise>
+        <th>
+          <xsl:call-template name="cell">
+            <xsl:with-param name="sizes" select="$sizes"/>
+          </xsl:call-template>
+        </th>
+      </xsl:otherwise>
+    </xsl:choose>
   </xsl:template>
 
   <!-- A cell's attributes and content, $sizes its padding and width.
@@ -1923,78 +2054,112 @@
         <xsl:attribute name="rowspan"><xsl:value-of select="@kavo:rowspan"/></xsl:attribute>
       </xsl:when>
     </xsl:choose>
-    <xsl:variable name="css">
-      <xsl:variable name="fill" select="string(w:tcPr/w:shd/@w:fill)"/>
-      <xsl:if test="$fill != ''">
-        <xsl:call-template name="css-colour">
-          <xsl:with-param name="property" select="'background-color'"/>
-          <xsl:with-param name="value" select="$fill"/>
-        </xsl:call-template>
-      </xsl:if>
-      <!-- top, the row group's, and both, which Word draws at the top of a
-           cell too -->
-      <xsl:choose>
-        <xsl:when test="w:tcPr/w:vAlign/@w:val = 'center'">vertical-align: middle; </xsl:when>
-        <xsl:when test="w:tcPr/w:vAlign/@w:val = 'bottom'">vertical-align: bottom; </xsl:when>
-      </xsl:choose>
-      <xsl:value-of select="$sizes"/>
-      <xsl:variable name="borders" select="w:tcPr/w:tcBorders"/>
-      <xsl:if test="$borders">
-        <xsl:variable name="top-border" select="$borders/w:top"/>
-        <xsl:choose>
-          <!-- One declaration where the four edges are alike, as in most
-               tables with borders. -->
-          <xsl:when test="$borders/w:left[@w:val = $top-border/@w:val and @w:sz = $top-border/@w:sz and @w:color = $top-border/@w:color] and
-                          $borders/w:bottom[@w:val = $top-border/@w:val and @w:sz = $top-border/@w:sz and @w:color = $top-border/@w:color] and
-                          $borders/w:right[@w:val = $top-border/@w:val and @w:sz = $top-border/@w:sz and @w:color = $top-border/@w:color]">
-            <xsl:call-template name="css-border">
-              <xsl:with-param name="side" select="''"/>
-              <xsl:with-param name="border" select="$top-border"/>
+    <xsl:variable name="borders" select="w:tcPr/w:tcBorders"/>
+    <xsl:choose>
+      <!-- Most cells have only their margins: their style is those, written
+           without building it first. -->
+      <xsl:when test="not($borders) and not(w:tcPr/w:shd/@w:fill != '') and not(w:tcPr/w:vAlign[@w:val = 'center' or @w:val = 'bottom'])">
+        <xsl:if test="$sizes != ''">
+          <xsl:attribute name="style"><xsl:value-of select="substring($sizes, 1, string-length($sizes) - 2)"/></xsl:attribute>
+        </xsl:if>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:variable name="css">
+          <xsl:variable name="fill" select="string(w:tcPr/w:shd/@w:fill)"/>
+          <xsl:if test="$fill != ''">
+            <xsl:call-template name="css-colour">
+              <xsl:with-param name="property" select="'background-color'"/>
+              <xsl:with-param name="value" select="$fill"/>
             </xsl:call-template>
-          </xsl:when>
-          <xsl:otherwise>
-            <xsl:call-template name="css-border">
-              <xsl:with-param name="side" select="'top'"/>
-              <xsl:with-param name="border" select="$top-border"/>
-            </xsl:call-template>
-            <xsl:call-template name="css-border">
-              <xsl:with-param name="side" select="'right'"/>
-              <xsl:with-param name="border" select="$borders/w:right"/>
-            </xsl:call-template>
-            <xsl:call-template name="css-border">
-              <xsl:with-param name="side" select="'bottom'"/>
-              <xsl:with-param name="border" select="$borders/w:bottom"/>
-            </xsl:call-template>
-            <xsl:call-template name="css-border">
-              <xsl:with-param name="side" select="'left'"/>
-              <xsl:with-param name="border" select="$borders/w:left"/>
-            </xsl:call-template>
-          </xsl:otherwise>
-        </xsl:choose>
-      </xsl:if>
-    </xsl:variable>
-    <xsl:attribute name="style"><xsl:value-of select="substring($css, 1, string-length($css) - 2)"/></xsl:attribute>
+          </xsl:if>
+          <!-- top, the row group's, and both, which Word draws at the top of a
+               cell too -->
+          <xsl:choose>
+            <xsl:when test="w:tcPr/w:vAlign/@w:val = 'center'">vertical-align: middle; </xsl:when>
+            <xsl:when test="w:tcPr/w:vAlign/@w:val = 'bottom'">vertical-align: bottom; </xsl:when>
+          </xsl:choose>
+          <xsl:value-of select="$sizes"/>
+          <xsl:if test="$borders">
+            <xsl:variable name="top-border" select="$borders/w:top"/>
+            <xsl:choose>
+              <!-- One declaration where the four edges are alike, as in most
+                   tables with borders. -->
+              <xsl:when test="$borders/w:left[@w:val = $top-border/@w:val and @w:sz = $top-border/@w:sz and @w:color = $top-border/@w:color] and
+                              $borders/w:bottom[@w:val = $top-border/@w:val and @w:sz = $top-border/@w:sz and @w:color = $top-border/@w:color] and
+                              $borders/w:right[@w:val = $top-border/@w:val and @w:sz = $top-border/@w:sz and @w:color = $top-border/@w:color]">
+                <xsl:call-template name="css-border">
+                  <xsl:with-param name="side" select="''"/>
+                  <xsl:with-param name="border" select="$top-border"/>
+                </xsl:call-template>
+              </xsl:when>
+              <xsl:otherwise>
+                <xsl:if test="$top-border[@w:val != 'nil' and @w:val != 'none']">
+                  <xsl:call-template name="css-border">
+                    <xsl:with-param name="side" select="'top'"/>
+                    <xsl:with-param name="border" select="$top-border"/>
+                  </xsl:call-template>
+                </xsl:if>
+                <xsl:if test="$borders/w:right[@w:val != 'nil' and @w:val != 'none']">
+                  <xsl:call-template name="css-border">
+                    <xsl:with-param name="side" select="'right'"/>
+                    <xsl:with-param name="border" select="$borders/w:right"/>
+                  </xsl:call-template>
+                </xsl:if>
+                <xsl:if test="$borders/w:bottom[@w:val != 'nil' and @w:val != 'none']">
+                  <xsl:call-template name="css-border">
+                    <xsl:with-param name="side" select="'bottom'"/>
+                    <xsl:with-param name="border" select="$borders/w:bottom"/>
+                  </xsl:call-template>
+                </xsl:if>
+                <xsl:if test="$borders/w:left[@w:val != 'nil' and @w:val != 'none']">
+                  <xsl:call-template name="css-border">
+                    <xsl:with-param name="side" select="'left'"/>
+                    <xsl:with-param name="border" select="$borders/w:left"/>
+                  </xsl:call-template>
+                </xsl:if>
+              </xsl:otherwise>
+            </xsl:choose>
+          </xsl:if>
+        </xsl:variable>
+        <xsl:attribute name="style"><xsl:value-of select="substring($css, 1, string-length($css) - 2)"/></xsl:attribute>
+      </xsl:otherwise>
+    </xsl:choose>
     <xsl:apply-templates/>
   </xsl:template>
+
 
   <!-- ================================================================ -->
   <!-- Images                                                            -->
   <!-- ================================================================ -->
 
-  <!-- A drawing that is a picture becomes <img>; any other drawing (a text
-       box, a shape) shows the text inside it. -->
+  <!-- A drawing that is a picture becomes <img> at its extent (EMU), floated
+       to the side the host made explicit (kavo:float, from its wrapping), with
+       the room Word leaves beside it (distL, distR) on that side. A chart or
+       a SmartArt diagram without a picture shows its alt text (the host puts
+       a chart's cached values in a table after its paragraph); any other
+       drawing (a text box, a shape) shows the text inside it. -->
+  <xsl:variable name="graphic-chart" select="'http://schemas.openxmlformats.org/drawingml/2006/chart'"/>
+  <xsl:variable name="graphic-chartex" select="'http://schemas.microsoft.com/office/drawing/2014/chartex'"/>
+  <xsl:variable name="graphic-diagram" select="'http://schemas.openxmlformats.org/drawingml/2006/diagram'"/>
   <xsl:template match="w:drawing">
+    <xsl:variable name="frame" select="wp:inline | wp:anchor"/>
     <xsl:variable name="blip" select=".//a:blip[@r:embed or @r:link][1]"/>
+    <xsl:variable name="docPr" select="$frame/wp:docPr"/>
+    <xsl:variable name="alt" select="string(($docPr/@descr[. != ''] | $docPr/@title[. != ''])[1])"/>
+    <xsl:variable name="uri" select="string($frame/a:graphic/a:graphicData/@uri)"/>
     <xsl:choose>
       <xsl:when test="$blip">
-        <xsl:variable name="docPr" select="(wp:inline | wp:anchor)/wp:docPr"/>
-        <xsl:variable name="extent" select="(wp:inline | wp:anchor)/wp:extent"/>
         <xsl:call-template name="image">
           <xsl:with-param name="id" select="string(($blip/@r:embed | $blip/@r:link)[1])"/>
-          <xsl:with-param name="alt" select="string(($docPr/@descr[. != ''] | $docPr/@title[. != ''])[1])"/>
-          <xsl:with-param name="width" select="round(number($extent/@cx) div 9525)"/>
-          <xsl:with-param name="height" select="round(number($extent/@cy) div 9525)"/>
+          <xsl:with-param name="alt" select="$alt"/>
+          <xsl:with-param name="cx" select="number($frame/wp:extent/@cx)"/>
+          <xsl:with-param name="cy" select="number($frame/wp:extent/@cy)"/>
+          <xsl:with-param name="float" select="string(@kavo:float)"/>
+          <xsl:with-param name="room" select="number(wp:anchor/@distL[current()/@kavo:float = 'right'] | wp:anchor/@distR[current()/@kavo:float = 'left'])"/>
         </xsl:call-template>
+      </xsl:when>
+      <xsl:when test="$uri = $graphic-chart or $uri = $graphic-chartex or $uri = $graphic-diagram">
+        <xsl:value-of select="$alt"/>
       </xsl:when>
       <xsl:otherwise>
         <xsl:apply-templates/>
@@ -2002,19 +2167,32 @@
     </xsl:choose>
   </xsl:template>
 
-  <!-- The picture of a VML shape (older documents, embedded objects). -->
+  <!-- The picture of a VML shape (older documents, embedded objects' previews),
+       at the size of its shape's style, which the host wrote as kavo:cx and
+       kavo:cy (EMU). -->
   <xsl:template match="v:imagedata">
     <xsl:call-template name="image">
       <xsl:with-param name="id" select="string(@r:id)"/>
       <xsl:with-param name="alt" select="string((../@alt | @o:title)[1])"/>
+      <xsl:with-param name="cx" select="number(@kavo:cx)"/>
+      <xsl:with-param name="cy" select="number(@kavo:cy)"/>
     </xsl:call-template>
   </xsl:template>
 
+  <!-- <img> of the picture relationship $id: width and height in CSS pixels
+       (9525 EMU each, 96 to the inch) where both are from 1 pixel to 22
+       inches, Word's largest picture (the head's CSS keeps it within the
+       page's width, its height in proportion); $float left or right as
+       float, with $room (EMU) as the margin towards the text. -->
   <xsl:template name="image">
     <xsl:param name="id"/>
     <xsl:param name="alt"/>
-    <xsl:param name="width" select="0"/>
-    <xsl:param name="height" select="0"/>
+    <xsl:param name="cx" select="0"/>
+    <xsl:param name="cy" select="0"/>
+    <xsl:param name="float"/>
+    <xsl:param name="room" select="0"/>
+    <xsl:variable name="width" select="round($cx div 9525)"/>
+    <xsl:variable name="height" select="round($cy div 9525)"/>
     <xsl:for-each select="$relationships-part">
       <!-- A picture whose relationship is missing shows its alt text. -->
       <xsl:if test="not(key('relationship', $id))">
@@ -2045,7 +2223,7 @@
                   </xsl:otherwise>
                 </xsl:choose>
               </xsl:attribute>
-              <xsl:if test="$width &gt; 0 and $height &gt; 0">
+              <xsl:if test="$width &gt; 0 and $height &gt; 0 and $width &lt;= 2112 and $height &lt;= 2112">
                 <xsl:call-template name="number-attribute">
                   <xsl:with-param name="name" select="'width'"/>
                   <xsl:with-param name="value" select="$width"/>
@@ -2054,6 +2232,18 @@
                   <xsl:with-param name="name" select="'height'"/>
                   <xsl:with-param name="value" select="$height"/>
                 </xsl:call-template>
+              </xsl:if>
+              <xsl:if test="$float = 'left' or $float = 'right'">
+                <xsl:attribute name="style">
+                  <xsl:value-of select="concat('float: ', $float)"/>
+                  <xsl:if test="$room &gt; 0 and $room &lt;= 1828800">
+                    <xsl:value-of select="concat('; margin-', substring('leftright', 1 + 4 * ($float = 'left'), 4 + ($float = 'left')), ': ')"/>
+                    <xsl:call-template name="css-length">
+                      <xsl:with-param name="value" select="round($room div 1270) div 10"/>
+                      <xsl:with-param name="bare" select="true()"/>
+                    </xsl:call-template>
+                  </xsl:if>
+                </xsl:attribute>
               </xsl:if>
             </img>
           </xsl:otherwise>

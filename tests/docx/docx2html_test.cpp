@@ -150,9 +150,11 @@ TEST_F(Converted, HeadingsTitleAndLanguage)
         // The title and language of the core properties win over wvhtml.xml's defaults.
         {"string(/html/head/title)", "Prose & <markup>"},
         {"string(/html/@lang)", "en-GB"},
-        {"string(/html/body/h1[@class='title'])", "Prose & <markup>"},
-        {"string(/html/body/p[@class='subtitle'])", "Everything inline"},
-        {"string(/html/body/h1[not(@class)])", "First heading"},
+        // The map's class, beside the class of the style's name.
+        {"string(/html/body/h1[contains(concat(' ', @class, ' '), ' title ')])", "Prose & <markup>"},
+        {"string(/html/body/h1[contains(concat(' ', @class, ' '), ' title ')]/@class)", "title ws-title"},
+        {"string(/html/body/p[contains(concat(' ', @class, ' '), ' subtitle ')])", "Everything inline"},
+        {"string(/html/body/h1[not(contains(@class, 'title'))])", "First heading"},
         {"string(//h2)", "Second heading"},
         {"string(//h3)", "Third heading"},
         {"string(//h4)", "Fourth heading"},
@@ -179,7 +181,7 @@ TEST_F(Converted, RunFormattingAndEscaping)
         {"string(//p[starts-with(., 'Plain')]/sub)", "2"},
         {"string(//p[starts-with(., 'Plain')]/sup)", "2"},
         {"string(//p[starts-with(., 'Plain')]/u)", "underlined"},
-        {"string(//p[starts-with(., 'Plain')]/code)", "inline code"},
+        {"string(//p[starts-with(., 'Plain')]//code)", "inline code"},
         {"string(//p[starts-with(., 'Special')])",
          "Special characters: 5 < 6 & 7 > 3, \xE2\x80\x9Cquoted\xE2\x80\x9D, <b>not a tag</b>, a\xC2\xA0non-breaking "
          "space and a soft\xC2\xADhyphen."},
@@ -231,35 +233,39 @@ TEST_F(Converted, ParagraphLayoutBreaksAndFields)
     });
 }
 
-// Lists nest by level, take their type from the level's number format, and number as Word
-// does: on across interruptions, from the start again for another numbering.
+// Lists nest by level, ol for numbers and ul for bullets, and each item begins with its
+// number as Word shows it (the level's text in its format), counted as Word does: on across
+// interruptions, from the start again for another numbering; the browser numbers nothing.
 TEST_F(Converted, ListsNestAndNumber)
 {
     Html lists(html("lists"));
     expectAll(lists.doc, {
         {"count(/html/body/ul)", "1"},
         {"count(/html/body/ul/li)", "3"},
-        {"string(/html/body/ul/li[2]/ol/li[2]/ul/li)", "deep bullet"},
+        {"string(/html/body/ul/li[2]/ol/li[2]/ul/li/text())", "deep bullet"},
         {"count(/html/body/ul/li[2]/ol/li)", "3"},
-        {"string(/html/body/ul/li[2]/ol/li[3])", "nested three"},
-        {"string(/html/body/ol[li[starts-with(., 'three')]]/@start)", "3"},
-        {"count(/html/body/ol[li[starts-with(., 'a fresh')]]/@start)", "0"},
-        {"string(/html/body/ol[li = 'alpha']/@type)", "a"},
-        {"string(/html/body/ol[li = 'roman one']/@type)", "i"},
-        {"count(/html/body/ol[li = 'roman one']/li)", "2"},
+        {"string(/html/body/ul/li[2]/ol/li[3]/text())", "nested three"},
+        {"string(/html/body/ul/li[2]/ol/li[3]/span[@class = 'marker']/text())", "3."},
+        {"string(/html/body/ol/li[starts-with(text(), 'three')]/span[@class = 'marker']/text())", "3."},
+        {"string(/html/body/ol/li[starts-with(text(), 'a fresh')]/span[@class = 'marker']/text())", "1."},
+        {"string(/html/body/ol/li[normalize-space(text()) = 'alpha']/span[@class = 'marker']/text())", "a."},
+        {"string(/html/body/ol/li[normalize-space(text()) = 'roman one']/span[@class = 'marker']/text())", "i."},
+        {"count(/html/body/ol[li[normalize-space(text()) = 'roman one']]/li)", "2"},
         {"count(//li//p)", "0"},
+        {"count(//ol[@start or @type] | //ul[@start or @type])", "0"},
     });
     Html page(html("handmade"));
     expectAll(page.doc, {
-        {"string(//ol[li[starts-with(., 'Roman one')]]/@type)", "I"},
+        {"string(//li[normalize-space(text()) = 'Roman one']/span[@class = 'marker']/text())", "I."},
         // From level 0 to 2 and back to 1: a bullet list and a letter list in the same item.
-        {"string(//li[starts-with(., 'Roman one')]/ul/li)", "Jumps to a bullet"},
-        {"string(//li[starts-with(., 'Roman one')]/ol/@type)", "a"},
-        {"count(//li[starts-with(., 'Roman one')]/ol/li)", "2"},
-        {"string(//ol[li[starts-with(., 'Roman three')]]/@start)", "3"},
-        {"count(//ol[li[starts-with(., 'Roman three')]]/li/ol/@start)", "0"},
-        {"count(//ol[li = 'Another numbering, restarted']/@start)", "0"},
-        {"string(//ol[li = 'From four']/@start)", "4"},
+        {"string(//li[normalize-space(text()) = 'Roman one']/ul/li/text())", "Jumps to a bullet"},
+        {"string(//li[normalize-space(text()) = 'Roman one']/ul/li/span[@class = 'marker']/text())", "o"},
+        {"string(//li[normalize-space(text()) = 'Roman one']/ol/li[1]/span[@class = 'marker']/text())", "a)"},
+        {"count(//li[normalize-space(text()) = 'Roman one']/ol/li)", "2"},
+        {"string(//li[normalize-space(text()) = 'Roman three, counted on']/span[@class = 'marker']/text())", "III."},
+        {"string(//li[normalize-space(text()) = 'Letter a again']/span[@class = 'marker']/text())", "a)"},
+        {"string(//li[normalize-space(text()) = 'Another numbering, restarted']/span[@class = 'marker']/text())", "I."},
+        {"string(//li[normalize-space(text()) = 'From four']/span[@class = 'marker']/text())", "IV."},
     });
 }
 
@@ -271,9 +277,9 @@ TEST_F(Converted, TablesWithHeadersSpansAndNesting)
         {"count(//table[1]/thead/tr/th)", "3"},
         {"count(//table[1]/tbody/tr)", "2"},
         {"normalize-space(//table[1]/tbody/tr[2]/td[3])", "f"},
-        {"string(//table[1]//td[normalize-space() = 'c']/p/@style)", "text-align: right;"},
+        {"string(//table[1]//td[normalize-space() = 'c']/p/@style)", "text-align: right; margin-top: 1.8pt; margin-bottom: 1.8pt;"},
         {"count(//table[2]/thead)", "0"},
-        {"string(//p[@class='caption'])", "A table with a header row."},
+        {"string(//p[contains(concat(' ', @class, ' '), ' caption ')])", "A table with a header row."},
     });
     Html page(html("handmade"));
     expectAll(page.doc, {
@@ -365,7 +371,7 @@ TEST(Docx2Html, ReadsThePackageThroughTheLibrary)
     KavoFileNameUtf8 = nullptr;
     KavoFile = nullptr;
     Html page(readFile(dir.path("page.html")));
-    EXPECT_EQ(page.eval("string(//li[. = 'deep bullet'])"), "deep bullet");
+    EXPECT_EQ(page.eval("string(//li[normalize-space(text()) = 'deep bullet']/text())"), "deep bullet");
 }
 
 // The memory file behind every part refuses a seek before its start or past what a long
@@ -573,6 +579,8 @@ const char* const kProbe = R"(
     var at = key.indexOf(':'), kind = key.slice(0, at), arg = key.slice(at + 1);
     if (kind === 'body') return document.body;
     if (kind === 'table') return document.querySelectorAll('table')[Number(arg)] || null;
+    if (kind === 'img')
+      return Array.prototype.find.call(document.images, function (i) { return i.alt === arg; }) || null;
     if (kind === 'cell')
       return Array.prototype.find.call(document.querySelectorAll('td, th'),
                                        function (c) { return c.textContent.trim() === arg; }) || null;

@@ -11,6 +11,7 @@
 #include <libxml/HTMLtree.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -58,7 +59,10 @@ const char kPng[] =
     "c\xf8\xff\xff?\0\x05\xfe\x02\xfe\xa7\x35\x81\x84\0\0\0\0IEND\xae"
     "B`\x82";
 
-// Numbering 1 counts 1, 2, 3 and numbering 2 is bulleted, both on all of Word's nine levels.
+// Numbering 1 counts 1, 2, 3 and numbering 2 is bulleted, both on all of Word's nine levels
+// and with no level text (their items show no marker); numbering 3 shows its numbers as
+// Word does: "1." on level 0 in 14 points, "1.a)" and a space on level 1, a bullet of the
+// Symbol font on level 2.
 std::string numberingXml()
 {
     std::string decimal, bullet;
@@ -70,8 +74,14 @@ std::string numberingXml()
     return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:numbering xmlns:w=\"") + kWordNs + "\">" +
            "<w:abstractNum w:abstractNumId=\"0\">" + decimal + "</w:abstractNum>" +
            "<w:abstractNum w:abstractNumId=\"1\">" + bullet + "</w:abstractNum>" +
+           "<w:abstractNum w:abstractNumId=\"2\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"decimal\"/>"
+           "<w:lvlText w:val=\"%1.\"/><w:rPr><w:sz w:val=\"28\"/></w:rPr></w:lvl>"
+           "<w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"lowerLetter\"/><w:suff w:val=\"space\"/><w:lvlText w:val=\"%1.%2)\"/></w:lvl>"
+           "<w:lvl w:ilvl=\"2\"><w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"\xEF\x82\xB7\"/>"
+           "<w:rPr><w:rFonts w:ascii=\"Symbol\" w:hAnsi=\"Symbol\"/></w:rPr></w:lvl></w:abstractNum>"
            "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>" +
-           "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num></w:numbering>";
+           "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num>"
+           "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"2\"/></w:num></w:numbering>";
 }
 
 // A paragraph as Word writes it, numbered when numId is not 0; xml:space and a revision id
@@ -165,6 +175,35 @@ void keepPage(const std::string& test, const std::string& name, const std::strin
     std::ofstream(std::string(folder) + "/" + file + ".html", std::ios::binary) << html;
 }
 
+// A page of `entries`, converted and parsed; null, with a failure, when it does not convert.
+// With `test`, the page is kept for the HTML5 check (keepPage) under `name`; `html`, when
+// given, gets the page's text.
+DocPtr convertedPage(const std::vector<Entry>& entries, const std::string& test = "", const std::string& name = "",
+                     std::string* html = nullptr)
+{
+    TempDir dir;
+    const std::string input = dir.path("page.docx");
+    if (!writeZip(input, entries)) {
+        ADD_FAILURE() << "no package";
+        return nullptr;
+    }
+    std::string text;
+    try {
+        docx2html::convert(input, dir.path("page.html"));
+        text = readFile(dir.path("page.html"));
+    } catch (const docx2html::Error& e) {
+        ADD_FAILURE() << e.what();
+        return nullptr;
+    }
+    if (!test.empty())
+        keepPage(test, name, text);
+    DocPtr page(htmlReadMemory(text.data(), static_cast<int>(text.size()), "page.html", "UTF-8",
+                               HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
+    if (html != nullptr)
+        *html = std::move(text);
+    return page;
+}
+
 std::string repeat(int n, const std::function<std::string(int)>& each)
 {
     std::string s;
@@ -178,15 +217,16 @@ std::vector<Shape> shapes()
     std::vector<Shape> table;
 
     // Two numberings taking turns: every paragraph a list of its own; each numbered list
-    // goes on counting from the one before it.
+    // goes on counting from the one before it, its number the item's own marker.
     table.push_back({"1500 lists back to back",
-                     repeat(1500, [](int i) { return p("item " + std::to_string(i), 1 + i % 2); }),
+                     repeat(1500, [](int i) { return p("item " + std::to_string(i), i % 2 ? 2 : 3); }),
                      {{"count(/html/body/ol)", "750"},
                       {"count(/html/body/ul)", "750"},
                       {"count(/html/body/*/li)", "1500"},
                       {"count(/html/body/ol[1]/@start)", "0"},
-                      {"string(/html/body/ol[2]/@start)", "2"},
-                      {"string(/html/body/ol[750]/@start)", "750"},
+                      {"string(/html/body/ol[1]/li/span[@class = 'marker'])", "1.\xC2\xA0\xC2\xA0\xC2\xA0\xC2\xA0"},
+                      {"string(/html/body/ol[2]/li/span[@class = 'marker']/span/text())", "2."},
+                      {"string(/html/body/ol[750]/li/span[@class = 'marker']/span/text())", "750."},
                       {"string(/html/body/ul[750]/li)", "item 1499"}}});
 
     table.push_back({"a list of 3000 items",
@@ -278,7 +318,7 @@ std::vector<Shape> shapes()
     table.push_back({"pictures inside alternative content",
                      "<w:p><w:r>" + picture + "</w:r><w:r><w:rPr><w:b/></w:rPr>" + picture + "</w:r></w:p>",
                      {{"count(//img)", "2"},
-                      {"string(//p/img/@src)", "shape_files/image1.png"},
+                      {"string(//p/img/@src)", "page_files/image1.png"},
                       {"string(//p/b/img/@alt)", "a dot"}}});
 
     // Markup written by hand: indented, with comments between elements. The tool takes the
@@ -337,22 +377,261 @@ TEST(DocumentShapes, ConvertAndShowTheirShape)
 {
     for (const Shape& shape : shapes()) {
         SCOPED_TRACE(shape.name);
+        DocPtr page = convertedPage(packageOf(shape.body), "shape", shape.name);
+        if (!page)
+            continue;
+        expectAll(page.get(), shape.page);
+    }
+}
+
+// Pictures as a browser can show them: of the alternatives a document offers, a picture in a
+// format browsers show (the PNG beside an EMF); a Windows metafile alone by its alt text, with
+// one warning line and no file written; a chart's cached values as a table after its
+// paragraph, under its title; SmartArt by its fallback picture; an embedded object by its
+// preview; every picture at its size and floated to the side its wrapping gives. Values past
+// every bound (an extent of 10^12 EMU, a chart of 72,000 points, an SVG with a script) stay
+// within them.
+namespace pictures {
+
+const char* const kNamespaces =
+    " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
+    " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+    " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+    " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
+    " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
+    " xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\""
+    " xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\""
+    " xmlns:dgm=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\"";
+
+const char* const kRels =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rIdPng\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+    "Target=\"media/image1.png\"/>"
+    "<Relationship Id=\"rIdEmf\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+    "Target=\"media/image2.emf\"/>"
+    "<Relationship Id=\"rIdSvg\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+    "Target=\"media/image3.svg\"/>"
+    "<Relationship Id=\"rIdChart\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/chart\" "
+    "Target=\"charts/chart1.xml\"/></Relationships>";
+
+// An enhanced metafile's header record: type 1, " EMF" at byte 40.
+std::string emf()
+{
+    std::string bytes("\x01\0\0\0\x6c\0\0\0", 8);
+    bytes += std::string(32, '\0') + " EMF" + std::string(64, '\0');
+    return bytes;
+}
+
+// A picture of relationship `id`, inline, or anchored with `anchor` (its position and wrapping).
+std::string picture(const std::string& id, const std::string& descr, const std::string& cx = "914400",
+                    const std::string& cy = "457200", const std::string& anchor = "")
+{
+    const std::string frame = anchor.empty() ? "wp:inline" : "wp:anchor";
+    return "<w:drawing><" + frame + (anchor.empty() ? "" : " distL=\"114300\" distR=\"228600\" behindDoc=\"0\"") +
+           ">" + anchor + "<wp:extent cx=\"" + cx + "\" cy=\"" + cy + "\"/><wp:docPr id=\"1\" name=\"Picture\" descr=\"" +
+           descr + "\"/><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+           "<a:blip r:embed=\"" + id + "\"/></a:graphicData></a:graphic></" + frame + "></w:drawing>";
+}
+
+std::string run(const std::string& content)
+{
+    return "<w:r>" + content + "</w:r>";
+}
+
+std::string inRun(const std::string& id, const std::string& descr, const std::string& cx = "914400",
+                  const std::string& cy = "457200", const std::string& anchor = "")
+{
+    return run(picture(id, descr, cx, cy, anchor));
+}
+
+std::string chartDrawing(const std::string& uri, const std::string& inside, const std::string& descr)
+{
+    return "<w:drawing><wp:inline><wp:extent cx=\"5486400\" cy=\"3200400\"/><wp:docPr id=\"2\" name=\"Chart\" "
+           "descr=\"" + descr + "\"/><a:graphic><a:graphicData uri=\"" + uri + "\">" + inside +
+           "</a:graphicData></a:graphic></wp:inline></w:drawing>";
+}
+
+// A bar chart of `series` series over `points` categories, each value its series and point.
+std::string chartXml(int series, int points, const std::string& title)
+{
+    std::string xml = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><c:chartSpace") + kNamespaces + "><c:chart>";
+    if (!title.empty())
+        xml += "<c:title><c:tx><c:rich><a:bodyPr/><a:p><a:r><a:t>" + title + "</a:t></a:r></a:p></c:rich></c:tx></c:title>";
+    xml += "<c:plotArea><c:barChart>";
+    for (int s = 0; s < series; ++s) {
+        xml += "<c:ser><c:idx val=\"" + std::to_string(s) + "\"/><c:tx><c:strRef><c:strCache><c:ptCount val=\"1\"/><c:pt idx=\"0\">"
+               "<c:v>Series " + std::to_string(s + 1) + "</c:v></c:pt></c:strCache></c:strRef></c:tx><c:cat><c:strRef><c:strCache>"
+               "<c:ptCount val=\"" + std::to_string(points) + "\"/>";
+        for (int i = 0; i < points; ++i)
+            xml += "<c:pt idx=\"" + std::to_string(i) + "\"><c:v>Q" + std::to_string(i + 1) + "</c:v></c:pt>";
+        xml += "</c:strCache></c:strRef></c:cat><c:val><c:numRef><c:numCache><c:ptCount val=\"" + std::to_string(points) + "\"/>";
+        for (int i = 0; i < points; ++i)
+            xml += "<c:pt idx=\"" + std::to_string(i) + "\"><c:v>" + (s == 0 && i == 1 ? "4.4000000000000004" : std::to_string(s * 10 + i)) +
+                   "</c:v></c:pt>";
+        xml += "</c:numCache></c:numRef></c:val></c:ser>";
+    }
+    return xml + "</c:barChart></c:plotArea></c:chart></c:chartSpace>";
+}
+
+struct Case {
+    const char* name;
+    std::string body;
+    std::vector<Expectation> page;
+    std::string warning;  // a line standard error holds, "" for none at all
+    std::string files;    // the picture folder's names, one a line
+    std::string chart = chartXml(2, 3, "Sales");
+};
+
+std::vector<Case> cases()
+{
+    const std::string emfFirst =
+        "<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\">" + picture("rIdEmf", "the metafile") +
+        "</mc:Choice><mc:Fallback><w:pict><v:shape style=\"width:72pt;height:0.5in\" alt=\"the fallback\">"
+        "<v:imagedata r:id=\"rIdPng\"/></v:shape></w:pict></mc:Fallback></mc:AlternateContent></w:r></w:p>";
+    auto at = [](const std::string& relativeFrom, const std::string& position, const std::string& wrap) {
+        return "<wp:simplePos x=\"0\" y=\"0\"/><wp:positionH relativeFrom=\"" + relativeFrom + "\">" + position +
+               "</wp:positionH><wp:positionV relativeFrom=\"paragraph\"><wp:posOffset>0</wp:posOffset></wp:positionV>" + wrap;
+    };
+    const std::string bothSides = "<wp:wrapSquare wrapText=\"bothSides\"/>";
+    std::vector<Case> table;
+    table.push_back({"an EMF with a PNG fallback", emfFirst,
+                     {{"count(//img)", "1"},
+                      {"string(//img/@src)", "shape_files/image1.png"},
+                      {"string(//img/@alt)", "the fallback"},
+                      {"string(//img/@width)", "96"},
+                      {"string(//img/@height)", "48"},
+                      {"contains(//body, 'the metafile')", "false"}},
+                     "",
+                     "image1.png\n"});
+    table.push_back({"an EMF alone", "<w:p>" + run(picture("rIdEmf", "the metafile")) + "</w:p>",
+                     {{"count(//img)", "0"}, {"normalize-space(//p)", "the metafile"}},
+                     "shape.docx: word/media/image2.emf is a Windows metafile (EMF), which browsers do not show; the picture "
+                     "shows its alt text\n",
+                     "image1.png\n"});
+    table.push_back({"a chart with cached values",
+                     "<w:p>" + run(chartDrawing("http://schemas.openxmlformats.org/drawingml/2006/chart", "<c:chart r:id=\"rIdChart\"/>",
+                                                "Sales by quarter")) +
+                         "</w:p><w:p><w:r><w:t>after</w:t></w:r></w:p>",
+                     {{"normalize-space(/html/body/p[1])", "Sales by quarter"},
+                      {"string(/html/body/p[1]/following-sibling::*[1]/caption)", "Sales"},
+                      {"count(//table)", "1"},
+                      {"normalize-space(//table/thead//th[2])", "Series 1"},
+                      {"normalize-space(//table/thead//th[3])", "Series 2"},
+                      {"count(//table/thead//th)", "3"},
+                      {"count(//table/tbody/tr)", "3"},
+                      {"normalize-space(//table/tbody/tr[2])", "Q2 4.4 11"},
+                      {"string(/html/body/table/following-sibling::p[1])", "after"}},
+                     "",
+                     "image1.png\n"});
+    table.push_back({"SmartArt with a fallback picture and without",
+                     "<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"dgm\">" +
+                         chartDrawing("http://schemas.openxmlformats.org/drawingml/2006/diagram",
+                                      "<dgm:relIds r:dm=\"rIdData\" r:lo=\"rIdLayout\" r:qs=\"rIdStyle\" r:cs=\"rIdColours\"/>",
+                                      "the diagram") +
+                         "</mc:Choice><mc:Fallback>" + picture("rIdPng", "the diagram's picture") +
+                         "</mc:Fallback></mc:AlternateContent></w:r></w:p><w:p>" +
+                         run(chartDrawing("http://schemas.openxmlformats.org/drawingml/2006/diagram", "<dgm:relIds r:dm=\"rIdData\"/>",
+                                          "a diagram alone")) +
+                         "</w:p>",
+                     {{"count(//img)", "1"},
+                      {"string(/html/body/p[1]/img/@alt)", "the diagram's picture"},
+                      {"normalize-space(/html/body/p[2])", "a diagram alone"}},
+                     "",
+                     "image1.png\n"});
+    table.push_back({"an embedded object's preview",
+                     "<w:p><w:r><w:object><v:shape style=\"width:144pt;height:72pt\" alt=\"a workbook\"><v:imagedata "
+                     "r:id=\"rIdPng\" o:title=\"\"/></v:shape><o:OLEObject Type=\"Embed\" ProgID=\"Excel.Sheet.12\" "
+                     "r:id=\"rIdOle\"/></w:object></w:r></w:p>",
+                     {{"string(//img/@alt)", "a workbook"}, {"string(//img/@width)", "192"}, {"string(//img/@height)", "96"}},
+                     "",
+                     "image1.png\n"});
+    table.push_back({"pictures floated as their wrapping puts them",
+                     "<w:p>" + inRun("rIdPng", "text left", "914400", "914400", at("column", "<wp:posOffset>0</wp:posOffset>", "<wp:wrapSquare wrapText=\"left\"/>")) +
+                         inRun("rIdPng", "text right", "914400", "914400", at("column", "<wp:align>right</wp:align>", "<wp:wrapTight wrapText=\"right\"/>")) +
+                         inRun("rIdPng", "aligned right", "914400", "914400", at("margin", "<wp:align>right</wp:align>", bothSides)) +
+                         inRun("rIdPng", "past the middle", "914400", "914400", at("column", "<wp:posOffset>4000000</wp:posOffset>", bothSides)) +
+                         inRun("rIdPng", "before the middle", "914400", "914400", at("column", "<wp:posOffset>1000000</wp:posOffset>", bothSides)) +
+                         inRun("rIdPng", "centred", "914400", "914400", at("column", "<wp:align>center</wp:align>", bothSides)) +
+                         inRun("rIdPng", "top and bottom", "914400", "914400", at("column", "<wp:align>right</wp:align>", "<wp:wrapTopAndBottom/>")) +
+                         inRun("rIdPng", "in front", "914400", "914400", at("column", "<wp:align>right</wp:align>", "<wp:wrapNone/>")) +
+                         inRun("rIdPng", "inline") + "</w:p>",
+                     {{"string(//img[@alt = 'text left']/@style)", "float: right; margin-left: 9pt"},
+                      {"string(//img[@alt = 'text right']/@style)", "float: left; margin-right: 18pt"},
+                      {"string(//img[@alt = 'aligned right']/@style)", "float: right; margin-left: 9pt"},
+                      {"string(//img[@alt = 'past the middle']/@style)", "float: right; margin-left: 9pt"},
+                      {"string(//img[@alt = 'before the middle']/@style)", "float: left; margin-right: 18pt"},
+                      {"count(//img[@style])", "5"},
+                      {"string(//img[@alt = 'text left']/@width)", "96"},
+                      {"string(//img[@alt = 'inline']/@height)", "48"},
+                      {"contains(//body, '4000000') or contains(//body, 'right')", "false"}},
+                     "",
+                     "image1.png\n"});
+    // Past every bound: no size for an extent of 10^12 EMU (the page's CSS keeps the picture
+    // within its width), an SVG (which may hold a script) never written nor linked, the
+    // first 50 series and 1000 points of a chart of 60 x 1200.
+    table.push_back({"values past every bound",
+                     "<w:p>" + inRun("rIdPng", "vast", "1000000000000", "1000000000000") + inRun("rIdSvg", "a script") +
+                         run(chartDrawing("http://schemas.openxmlformats.org/drawingml/2006/chart", "<c:chart r:id=\"rIdChart\"/>", "")) +
+                         "</w:p>",
+                     {{"count(//img)", "1"},
+                      {"count(//img/@width | //img/@height)", "0"},
+                      {"count(//*[contains(@src, 'svg') or contains(@href, 'svg')])", "0"},
+                      {"contains(//body, 'a script')", "true"},
+                      {"count(//script | //svg)", "0"},
+                      {"count(//table//tr)", "1001"},
+                      {"count(//table/thead//th)", "51"},
+                      {"normalize-space(//table/tbody/tr[1000]/td[1])", "Q1000"},
+                      {"count(//caption)", "0"}},
+                     "",
+                     "image1.png\n",
+                     chartXml(60, 1200, "")});
+    return table;
+}
+
+}  // namespace pictures
+
+TEST(DocumentShapes, PicturesAsABrowserCanShowThemAtTheirSizeAndPlace)
+{
+    const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>";
+    for (const pictures::Case& c : pictures::cases()) {
+        SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string input = dir.path("shape.docx");
-        const std::vector<Entry> package = packageOf(shape.body);
-        ASSERT_TRUE(writeZip(input, package));
-        std::string html;
+        ASSERT_TRUE(writeZip(input, {{"[Content_Types].xml", kContentTypes},
+                                     {"_rels/.rels", kPackageRels},
+                                     {"word/document.xml", std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document") +
+                                                               pictures::kNamespaces + "><w:body>" + c.body + "</w:body></w:document>"},
+                                     {"word/_rels/document.xml.rels", pictures::kRels},
+                                     {"word/media/image1.png", std::string(kPng, sizeof kPng - 1)},
+                                     {"word/media/image2.emf", pictures::emf()},
+                                     {"word/media/image3.svg", svg},
+                                     {"word/charts/chart1.xml", c.chart}}));
+        std::string html, warnings;
+        testing::internal::CaptureStderr();
         try {
             docx2html::convert(input, dir.path("shape.html"));
             html = readFile(dir.path("shape.html"));
-            keepPage("shape", shape.name, html);
+            keepPage("pictures", c.name, html);
         } catch (const docx2html::Error& e) {
             ADD_FAILURE() << e.what();
-            continue;
         }
+        warnings = testing::internal::GetCapturedStderr();
+        if (c.warning.empty())
+            EXPECT_EQ(warnings, "");
+        else
+            EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
+        std::string files;
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path("shape_files")))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names)
+            files += name + "\n";
+        EXPECT_EQ(files, c.files);
         DocPtr page(htmlReadMemory(html.data(), static_cast<int>(html.size()), "page.html", "UTF-8",
                                    HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
-        expectAll(page.get(), shape.page);
+        expectAll(page.get(), c.page);
     }
 }
 
@@ -608,12 +887,15 @@ TEST(DocumentShapes, EveryPartKindDrawsAlike)
     } table[] = {
         {"a list nested in a list, counted on", p("one", 1) + p("inner", 1, 1) + p("two", 1) + p("aside") + p("three", 1)},
         {"a bulleted list and a numbered one back to back", p("dot", 2) + p("dot", 2) + p("first", 1)},
+        {"markers as Word shows them, counted in each part from 1",
+         p("one", 3) + p("inner", 3, 1) + p("inner two", 3, 1) + p("bullet", 3, 2) + p("two", 3)},
         {"formatting from styles beside direct formatting", styled},
         {"a HYPERLINK field and a symbol", field},
         {"a bookmark before a paragraph", bookmarks},
         {"a vertical merge", merged},
         {"faces, sizes and colours from styles", faces,
-         "<p style=\"font-family: 'Georgia', 'Gelasio', serif; font-size: 18pt; color: #336699;\">big<span lang=\"fr-FR\">"
+         "<p class=\"ws-big\" style=\"font-family: 'Georgia', 'Gelasio', serif; font-size: 18pt; color: #336699;\">big"
+         "<span class=\"ws-narrow\" lang=\"fr-FR\">"
          "<span style=\"font-family: 'Consolas', 'Liberation Mono', monospace; letter-spacing: -0.5pt; font-stretch: 90%;\">"
          "narrow</span></span>same</p>"},
     };
@@ -631,19 +913,10 @@ TEST(DocumentShapes, EveryPartKindDrawsAlike)
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
-        TempDir dir;
-        const std::string input = dir.path("parts.docx");
-        ASSERT_TRUE(writeZip(input, packageWithEveryPart(row.content)));
         std::string html;
-        try {
-            docx2html::convert(input, dir.path("parts.html"));
-            html = readFile(dir.path("parts.html"));
-        } catch (const docx2html::Error& e) {
-            ADD_FAILURE() << e.what();
+        DocPtr page = convertedPage(packageWithEveryPart(row.content), "", "", &html);
+        if (!page)
             continue;
-        }
-        DocPtr page(htmlReadMemory(html.data(), static_cast<int>(html.size()), "page.html", "UTF-8",
-                                   HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
         const std::string body = markupOf(page.get(), "/html/body/*[not(self::div)][position() > 1 and position() < last()]");
         EXPECT_NE(body, "");
         EXPECT_NE(body.find(row.shows), std::string::npos) << body;
@@ -803,43 +1076,12 @@ TEST(DocumentShapes, CellBordersAsWordResolvesThem)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        const std::string input = dir.path("borders.docx");
-        ASSERT_TRUE(writeZip(input, packageWithEveryPart(c.content, styles)));
-        std::string html;
-        try {
-            docx2html::convert(input, dir.path("borders.html"));
-            html = readFile(dir.path("borders.html"));
-            keepPage("borders", c.name, html);
-        } catch (const docx2html::Error& e) {
-            ADD_FAILURE() << e.what();
+        DocPtr page = convertedPage(packageWithEveryPart(c.content, styles), "borders", c.name);
+        if (!page)
             continue;
-        }
-        DocPtr page(htmlReadMemory(html.data(), static_cast<int>(html.size()), "page.html", "UTF-8",
-                                   HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
         expectAll(page.get(), c.page);
         EXPECT_EQ(markupOf(page.get(), "//div[@class = 'header']/table"), markupOf(page.get(), "/html/body/table"));
     }
-}
-
-// A page of `entries`, parsed; null with a failure when it does not convert.
-DocPtr convertedPage(const std::vector<Entry>& entries)
-{
-    TempDir dir;
-    const std::string input = dir.path("styled.docx");
-    if (!writeZip(input, entries)) {
-        ADD_FAILURE() << "no package";
-        return nullptr;
-    }
-    try {
-        docx2html::convert(input, dir.path("styled.html"));
-    } catch (const docx2html::Error& e) {
-        ADD_FAILURE() << e.what();
-        return nullptr;
-    }
-    const std::string html = readFile(dir.path("styled.html"));
-    return DocPtr(htmlReadMemory(html.data(), static_cast<int>(html.size()), "page.html", "UTF-8",
-                                 HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
 }
 
 // What a table style gives, as Word applies it, in every part: the parts tblLook turns on (in
@@ -1139,19 +1381,9 @@ TEST(DocumentShapes, TableSizesMarginsAndHeaderRows)
     const char* const parts[] = {"footnotes", "endnotes", "comments", "header", "footer"};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        const std::string input = dir.path("sizes.docx");
-        ASSERT_TRUE(writeZip(input, packageWithEveryPart(c.content)));
-        std::string html;
-        try {
-            docx2html::convert(input, dir.path("sizes.html"));
-            html = readFile(dir.path("sizes.html"));
-        } catch (const docx2html::Error& e) {
-            ADD_FAILURE() << e.what();
+        DocPtr page = convertedPage(packageWithEveryPart(c.content), "sizes", c.name);
+        if (!page)
             continue;
-        }
-        DocPtr page(htmlReadMemory(html.data(), static_cast<int>(html.size()), "page.html", "UTF-8",
-                                   HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
         expectAll(page.get(), c.page);
         const std::string body = markupOf(page.get(), "/html/body/table");
         EXPECT_NE(body, "");
@@ -1311,6 +1543,71 @@ TEST(DocumentShapes, PatternShadingAsTheColourItBlendsTo)
     EXPECT_EQ(markupOf(page.get(), "//div[@class = 'header']/table"), markupOf(page.get(), "/html/body/table"));
 }
 
+// How paragraphs look as Word resolves it, in every part alike: the document defaults and the
+// default paragraph style are the page's (its head), a paragraph writes what differs from them;
+// alignment through basedOn, spacing merged attribute by attribute, contextual spacing between
+// paragraphs of one style, equal borders of consecutive paragraphs joined into one box with
+// w:between inside it, shading from a style, lines and indents clamped to Word's range, and the
+// style's name as a class whatever characters it has.
+TEST(DocumentShapes, ParagraphsLookAsTheirStylesSay)
+{
+    const std::string border = "w:val=\"single\" w:sz=\"8\" w:space=\"1\" w:color=\"FF0000\"/>";
+    const std::string styles =
+        "<w:docDefaults><w:pPrDefault><w:pPr><w:spacing w:after=\"160\" w:line=\"259\" w:lineRule=\"auto\"/>"
+        "</w:pPr></w:pPrDefault></w:docDefaults>"
+        "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Just\"><w:name w:val=\"Just\"/><w:pPr><w:jc w:val=\"both\"/>"
+        "<w:spacing w:after=\"0\"/></w:pPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Body\"><w:name w:val=\"Body Text\"/><w:basedOn w:val=\"Just\"/>"
+        "<w:pPr><w:spacing w:before=\"120\" w:line=\"360\"/></w:pPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Boxed\"><w:name w:val=\"Boxed\"/><w:pPr><w:contextualSpacing/>"
+        "<w:spacing w:before=\"240\"/><w:pBdr><w:top " + border + "<w:left " + border + "<w:bottom " + border +
+        "<w:right " + border + "<w:between w:val=\"dotted\" w:sz=\"4\" w:color=\"0000FF\"/></w:pBdr>"
+        "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"DDEEFF\"/></w:pPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Odd\"><w:name w:val=\"x; color: red&quot; &lt;b&gt; \\ _Ünï 2\"/></w:style>";
+    auto styled = [](const std::string& style, const std::string& text, const std::string& more = "") {
+        return "<w:p><w:pPr><w:pStyle w:val=\"" + style + "\"/>" + more + "</w:pPr><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+    };
+    const std::string content =
+        styled("Body", "justified") + styled("Boxed", "box one") + styled("Boxed", "box two") + styled("Boxed", "box three") +
+        p("after the box") +
+        "<w:p><w:pPr><w:spacing w:before=\"1000000000\" w:after=\"-5\" w:line=\"240\" w:lineRule=\"exact\"/>"
+        "<w:ind w:left=\"-1000000000\" w:hanging=\"360\"/><w:jc w:val=\"left;color:red\"/></w:pPr><w:r><w:t>hostile"
+        "</w:t></w:r></w:p>" +
+        styled("Odd", "odd name") +
+        "<w:p><w:r><w:rPr><w:rStyle w:val=\"Loud\"/></w:rPr><w:t>loud run</w:t></w:r></w:p>";
+    DocPtr page = convertedPage(packageWithEveryPart(content, styles));
+    if (!page)
+        return;
+    // Every expectation holds in the body and the five other parts.
+    auto each = [](const std::string& test) { return Expectation{"count(//*[" + test + "])", "6"}; };
+    auto style = [](const std::string& text, const std::string& css) {
+        return "normalize-space(.) = '" + text + "' and @style = '" + css + "'";
+    };
+    const std::string box = "border-left: 1pt solid #FF0000; padding-left: 1pt; border-right: 1pt solid #FF0000; "
+                            "padding-right: 1pt;";
+    expectAll(page.get(),
+              {{"normalize-space(//head/style[last()])",
+                "p, h1, h2, h3, h4, h5, h6, blockquote, pre, address, li { margin-top: 0pt; margin-bottom: 8pt; "
+                "line-height: 1.08; } p, h1, h2, h3, h4, h5, h6, blockquote, pre, address { margin-left: 0pt; "
+                "margin-right: 0pt; text-indent: 0pt; }"},
+               each("self::p[" + style("justified", "text-align: justify; margin-top: 6pt; margin-bottom: 0pt; line-height: 1.5;") +
+                    "][@class = 'ws-body-text']"),
+               each("self::p[" + style("box one", "margin-top: 12pt; margin-bottom: 0pt; background-color: #DDEEFF; "
+                                                   "border-top: 1pt solid #FF0000; padding-top: 1pt; " + box) + "]"),
+               each("self::p[" + style("box two", "margin-bottom: 0pt; background-color: #DDEEFF; "
+                                                   "border-top: 0.5pt dotted #0000FF; " + box) + "]"),
+               each("self::p[" + style("box three", "background-color: #DDEEFF; border-top: 0.5pt dotted #0000FF; "
+                                                     "border-left: 1pt solid #FF0000; padding-left: 1pt; border-bottom: 1pt "
+                                                     "solid #FF0000; padding-bottom: 1pt; border-right: 1pt solid #FF0000; "
+                                                     "padding-right: 1pt;") + "]"),
+               each("self::p[normalize-space(.) = 'after the box'][not(@style)][not(@class)]"),
+               each("self::p[" + style("hostile", "margin-top: 1584pt; margin-bottom: 0pt; line-height: 12pt; "
+                                                   "margin-left: -1584pt; text-indent: -18pt;") + "]"),
+               each("self::p[normalize-space(.) = 'odd name'][@class = 'ws-x-color-red-b---n-2']"),
+               each("self::span[@class = 'ws-loud'][normalize-space(.) = 'LOUD RUN' or normalize-space(.) = 'loud run']")});
+}
+
 }  // namespace
 
 // An on/off property switched off (w:val "0", "false" or "off") is off in every part, also
@@ -1336,7 +1633,10 @@ TEST(DocumentShapes, ASwitchedOffPropertyIsOffInEveryPart)
         {"over a paragraph style and a character style",
          "<w:p><w:pPr><w:pStyle w:val=\"Warn\"/></w:pPr><w:r><w:rPr><w:rStyle w:val=\"Loud\"/><w:b w:val=\"0\"/>"
          "<w:i w:val=\"0\"/><w:caps w:val=\"off\"/></w:rPr><w:t>text</w:t></w:r></w:p>",
-         "<w:p><w:r><w:t>text</w:t></w:r></w:p>"},
+         // The styles' names (their classes) and Warn's alignment stay: styles of those names
+         // without formatting.
+         "<w:p><w:pPr><w:pStyle w:val=\"WarnName\"/><w:jc w:val=\"center\"/></w:pPr><w:r><w:rPr>"
+         "<w:rStyle w:val=\"LoudName\"/></w:rPr><w:t>text</w:t></w:r></w:p>"},
         {"paragraph toggles",
          "<w:p><w:pPr><w:bidi w:val=\"0\"/><w:pageBreakBefore w:val=\"false\"/></w:pPr><w:r><w:t>text</w:t></w:r></w:p>",
          "<w:p><w:r><w:t>text</w:t></w:r></w:p>"},
@@ -1351,7 +1651,9 @@ TEST(DocumentShapes, ASwitchedOffPropertyIsOffInEveryPart)
     auto page = [](const std::string& content) {
         TempDir dir;
         const std::string input = dir.path("toggles.docx");
-        if (!writeZip(input, packageWithEveryPart(content)))
+        const std::string names = "<w:style w:type=\"paragraph\" w:styleId=\"WarnName\"><w:name w:val=\"Warn\"/></w:style>"
+                                  "<w:style w:type=\"character\" w:styleId=\"LoudName\"><w:name w:val=\"Loud\"/></w:style>";
+        if (!writeZip(input, packageWithEveryPart(content, names)))
             return std::string("no package");
         try {
             docx2html::convert(input, dir.path("toggles.html"));

@@ -167,7 +167,7 @@ TEST_F(BasicDocument, PageIsHtml5WithTheConfiguredHead)
     EXPECT_EQ(p.doc->intSubset->SystemID, nullptr);
 
     const std::string css = configText("/wvhtml/page/head/style");
-    ASSERT_NE(css.find("h1.title"), std::string::npos) << "wvhtml.xml should style the title";
+    ASSERT_NE(css.find("blockquote.intense"), std::string::npos) << "wvhtml.xml should style intense quotes";
     expectAll(p.doc, {
         {"string(/html/head/title)", configText("/wvhtml/page/head/title")},
         {"string(/html/head/style)", css},
@@ -411,7 +411,8 @@ std::string cssFaults(xmlDocPtr page)
         "margin-left", "margin-right", "text-indent", "page-break-before", "list-style-type", "text-decoration",
         "border-collapse", "border", "border-top", "border-right", "border-bottom", "border-left", "border-spacing",
         "table-layout", "width", "height", "padding", "vertical-align", "font-weight", "letter-spacing", "font-stretch",
-        "font-style"};
+        "font-style", "margin-top", "margin-bottom", "line-height", "padding-top", "padding-right", "padding-bottom",
+        "padding-left"};
     std::string faults;
     xmlXPathContextPtr context = xmlXPathNewContext(page);
     xmlXPathObjectPtr styles = xmlXPathEvalExpression(BAD_CAST "//@style", context);
@@ -578,6 +579,18 @@ TEST(Stylesheet, DocumentValuesReachCssAndAttributesOnlyInTheirGrammar)
          {{"string(/html/@lang)", configText("/wvhtml/page/@lang")}, {"count(/html/@*)", "1"}}, "en\" onload=\"alert(1)"},
         {"lang: not a value with CSS in it", paragraph(run("", "x")),
          {{"string(/html/@lang)", configText("/wvhtml/page/@lang")}}, "x;background:url(http://beacon/)"},
+        // The host writes a paragraph's look as numbers and its style's name as kavo:style; the
+        // sheet writes numbers alone and the name as a class of letters, digits and hyphens.
+        {"paragraph looks: numbers only; style names: classes of their safe characters",
+         paragraph(run("", "spaced"),
+                   "<w:spacing w:before='240;x:url(http://beacon/)' w:after='1e999' w:line='300;background:url(http://beacon/)' "
+                   "w:lineRule='exact'/><w:pBdr><w:top w:val='single' w:sz='8;x' w:space='2;url(http://beacon/)' "
+                   "w:color='red;x:url(http://beacon/)'/></w:pBdr><w:shd w:fill='url(http://beacon/)'/>") +
+             "<w:p kavo:style='x&quot; onclick=&quot;alert(1) {color:red}'><w:r kavo:style='&#x3A9;'><w:rPr>"
+             "<w:rStyle w:val='Odd'/></w:rPr><w:t>named</w:t></w:r></w:p>",
+         {{"string(//p[1]/@style)", "border-top: 0.25pt solid #000000;"},
+          {"string(//p[2]/@class)", "ws-x-onclickalert1-colorred"},
+          {"count(//span)", "0"}}},
         // The page's own anchors are fn, en and cm with a number, and with ref before it.
         {"bookmarks named like the page's anchors, and links to them",
          paragraph(bookmark("fn1") + bookmark("FNREF1") + bookmark("eni") + bookmark("enrefii") + bookmark("cm3") +

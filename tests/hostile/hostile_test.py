@@ -536,6 +536,24 @@ def user_folder(d):
         f.write("the user's own file\n")
 
 
+C = "http://schemas.openxmlformats.org/drawingml/2006/chart"
+CHART_BODY = ('<w:p><w:r><w:drawing><wp:inline xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing">'
+              '<wp:docPr id="1" name="c" descr="the chart"/><a:graphic xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main">'
+              f'<a:graphicData uri="{C}"><c:chart xmlns:c="{C}" r:id="rIdChart"/></a:graphicData></a:graphic></wp:inline>'
+              '</w:drawing></w:r></w:p>')
+
+
+def chart_parts(d, series=3, points=200000):
+    """A chart of 600,000 cached points in 3 series: the page's table keeps 1000 rows."""
+    pts = "".join(f'<c:pt idx="{i}"><c:v>{i}</c:v></c:pt>' for i in range(points))
+    cats = "".join(f'<c:pt idx="{i}"><c:v>Q{i + 1}</c:v></c:pt>' for i in range(points))
+    ser = (f'<c:ser><c:cat><c:strLit><c:ptCount val="{points}"/>{cats}</c:strLit></c:cat>'
+           f'<c:val><c:numLit><c:ptCount val="{points}"/>{pts}</c:numLit></c:val></c:ser>')
+    chart = (f'<?xml version="1.0"?><c:chartSpace xmlns:c="{C}"><c:chart><c:plotArea><c:lineChart>'
+             + ser * series + '</c:lineChart></c:plotArea></c:chart></c:chartSpace>')
+    return main_with(CHART_BODY, [("rIdChart", "chart", "charts/chart1.xml", False)], [("word/charts/chart1.xml", chart)])
+
+
 def earlier_images(d):
     os.makedirs(os.path.join(d, "out_files"))
     with open(os.path.join(d, "out_files", "image1.png"), "wb") as f:
@@ -577,7 +595,9 @@ CONVERTER_PROPERTIES = {"color", "background-color", "font-size", "font-family",
                         "list-style-type", "text-decoration", "border-collapse", "border", "border-top", "border-right",
                         "border-bottom", "border-left", "max-width", "column-count", "column-gap", "border-spacing",
                         "table-layout", "width", "height", "padding", "vertical-align", "column-rule",
-                        "font-weight", "font-style", "letter-spacing", "font-stretch"}
+                        "font-weight", "font-style", "letter-spacing", "font-stretch",
+                        "margin-top", "margin-bottom", "line-height", "padding-top", "padding-right", "padding-bottom",
+                        "padding-left"}
 
 
 def tags(page):
@@ -640,6 +660,10 @@ def css_parts(d):
     body = "".join(f"<w:p><w:r><w:rPr>{props}</w:rPr><w:t>{text}</w:t></w:r></w:p>" for props, text in runs)
     body += (f'<w:p><w:pPr><w:ind w:left="720;background:{BEACON}" w:hanging="1e999"/><w:jc w:val="center;x:{BEACON}"/></w:pPr>'
              f'<w:r><w:t>indented</w:t></w:r><w:r><w:sym w:font="x&apos;;background:{BEACON};&apos;" w:char="F041"/></w:r></w:p>')
+    body += (f'<w:p><w:pPr><w:spacing w:before="240;background:{BEACON}" w:after="1e999" w:line="300;x:{BEACON}" '
+             f'w:lineRule="exact;x:{BEACON}"/><w:pBdr><w:top w:val="single;x:{BEACON}" w:sz="4;x" w:space="1;x:{BEACON}" '
+             f'w:color="FF0000;background:{BEACON}"/><w:between w:val="{BEACON}"/></w:pBdr>'
+             f'<w:shd w:val="clear" w:fill="{BEACON}"/></w:pPr><w:r><w:t>spaced</w:t></w:r></w:p>')
     body += (f'<w:tbl><w:tr><w:tc><w:tcPr><w:shd w:val="clear" w:fill="FF0000&quot; style=&quot;background:{BEACON}"/>'
              f'</w:tcPr>{para("cell")}</w:tc></w:tr></w:tbl>')
     return main_with(body, extra=[("word/styles.xml", styles)])
@@ -664,7 +688,8 @@ def attribute_faults(d, page, err):
         for name, value in attrs:
             if name not in allowed:
                 faults.append(f"<{tag}> has {name}={value!r}")
-            elif name == "class" and "evil" in value:
+            elif name == "class" and any("evil" in c and not re.fullmatch(r"ws-[a-z0-9-]{1,64}", c) for c in value.split()):
+                # A style's name is a class only as its "ws-" form: lower-case letters, digits, hyphens.
                 faults.append(f"<{tag}> has the document's class {value!r}")
             elif name == "lang" and value != "en":
                 faults.append(f"<html> has the document's lang {value!r}")
@@ -856,7 +881,9 @@ def shapes_parts(d):
     took seconds to minutes so: a merge whose every cell restarts and continues it, a row of
     drop caps, lists looked up in a numbering of thousands of levels, page breaks by the
     thousand in one paragraph, a note referred to a thousand times, numbered headings whose
-    number's text is as long as a book, a formula's delimiter of thousands of elements."""
+    number's text is as long as a book, list items whose marker's text is too, in words from
+    the largest start, in run properties by the hundred thousand, through instances by the
+    ten thousand of one abstract numbering, a formula's delimiter of thousands of elements."""
     merge = '<w:tr><w:tc><w:tcPr><w:vMerge w:val="restart"/><w:vMerge/></w:tcPr><w:p><w:r><w:t>m</w:t></w:r></w:p></w:tc></w:tr>' * 20000
     caps = '<w:p><w:pPr><w:framePr w:dropCap="drop"/></w:pPr><w:r><w:rPr><w:sz w:val="96"/></w:rPr><w:t>D</w:t></w:r></w:p>' * 10000
     lists = '<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr></w:pPr><w:r><w:t>item</w:t></w:r></w:p><w:p/>' * 10000
@@ -865,6 +892,7 @@ def shapes_parts(d):
     note = "".join(para(f"note paragraph {i}") for i in range(1000))
     levels = '<w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/><w:lvlText w:val="%1."/></w:lvl>' * 10000
     headings = '<w:p><w:pPr><w:pStyle w:val="Heading1"/><w:numPr><w:ilvl w:val="0"/><w:numId w:val="2"/></w:numPr></w:pPr><w:r><w:t>heading</w:t></w:r></w:p>' * 2000
+    markers = '<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="20000"/></w:numPr></w:pPr><w:r><w:t>worded</w:t></w:r></w:p>' * 3000
     math = ('<w:p><m:oMath xmlns:m="http://schemas.openxmlformats.org/officeDocument/2006/math"><m:d><m:dPr/>'
             + '<m:e><m:r><m:t>x</m:t></m:r></m:e>' * 40000 + '</m:d></m:oMath></w:p>')
     # A grid of 100,000 columns over 1000 rows, and 20,000 header rows before an ordinary row
@@ -874,11 +902,14 @@ def shapes_parts(d):
     grid = ('<w:tbl><w:tblGrid>' + '<w:gridCol w:w="20"/>' * 100000 + '</w:tblGrid>' + f"<w:tr>{cell}</w:tr>" * 1000 + "</w:tbl>")
     header = f"<w:tr><w:trPr><w:tblHeader/></w:trPr>{cell}</w:tr>"
     headers = f"<w:tbl>{header * 20000}<w:tr>{cell}</w:tr>{header}</w:tbl>"
-    body = f"<w:tbl>{merge}</w:tbl>" + caps + para("rop caps") + lists + breaks + refs + headings + math + grid + headers
+    body = f"<w:tbl>{merge}</w:tbl>" + caps + para("rop caps") + lists + breaks + refs + headings + markers + math + grid + headers
     notes = f'<?xml version="1.0"?><w:footnotes xmlns:w="{W}"><w:footnote w:id="1">{note}</w:footnote></w:footnotes>'
     heading_levels = f'<w:abstractNum w:abstractNumId="1"><w:lvl w:ilvl="0"><w:lvlText w:val="{"%1" * 50000}"/></w:lvl></w:abstractNum>'
-    numbering = numbering_part(levels).replace("<w:num ", heading_levels + "<w:num ").replace(
-        "</w:numbering>", '<w:num w:numId="2"><w:abstractNumId w:val="1"/></w:num></w:numbering>')
+    worded = (f'<w:abstractNum w:abstractNumId="2"><w:lvl w:ilvl="0"><w:start w:val="99999999999"/><w:numFmt w:val="cardinalText"/>'
+              f'<w:lvlText w:val="{"%1" * 50000}"/><w:rPr>{"<w:b/>" * 100000}</w:rPr></w:lvl></w:abstractNum>')
+    instances = "".join(f'<w:num w:numId="{i}"><w:abstractNumId w:val="2"/></w:num>' for i in range(3, 20001))
+    numbering = numbering_part(levels).replace("<w:num ", heading_levels + worded + "<w:num ").replace(
+        "</w:numbering>", '<w:num w:numId="2"><w:abstractNumId w:val="1"/></w:num>' + instances + '</w:numbering>')
     return main_with(body, [NUMBERING_REL, ("rIdN", "footnotes", "footnotes.xml", False)],
                      [("word/numbering.xml", numbering), ("word/footnotes.xml", notes)])
 
@@ -888,7 +919,7 @@ def shapes_check(d, page, err):
     if page is None:
         return ["no page"]
     for what, found, wanted in (("merged cells spanning the rest of the table", page.count('rowspan="'), 19999),
-                                ("items", page.count("<li>"), 10000), ("page breaks after text", page.count('class="page-break"'), 30000),
+                                ("items", page.count("<li>"), 13000), ("page breaks after text", page.count('class="page-break"'), 30000),
                                 ("notes listed", page.count('class="note"'), 1), ("numbered headings", len(re.findall(r"<h1[ >]", page)), 2000),
                                 ("grid columns", page.count("<col "), 100000), ("header cells", page.count("<th "), 20000),
                                 ("tables with a head", page.count("<thead"), 1)):
@@ -898,8 +929,14 @@ def shapes_check(d, page, err):
         faults.append("the formula's delimiter does not hold its 20000 elements")
     if "D" * 10000 + "rop caps" not in page:
         faults.append("the drop caps are not at the front of the paragraph after them")
-    if len(re.findall(r"<h1[^>]*>" + "1" * 128 + " heading</h1>", page)) != 1:
-        faults.append("the first heading's number is not its text's first 256 characters")
+    first = re.search(r"<h1[^>]*>(.*?)</h1>", page)
+    if not first or first.group(1) != "1" * 128 + " heading":
+        faults.append("the first heading's number is not cut at a marker's 128 bytes")
+    # The largest start in words, twice, cut at the marker's 128 bytes; every item the same,
+    # as the count stays at the top of Word's range.
+    words = "Two billion one hundred forty-seven million four hundred eighty-three thousand six hundred forty-seven"
+    if page.count(f'<li><span class="marker"><b>{(words * 2)[:128]}<') != 3000:
+        faults.append("the worded markers are not the largest number's words cut at 128 bytes")
     if len(page) > 8 << 20:
         faults.append(f"a page of {len(page)} bytes")
     return faults
@@ -1076,11 +1113,12 @@ CASES = [
     Case("picture-names", doc(picture_parts([("../.htaccess", b"Options +ExecCGI"), ("media/evil.html", b"<script>alert(1)</script>"),
                                               ("media/x.svg", b'<svg xmlns="http://www.w3.org/2000/svg" onload="alert(1)"/>'), ("media/real.bin", PNG)])), 0,
          folder=["image1.png"], no_page=[r"htaccess", r"evil\.html", r"x\.svg"], page=[r'src="out_files/image1\.png"', r"the alt text"]),
+    Case("chart-points", doc(chart_parts), 0, page=[r"the chart", r">Q1000<"], no_page=[r"Q1001<"], max_seconds=20),
     # 9. What the document writes in the page's CSS, attributes and anchors.
     Case("css-values", doc(css_parts), 0, page=[r'<p style="font-size: 10\.5pt; color: #1F4E79;">kept</p>', r"indented", r"cell"],
          check=css_faults),
     Case("attribute-values", doc(attribute_parts), 0, page=[r"styled", r"tip", r'<img '], check=attribute_faults),
-    Case("page-values", doc(page_parts), 0, page=[r"<body[ >]", r"paged"], no_page=[r"column-", r"max-width"], check=css_faults),
+    Case("page-values", doc(page_parts), 0, page=[r"<body[ >]", r"paged"], no_page=[r"column-", r'style="[^"]*max-width'], check=css_faults),
     Case("border-values", doc(border_parts), 0, page=[r'border(-top)?: 0\.25pt solid #000000', r"bordered"], check=css_faults),
     Case("table-style-values", doc(table_style_parts), 0, page=[r"inner", r"after", r'#4472C4'], check=css_faults, max_seconds=10),
     Case("anchor-ids", doc(anchor_parts), 0, page=[r"the footnote", r"the endnote", r"the comment"], check=anchor_faults),

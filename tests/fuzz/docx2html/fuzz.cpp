@@ -148,7 +148,9 @@ bool convertersCss(const std::string& style)
                                              "border-collapse", "border", "border-top", "border-right", "border-bottom",
                                              "border-left", "max-width", "column-count", "column-gap", "border-spacing",
                                              "table-layout", "width", "height", "padding", "vertical-align",
-                                             "font-weight", "font-style", "letter-spacing", "font-stretch"};
+                                             "font-weight", "font-style", "letter-spacing", "font-stretch",
+                                             "margin-top", "margin-bottom", "line-height", "padding-top",
+                                             "padding-right", "padding-bottom", "padding-left"};
     std::vector<std::string> declarations(1);
     char quote = 0;
     for (size_t i = 0; i < style.size(); ++i) {
