@@ -37,6 +37,7 @@
 #include "docx2html/word/NumberingPass.h"
 #include "docx2html/word/Pictures.h"
 #include "docx2html/word/Tables.h"
+#include "docx2html/word/RunLook.h"
 #include "docx2html/word/Themes.h"
 #include "docx2html/html/Output.h"
 #include "docx2html/package/Package.h"
@@ -445,7 +446,7 @@ public:
             m_links.stem = freeStem(relationshipIds(m_relationshipsDoc.get()));
             m_clock.check();
         }
-        std::string stylesPart = mainFolder + "styles.xml", themePart, settingsPart;
+        std::string stylesPart = mainFolder + "styles.xml", themePart, settingsPart, fontTablePart;
         for (const Relationship& r : m_relationships) {
             if (endsWith(r.type, "/relationships/styles"))
                 stylesPart = r.part;
@@ -455,6 +456,8 @@ public:
                 themePart = r.part;
             else if (endsWith(r.type, "/relationships/settings") && settingsPart.empty())
                 settingsPart = r.part;
+            else if (endsWith(r.type, "/relationships/fontTable") && fontTablePart.empty())
+                fontTablePart = r.part;
             else if ((endsWith(r.type, "/relationships/footnotes") || endsWith(r.type, "/relationships/endnotes") ||
                       endsWith(r.type, "/relationships/comments") || endsWith(r.type, "/relationships/header") ||
                       endsWith(r.type, "/relationships/footer")) &&
@@ -480,10 +483,19 @@ public:
         // A theme that cannot be unpacked (damaged data) or is not well-formed leaves the
         // colours as Word wrote them last, as a damaged picture leaves its alt text; the
         // caps still count. Its bytes are unpacked first, so a failure is not the parser's.
+        // The theme's fonts and the font table's families come the same way (RunLook.h):
+        // without them a theme font is no face and an unknown face has no generic family.
         ThemeColours theme;
-        if (unpacks(package, themePart, "the theme's colours stay as written")) {
+        DocumentFonts fonts;
+        if (unpacks(package, themePart, "the theme's colours stay as written and its fonts name no face")) {
             DocPtr themeDoc(parseIfPresent(streams, package, themePart));
             theme = ThemeColours(themeDoc.get(), settingsDoc.get());
+            fonts.theme = ThemeFonts(themeDoc.get());
+            m_clock.check();
+        }
+        if (unpacks(package, fontTablePart, "faces the theme does not name have no generic family")) {
+            DocPtr fontTableDoc(parseIfPresent(streams, package, fontTablePart));
+            fonts.table = FontTable(fontTableDoc.get());
             m_clock.check();
         }
         const int mode = compatibilityMode(settingsDoc.get());
@@ -495,7 +507,7 @@ public:
         streams.prepare("wvhtml.xml", settings);
         m_clock.check();
         // Read once, for the main part and every other part alike.
-        m_tables = std::make_unique<WordTables>(m_styles.get(), m_numbering.get(), m_map, theme, mode);
+        m_tables = std::make_unique<WordTables>(m_styles.get(), m_numbering.get(), m_map, theme, mode, &fonts);
         readPictures(streams, package);
         normaliseDocument(main, *m_tables, relationshipsLoaded ? &m_links : nullptr, m_clock, &m_pictures);
         // Counted after the pass above, which puts the numbering of styles on the paragraphs.

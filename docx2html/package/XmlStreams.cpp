@@ -97,8 +97,10 @@ bool isWordName(const xmlChar* uri, const xmlChar* name, const char* wanted)
 // Markup the style sheet never reads, left out of the tree as it is built: in a long
 // document these are a good share of its nodes. Revision-save ids (w:rsid...) on every
 // paragraph and run, xml:space on w:t (the style sheet keeps the white space of every w:t
-// anyway), the complex-script, language, font and proofing properties of runs, and the
-// proofing marks between runs. None of them holds text. Also every attribute in kavo's own
+// anyway), the complex-script and proofing properties of runs (w:bCs, w:iCs, w:szCs,
+// w:noProof; a run's face and language, w:rFonts and w:lang, are read, and so a list
+// level's font, the font of its bullet's character), and the proofing
+// marks between runs. None of them holds text. Also every attribute in kavo's own
 // namespace: those are the converter's notes to the style sheet (list counts, picture file
 // names, symbols), written after parsing, and a document must not bring its own.
 bool leftOutAttribute(const xmlChar* element, const xmlChar* elementUri, const xmlChar* name, const xmlChar* prefix,
@@ -160,14 +162,9 @@ bool leftOutElement(xmlNodePtr parent, const xmlChar* name, const xmlChar* uri)
     const char* local = reinterpret_cast<const char*>(name);
     bool candidate = false;
     if (std::strcmp(within, "rPr") == 0) {
-        static const char* const unread[] = {"bCs", "iCs", "szCs", "lang", "rFonts", "noProof"};
+        static const char* const unread[] = {"bCs", "iCs", "szCs", "noProof"};
         for (const char* unreadName : unread)
             candidate = candidate || std::strcmp(local, unreadName) == 0;
-        // A list level's font is read: it says which font a bullet's character is in.
-        const xmlNode* lvl = parent->parent;
-        if (candidate && std::strcmp(local, "rFonts") == 0 && lvl != nullptr && lvl->type == XML_ELEMENT_NODE &&
-            std::strcmp(reinterpret_cast<const char*>(lvl->name), "lvl") == 0)
-            candidate = false;
     } else {
         candidate = (std::strcmp(within, "p") == 0 && std::strcmp(local, "proofErr") == 0) ||
                     (std::strcmp(within, "r") == 0 && std::strcmp(local, "lastRenderedPageBreak") == 0);

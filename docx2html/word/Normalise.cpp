@@ -10,6 +10,7 @@
 #include "docx2html/word/ListNumbers.h"
 #include "docx2html/word/NumberingPass.h"
 #include "docx2html/word/Paragraphs.h"
+#include "docx2html/word/RunLook.h"
 #include "docx2html/word/Structure.h"
 #include "docx2html/word/Styles.h"
 #include "docx2html/word/Tables.h"
@@ -149,9 +150,10 @@ std::string freeStem(const std::vector<std::string>& taken)
 }
 
 WordTables::WordTables(xmlDocPtr styles, xmlDocPtr numbering, const StyleMap& map, const ThemeColours& theme,
-                       int compatibilityMode)
+                       int compatibilityMode, const DocumentFonts* fonts)
     : styles(std::make_unique<const Styles>(styles, map)), levels(std::make_unique<const ListLevels>(numbering)), map(map),
-      theme(std::make_unique<const ThemeColours>(theme)), compatibilityMode(compatibilityMode)
+      theme(std::make_unique<const ThemeColours>(theme)), compatibilityMode(compatibilityMode),
+      fonts(std::make_unique<const DocumentFonts>(fonts ? *fonts : DocumentFonts()))
 {
 }
 
@@ -192,7 +194,9 @@ void normaliseDocument(xmlDocPtr part, const WordTables& tables, FieldLinks* lin
         linkFields(root, writer, links, clock);
         TableStyles cells;
         resolveTables(root, writer, *tables.styles, tables.compatibilityMode, cells, clock);
-        normaliseParagraphs(root, writer, *tables.styles, cells, numbers, tables.map, clock, host);
+        const RunLook runLook(*tables.styles, *tables.fonts, writer, host);
+        runLook.page(root);
+        normaliseParagraphs(root, writer, *tables.styles, cells, numbers, tables.map, runLook, clock, host);
     }
     joinDropCaps(root, clock);  // after the paragraphs, which leave framed runs alone
 }

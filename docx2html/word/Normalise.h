@@ -51,6 +51,7 @@ namespace docx2html {
 class Styles;
 class ListLevels;
 class ThemeColours;
+struct DocumentFonts;
 struct Pictures;
 
 // The style ids wvhtml.xml maps, with the element each becomes: those render through the
@@ -122,7 +123,7 @@ std::string freeStem(const std::vector<std::string>& taken);
 // the compatibility mode of settings.xml (Tables.h).
 struct WordTables {
     WordTables(xmlDocPtr styles, xmlDocPtr numbering, const StyleMap& map, const ThemeColours& theme,
-               int compatibilityMode = 0);
+               int compatibilityMode = 0, const DocumentFonts* fonts = nullptr);
     ~WordTables();
     WordTables(const WordTables&) = delete;
     WordTables& operator=(const WordTables&) = delete;
@@ -132,6 +133,7 @@ struct WordTables {
     const StyleMap& map;
     const std::unique_ptr<const ThemeColours> theme;
     const int compatibilityMode;  // settings.xml's (Tables.h), 0 for none
+    const std::unique_ptr<const DocumentFonts> fonts;  // the theme's fonts and fontTable.xml (RunLook.h)
 };
 
 // Rewrites `part` as above with `tables`. With `links` null, external HYPERLINK fields

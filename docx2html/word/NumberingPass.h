@@ -70,6 +70,10 @@
 //                                to: its mark links to the note but is not the anchor the
 //                                note links back to (the page has each anchor once)
 //
+// The paragraph pass writes its own in the same namespace: the faces, sizes, colours and
+// weights of the page, paragraphs and runs (kavo:font, kavo:family, kavo:sz, kavo:color,
+// kavo:b, kavo:i, kavo:caps, kavo:smallCaps and kavo:look, the element kavo:normal; RunLook.h).
+//
 // The values of at, in, before and name are registered as the document's ids (the only
 // ones: a document's own xml:id attributes are dropped from the table), and the style sheet
 // reaches each annotated node with id(), one hash search, where a key would first search the

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "docx2html/word/ParagraphLook.h"
 #include "docx2html/word/WordXml.h"
@@ -81,9 +82,9 @@ bool isMathRadical(const xmlNode* node)
 class Paragraphs {
 public:
     Paragraphs(const WordWriter& writer, const Styles& styles, const TableStyles& cells, ListNumbers& numbering,
-               const StyleMap& map, PassClock& clock, xmlNsPtr host)
-        : m_writer(writer), m_styles(styles), m_cells(cells), m_numbering(numbering), m_map(map), m_clock(clock), m_host(host),
-          m_look(writer, styles)
+               const StyleMap& map, const RunLook& runLook, PassClock& clock, xmlNsPtr host)
+        : m_writer(writer), m_styles(styles), m_cells(cells), m_numbering(numbering), m_map(map), m_runLook(runLook),
+          m_clock(clock), m_host(host), m_paragraphLook(writer, styles)
     {
     }
 
@@ -118,7 +119,7 @@ public:
     }
 
     // The document's paragraph defaults, in the main part.
-    void defaults(xmlNodePtr root) const { m_look.writeDefaults(root); }
+    void defaults(xmlNodePtr root) const { m_paragraphLook.writeDefaults(root); }
 
 private:
     // Marks between paragraphs that keep them next to each other, as Word joins them.
@@ -137,6 +138,9 @@ private:
         const CellStyle* cell = nullptr;  // the table style's, for a paragraph in a styled cell
         int hidden = -1;      // whether the defaults and the paragraph style hide text
         bool framed = false;  // a frame (a drop cap): no raising or lowering
+        RunProperties text;   // defaults, the table style and the paragraph style, mapped or not (RunLook.h)
+        Look look;            // the paragraph's face, size and colour as written
+        bool heading = false;
     };
 
     // Resolves the paragraph `p`; false when nothing of it is left to show: its text was all
@@ -147,7 +151,7 @@ private:
         xmlNodePtr pStyle = wordChild(pPr, "pStyle");
         std::string id = pStyle ? wordValue(pStyle) : m_styles.defaultParagraph();
         if (pStyle)
-            m_look.nameParagraph(p, id);
+            m_paragraphLook.nameParagraph(p, id);
         long outline = 9;
         std::string mapped = m_styles.mappedParagraph(id, &outline);
         long direct;
@@ -178,14 +182,25 @@ private:
         context.cell = m_cell;
         if (m_cell)
             context.base.overlay(m_cell->run);
+        // A style the document does not define is its default paragraph style, as in Word.
+        context.text = context.base;
+        context.text.overlay(m_styles.paragraphRun(m_styles.paragraphChain(id).empty() ? m_styles.defaultParagraph() : id));
         if (mapped.empty())
             context.base.overlay(m_styles.paragraphRun(id));
+        context.look = m_runLook.paragraph(p, context.text, elementOf(mapped));
+        context.heading = heading;
         context.hidden = m_styles.paragraphHidden(id);
         context.framed = wordChild(wordChild(p, "pPr"), "framePr") != nullptr;
+        m_runs.clear();
+        m_runsCarry = false;
         const bool hadRuns = runs(p, context);
         if (hadRuns && onlyProperties(p) && markHidden(p, context))
             return false;
-        m_look.apply(p, id, m_cell, previous);
+        // The two looks side by side: the runs' faces, sizes and colours, then the
+        // paragraph's alignment, spacing, indents, borders and shading.
+        if (m_runsCarry)
+            m_runLook.hoist(p, m_runs);
+        m_paragraphLook.apply(p, id, m_cell, previous);
         return true;
     }
 
@@ -379,8 +394,9 @@ private:
                     xmlFreeNode(n);
                     removed = true;
                 } else {
-                    m_look.nameRun(n);  // before its style id is mapped
+                    m_paragraphLook.nameRun(n);  // before its style id is mapped
                     runFormatting(n, context);
+                    m_runs.push_back(n);
                 }
             } else if (!isWord(n, "p") && !isWord(n, "txbxContent") && !isWord(n, "tbl")) {
                 removed |= runs(n, context);  // hyperlinks, smart tags, insertions, content controls
@@ -413,14 +429,23 @@ private:
     {
         xmlNodePtr rPr = wordChild(r, "rPr");
         RunProperties resolved = context.base;
+        // A run without properties looks as its paragraph: nothing to copy.
+        RunProperties own;
+        if (rPr)
+            own = context.text;
         if (xmlNodePtr rStyle = wordChild(rPr, "rStyle")) {
             std::string mappedId;
-            resolved.combine(m_styles.characterRun(wordValue(rStyle), &mappedId));
+            const RunProperties character = m_styles.characterRun(wordValue(rStyle), &mappedId);
+            resolved.combine(character);
+            own.overlay(m_styles.characterText(wordValue(rStyle)));
             if (!mappedId.empty())
                 m_writer.setVal(rStyle, mappedId);
         }
         RunProperties direct;
         direct.read(rPr);
+        own.overlay(direct);
+        m_runsCarry |= m_runLook.run(r, rPr ? own : context.text, context.look, context.heading);
+        rPr = wordChild(r, "rPr");
         auto add = [&](const char* name, const std::string& value) {
             rPr = m_writer.properties(r, "rPr");
             xmlNodePtr e = xmlNewChild(rPr, m_writer.w(), BAD_CAST name, nullptr);
@@ -432,12 +457,6 @@ private:
                 add(RunProperties::kToggleNames[t], "");
         if (!direct.hasUnderline && resolved.hasUnderline && resolved.underline != "none")
             add("u", resolved.underline);
-        // Colours and sizes come from styles only where a table style gives them: then the
-        // value resolved through every layer above it is written.
-        if (context.cell && !context.cell->run.color.empty() && !wordChild(rPr, "color") && !resolved.color.empty())
-            add("color", resolved.color);
-        if (context.cell && context.cell->run.size > 0 && !wordChild(rPr, "sz") && resolved.size > 0)
-            add("sz", std::to_string(resolved.size));
         if (!direct.hasVertAlign) {
             if (resolved.hasVertAlign && (resolved.vertAlign == "superscript" || resolved.vertAlign == "subscript")) {
                 add("vertAlign", resolved.vertAlign);
@@ -456,17 +475,21 @@ private:
     const CellStyle* m_cell = nullptr;  // the table style's for the cell the walk is in
     ListNumbers& m_numbering;
     const StyleMap& m_map;
+    const RunLook& m_runLook;
+    std::vector<xmlNodePtr> m_runs;  // the runs of the paragraph being resolved
+    bool m_runsCarry = false;        // whether one of them carries a face, size or colour
     PassClock& m_clock;
     xmlNsPtr m_host;  // the host's namespace on the part, for the marker runs
-    ParagraphLook m_look;
+    ParagraphLook m_paragraphLook;
 };
 
 }  // namespace
 
 void normaliseParagraphs(xmlNodePtr root, const WordWriter& writer, const Styles& styles, const TableStyles& cells,
-                         ListNumbers& numbers, const StyleMap& map, PassClock& clock, xmlNsPtr host)
+                         ListNumbers& numbers, const StyleMap& map, const RunLook& runLook, PassClock& clock,
+                         xmlNsPtr host)
 {
-    Paragraphs walk(writer, styles, cells, numbers, map, clock, host);
+    Paragraphs walk(writer, styles, cells, numbers, map, runLook, clock, host);
     walk.paragraphs(root);
     walk.defaults(root);
 }

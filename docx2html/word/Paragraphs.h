@@ -11,12 +11,10 @@
 //     the map in wvhtml.xml renders itself are left to it; raised and lowered text
 //     (w:position) becomes superscript and subscript, except in a frame (a drop cap);
 //   - in a cell whose table style gives them (Tables.h' CellStyle), its run properties are
-//     the layer between the document defaults and the paragraph style; its colour and size
-//     are written (w:color, w:sz) as resolved through the layers above it, where the run has
-//     none of its own: a paragraph style's or character style's colour over the table
-//     style's, direct formatting over all (outside such cells colours and sizes from styles
-//     are not resolved yet); its w:jc, w:spacing and w:ind are a layer of the paragraph's
-//     look, below the paragraph style's;
+//     the layer between the document defaults and the paragraph style; its w:jc, w:spacing
+//     and w:ind are a layer of the paragraph's look, below the paragraph style's;
+//   - faces, sizes and colours of paragraphs and runs through every layer (RunLook.h),
+//     mapped paragraph styles included;
 //   - the paragraph's look (alignment, spacing, indents, borders joined with its neighbours',
 //     shading) and the names of its style and its runs' styles, as ParagraphLook.h writes them;
 //   - lists numbered by the paragraph style (w:numPr in the style, through basedOn) get
@@ -40,6 +38,7 @@
 
 #include "docx2html/word/ListNumbers.h"
 #include "docx2html/word/Normalise.h"
+#include "docx2html/word/RunLook.h"
 #include "docx2html/word/Styles.h"
 #include "docx2html/word/Tables.h"
 #include "docx2html/word/WordWriter.h"
@@ -48,10 +47,12 @@ namespace docx2html {
 
 // Does the above for every paragraph under `root`, in document order (numbered paragraphs
 // are counted in `numbers`), in one walk that does not enter property containers; `clock`
-// may stop it. `cells` are the cell styles the table pass left (Tables.h); `host` is the
-// host's namespace on the part (null: no markers are written).
+// may stop it. `cells` are the cell styles the table pass left (Tables.h); `runLook` writes
+// faces, sizes and colours (RunLook.h); `host` is the host's namespace on the part (null: no
+// markers are written).
 void normaliseParagraphs(xmlNodePtr root, const WordWriter& writer, const Styles& styles, const TableStyles& cells,
-                         ListNumbers& numbers, const StyleMap& map, PassClock& clock, xmlNsPtr host);
+                         ListNumbers& numbers, const StyleMap& map, const RunLook& runLook, PassClock& clock,
+                         xmlNsPtr host);
 
 }  // namespace docx2html
 

@@ -77,6 +77,25 @@ void RunProperties::read(xmlNodePtr rPr)
     long half = 0;
     if (xmlNodePtr sz = wordChild(rPr, "sz"); sz && parseInt(wordValue(sz), half) && half >= 1 && half <= 3276)
         size = half;
+    if (xmlNodePtr fonts = wordChild(rPr, "rFonts")) {
+        static const char* const kFaces[kFontSlots] = {"ascii", "hAnsi", "eastAsia", "cs"};
+        static const char* const kThemes[kFontSlots] = {"asciiTheme", "hAnsiTheme", "eastAsiaTheme", "cstheme"};
+        for (int slot = 0; slot < kFontSlots; ++slot) {
+            Font f;
+            const bool face = wordAttribute(fonts, kFaces[slot], f.face), theme = wordAttribute(fonts, kThemes[slot], f.theme);
+            f.set = face || theme;
+            if (f.set)
+                font[slot] = std::move(f);
+        }
+        wordAttribute(fonts, "hint", hint);
+    }
+    long value = 0;
+    if (xmlNodePtr s = wordChild(rPr, "spacing"); s && parseInt(wordValue(s), value))
+        hasSpacing = true, spacing = value;
+    if (xmlNodePtr w = wordChild(rPr, "w"); w && parseInt(wordValue(w), value))
+        hasScale = true, scale = value;
+    if (xmlNodePtr l = wordChild(rPr, "lang"))
+        lang = wordValue(l);
 }
 
 void RunProperties::overlay(const RunProperties& over)
@@ -96,6 +115,17 @@ void RunProperties::overlay(const RunProperties& over)
         color = over.color;
     if (over.size > 0)
         size = over.size;
+    for (int slot = 0; slot < kFontSlots; ++slot)
+        if (over.font[slot].set)
+            font[slot] = over.font[slot];
+    if (!over.hint.empty())
+        hint = over.hint;
+    if (over.hasSpacing)
+        hasSpacing = true, spacing = over.spacing;
+    if (over.hasScale)
+        hasScale = true, scale = over.scale;
+    if (!over.lang.empty())
+        lang = over.lang;
 }
 
 void RunProperties::combine(const RunProperties& character)
@@ -261,13 +291,16 @@ std::string Styles::headingForLevel(long level) const
     return m_map.paragraphStyles.count(id) ? id : "";
 }
 
-RunProperties Styles::paragraphRun(const std::string& id) const
+const RunProperties& Styles::paragraphRun(const std::string& id) const
 {
+    auto known = m_paragraphRuns.find(id);
+    if (known != m_paragraphRuns.end())
+        return known->second;
     RunProperties run;
     std::vector<const Style*> c = paragraphChain(id);
     for (auto s = c.rbegin(); s != c.rend(); ++s)
         run.overlay((*s)->run);
-    return run;
+    return m_paragraphRuns.emplace(id, std::move(run)).first->second;
 }
 
 int Styles::paragraphHidden(const std::string& id) const
@@ -310,6 +343,18 @@ RunProperties Styles::characterRun(const std::string& id, std::string* mappedId)
     for (auto s = c.rbegin(); s != c.rend(); ++s)
         run.overlay((*s)->run);
     return run;
+}
+
+const RunProperties& Styles::characterText(const std::string& id) const
+{
+    auto known = m_characterTexts.find(id);
+    if (known != m_characterTexts.end())
+        return known->second;
+    RunProperties run;
+    const std::vector<const Style*>& c = chain(m_character, id);
+    for (auto s = c.rbegin(); s != c.rend(); ++s)
+        run.overlay((*s)->run);
+    return m_characterTexts.emplace(id, std::move(run)).first->second;
 }
 
 xmlNodePtr Styles::paragraphProperty(const std::string& id, const char* name) const

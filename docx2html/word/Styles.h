@@ -40,6 +40,22 @@ struct RunProperties {
     int hidden = -1;  // w:vanish: -1 not set, 0 off, 1 on
     std::string color;  // w:color/@w:val: six hex digits or "auto"; "" not set (or not a colour)
     long size = 0;      // w:sz in half points, 1 to 3276; 0 not set
+    // w:rFonts, slot by slot (kAscii, kHAnsi, kEastAsia, kCs): a layer that names a slot's face
+    // or theme font (w:asciiTheme ... over w:ascii ..., as Word takes them) sets that slot.
+    static constexpr int kFontSlots = 4;
+    enum FontSlot { kAscii, kHAnsi, kEastAsia, kCs };
+    struct Font {
+        bool set = false;
+        std::string face;   // the face named (w:ascii ...), "" for none
+        std::string theme;  // the theme font named (w:asciiTheme ...: "minorHAnsi" ...), "" for none
+    };
+    std::array<Font, kFontSlots> font{};
+    std::string hint;           // w:rFonts/@w:hint ("eastAsia", "cs"), "" not set
+    bool hasSpacing = false;    // w:spacing: character spacing in twips
+    long spacing = 0;
+    bool hasScale = false;      // w:w: the width of the characters in percent
+    long scale = 100;
+    std::string lang;           // w:lang/@w:val, "" not set
 
     // The properties a w:rPr sets (none for null).
     void read(xmlNodePtr rPr);
@@ -144,8 +160,8 @@ public:
     // The id of the heading the map gives outline level `level` (0 for level 1), or "".
     std::string headingForLevel(long level) const;
 
-    // The run properties of a paragraph style's chain.
-    RunProperties paragraphRun(const std::string& id) const;
+    // The run properties of a paragraph style's chain (worked out once for each id).
+    const RunProperties& paragraphRun(const std::string& id) const;
 
     // Whether the document defaults and the paragraph style `id`'s chain hide text (w:vanish,
     // -1 when none says), and whether the character style `id`'s chain does. Unlike the run
@@ -158,6 +174,10 @@ public:
     // for links and for note references, whose looks the page gives them its own way.
     // `mappedId` gets the id in the map of a style the map knows by its built-in name.
     RunProperties characterRun(const std::string& id, std::string* mappedId) const;
+
+    // The run properties of a character style's chain whatever the map renders it as, for the
+    // face, size and colour of its text (RunLook.h): a link's colour is the document's.
+    const RunProperties& characterText(const std::string& id) const;
 
     // The table style `id` and those it is based on, nearest first; for "" the default
     // table style (w:default on a style of w:type "table"), as Word takes it for a table
@@ -186,6 +206,7 @@ private:
     std::map<std::string, Style> m_paragraph, m_character, m_numbering, m_table, m_other;
     mutable std::map<std::pair<const std::map<std::string, Style>*, std::string>, std::vector<const Style*>> m_chains;
     mutable std::map<std::pair<std::string, std::string>, xmlNodePtr> m_paragraphProperties;
+    mutable std::map<std::string, RunProperties> m_paragraphRuns, m_characterTexts;
 };
 
 }  // namespace docx2html

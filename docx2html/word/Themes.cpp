@@ -246,6 +246,32 @@ ThemeColours::ThemeColours(xmlDocPtr theme, xmlDocPtr settings)
     }
 }
 
+ThemeFonts::ThemeFonts(xmlDocPtr theme)
+{
+    xmlNodePtr root = theme ? xmlDocGetRootElement(theme) : nullptr;
+    xmlNodePtr scheme = isDrawing(root, "theme") ? drawingChild(drawingChild(root, "themeElements"), "fontScheme") : nullptr;
+    const char* const fonts[2] = {"majorFont", "minorFont"};
+    const char* const scripts[3] = {"latin", "ea", "cs"};
+    for (int f = 0; f < 2 && scheme; ++f) {
+        xmlNodePtr font = drawingChild(scheme, fonts[f]);
+        for (int s = 0; s < 3 && font; ++s) {
+            std::string face = localAttribute(drawingChild(font, scripts[s]), "typeface");
+            if (face.size() <= 64)
+                m_faces[3 * f + s] = face;
+        }
+    }
+}
+
+std::string ThemeFonts::face(const std::string& reference) const
+{
+    const bool major = reference.compare(0, 5, "major") == 0, minor = reference.compare(0, 5, "minor") == 0;
+    if (!major && !minor)
+        return "";
+    const std::string script = reference.substr(5);
+    const int s = script == "Ascii" || script == "HAnsi" ? 0 : script == "EastAsia" ? 1 : script == "Bidi" ? 2 : -1;
+    return s < 0 ? "" : m_faces[3 * (major ? 0 : 1) + s];
+}
+
 int ThemeColours::colour(const std::string& name) const
 {
     const int index = nameIndex(name);

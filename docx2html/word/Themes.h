@@ -68,6 +68,22 @@ private:
     bool m_empty = true;
 };
 
+// The theme's fonts (its a:fontScheme): the major (headings) and minor (body) fonts' faces
+// for Latin text (a:latin), East Asian text (a:ea) and complex scripts (a:cs), each its
+// @typeface, at most 64 bytes (a longer one, or an empty one, counts as none).
+class ThemeFonts {
+public:
+    ThemeFonts() = default;
+    explicit ThemeFonts(xmlDocPtr theme);
+
+    // The face a theme font reference names: majorAscii, majorHAnsi, majorEastAsia,
+    // majorBidi and their minor forms; "" when unknown or the theme has none.
+    std::string face(const std::string& reference) const;
+
+private:
+    std::array<std::string, 6> m_faces;  // major latin ea cs, minor latin ea cs
+};
+
 // `colour` with the tint or shade (0-255; -1 for none) applied as Word applies it.
 int tintedColour(int colour, int tint, int shade);
 

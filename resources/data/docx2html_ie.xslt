@@ -154,6 +154,11 @@
   <xsl:variable name="tab" select="$config/tab"/>
 
   <xsl:variable name="main" select="/"/>
+  <!-- The page's base look, which the host writes on the main part's
+       document element (docx2html/word/RunLook.h): the face, its family,
+       the size and the colour of the document's default text. Paragraphs
+       and runs carry those only where theirs differ. -->
+  <xsl:variable name="page-look" select="/w:document"/>
 
   <!-- libxslt builds every key of this sheet for each document the first
        time key() is used there, searching the whole document for each
@@ -260,10 +265,9 @@
   <!-- The page. -->
   <xsl:template match="/">
     <html>
-      <xsl:call-template name="lang">
-        <xsl:with-param name="value" select="normalize-space($core/dc:language)"/>
-        <xsl:with-param name="default" select="string($page/@lang)"/>
-      </xsl:call-template>
+      <xsl:if test="$page-lang-text != ''">
+        <xsl:attribute name="lang"><xsl:value-of select="$page-lang-text"/></xsl:attribute>
+      </xsl:if>
       <xsl:value-of select="$nl"/>
       <head>
         <xsl:value-of select="$nl"/>
@@ -324,7 +328,8 @@
        document's page colour (w:background/@w:color; a theme colour is the
        host's to make explicit there) as its background. The first section
        is the one the page's header and footer come from: the page shows
-       what the document's first page shows. -->
+       what the document's first page shows. The document's default face,
+       size and colour (text-css) are the body's. -->
   <xsl:template name="body-style">
     <xsl:variable name="page-width" select="number($first-section/w:pgSz/@w:w)"/>
     <xsl:variable name="left" select="number(concat('0', $first-section/w:pgMar/@w:left))"/>
@@ -343,6 +348,9 @@
           <xsl:with-param name="value" select="string(/w:document/w:background/@w:color)"/>
         </xsl:call-template>
       </xsl:if>
+      <xsl:for-each select="$page-look">
+        <xsl:call-template name="text-css"/>
+      </xsl:for-each>
     </xsl:variable>
     <xsl:if test="$css != ''">
       <xsl:attribute name="style"><xsl:value-of select="normalize-space($css)"/></xsl:attribute>
@@ -540,7 +548,8 @@
   <xsl:template name="paragraph-style">
     <xsl:param name="indent" select="true()"/>
     <!-- Most paragraphs look as the defaults: the host wrote none of these. -->
-    <xsl:if test="w:pPr[w:jc or w:spacing or w:ind or w:shd or w:pBdr or w:pageBreakBefore] or w:r/w:br">
+    <xsl:if test="w:pPr[w:jc or w:spacing or w:ind or w:shd or w:pBdr or w:pageBreakBefore] or w:r/w:br
+                  or @kavo:look">
       <xsl:variable name="css">
         <xsl:call-template name="paragraph-css">
           <xsl:with-param name="indent" select="$indent"/>
@@ -641,6 +650,40 @@
     <xsl:if test="$pr/w:pageBreakBefore or w:r/w:br[@kavo:leads]">
       <xsl:text>page-break-before: always; </xsl:text>
     </xsl:if>
+    <xsl:call-template name="text-css"/>
+  </xsl:template>
+
+  <!-- The face, size, colour and weight the host gives the context element
+       (the page's document element, a paragraph, which then has kavo:look;
+       docx2html/word/RunLook.h)
+       as kavo:font with kavo:family, kavo:sz (half points), kavo:color,
+       kavo:b ("1" bold, "0" not: for a heading, which a browser makes
+       bold), kavo:i, kavo:caps and kavo:smallCaps ("1" italic, capitals,
+       small capitals). -->
+  <xsl:template name="text-css">
+    <xsl:if test="@kavo:font">
+      <xsl:call-template name="css-font-family">
+        <xsl:with-param name="value" select="string(@kavo:font)"/>
+        <xsl:with-param name="family" select="string(@kavo:family)"/>
+      </xsl:call-template>
+    </xsl:if>
+    <xsl:if test="@kavo:sz">
+      <xsl:call-template name="css-length">
+        <xsl:with-param name="property" select="'font-size'"/>
+        <xsl:with-param name="value" select="number(@kavo:sz) div 2"/>
+      </xsl:call-template>
+    </xsl:if>
+    <xsl:if test="@kavo:color">
+      <xsl:call-template name="css-colour">
+        <xsl:with-param name="property" select="'color'"/>
+        <xsl:with-param name="value" select="string(@kavo:color)"/>
+      </xsl:call-template>
+    </xsl:if>
+    <xsl:if test="@kavo:b = '1'">font-weight: bold; </xsl:if>
+    <xsl:if test="@kavo:b = '0'">font-weight: normal; </xsl:if>
+    <xsl:if test="@kavo:i = '1'">font-style: italic; </xsl:if>
+    <xsl:if test="@kavo:caps = '1'">text-transform: uppercase; </xsl:if>
+    <xsl:if test="@kavo:smallCaps = '1'">font-variant: small-caps; </xsl:if>
   </xsl:template>
 
   <!-- A length in twentieths of a point, as points to a tenth. -->
@@ -924,7 +967,8 @@
          page. -->
     <xsl:when test="not(w:rPr/*[self::w:rStyle or self::w:b or self::w:i or self::w:u or self::w:strike or self::w:dstrike
                                 or self::w:vertAlign or self::w:color or self::w:highlight or self::w:shd or self::w:sz
-                                or self::w:caps or self::w:smallCaps or self::w:rtl])">
+                                or self::w:caps or self::w:smallCaps or self::w:rtl or self::w:rFonts or self::w:spacing
+                                or self::w:w or self::w:lang or self::kavo:normal])">
       <xsl:apply-templates/>
     </xsl:when>
     <!-- An empty run gets no tags; a picture counts, also one inside
@@ -958,7 +1002,8 @@
       </xsl:if>
     </xsl:variable>
     <xsl:variable name="css">
-      <xsl:if test="$p/w:color or $p/w:highlight or $p/w:shd or $p/w:sz or $p/w:caps or $p/w:smallCaps">
+      <xsl:if test="$p/*[self::w:color or self::w:highlight or self::w:shd or self::w:sz or self::w:caps or self::w:smallCaps
+                    or self::w:rFonts or self::w:spacing or self::w:w or self::kavo:normal]">
         <xsl:call-template name="run-css">
           <xsl:with-param name="p" select="$p"/>
         </xsl:call-template>
@@ -977,8 +1022,9 @@
       <xsl:if test="$css != ''"> span</xsl:if>
     </xsl:variable>
     <!-- The content inside the tags, the span with the CSS, all in a span of
-         its own when the run is right to left or in a character style (its
-         class). -->
+         its own when the run is right to left, in a character style (its
+         class) or in a language the host left on it (one other than the
+         document defaults') that is not the page's. -->
     <xsl:variable name="style-class">
       <xsl:if test="@kavo:style">
         <xsl:call-template name="style-class">
@@ -986,14 +1032,20 @@
         </xsl:call-template>
       </xsl:if>
     </xsl:variable>
+    <xsl:variable name="other-lang" select="$p/w:lang/@w:val != '' and translate($p/w:lang/@w:val, $upper-case, $lower-case) != $page-lang"/>
     <xsl:choose>
-      <xsl:when test="$p/w:rtl or $style-class != ''">
+      <xsl:when test="$p/w:rtl or $style-class != '' or $other-lang">
         <span>
           <xsl:if test="$style-class != ''">
             <xsl:attribute name="class"><xsl:value-of select="$style-class"/></xsl:attribute>
           </xsl:if>
           <xsl:if test="$p/w:rtl">
             <xsl:attribute name="dir">rtl</xsl:attribute>
+          </xsl:if>
+          <xsl:if test="$other-lang">
+            <xsl:call-template name="lang">
+              <xsl:with-param name="value" select="string($p/w:lang/@w:val)"/>
+            </xsl:call-template>
           </xsl:if>
           <xsl:call-template name="wrap">
             <xsl:with-param name="tags" select="normalize-space($tags)"/>
@@ -1010,8 +1062,10 @@
     </xsl:choose>
   </xsl:template>
 
-  <!-- Colour, highlight or shading, size and capitals, as CSS. A highlight
-       wvhtml.xml names is the background; shading is, without one. -->
+  <!-- Colour, highlight or shading, size, capitals, face, weight (a run
+       not bold in a bold heading: kavo:normal), character spacing and
+       scaling, as CSS. A highlight wvhtml.xml names is the background;
+       shading is, without one. -->
   <xsl:template name="run-css">
     <xsl:param name="p"/>
     <xsl:if test="$p/w:color">
@@ -1042,6 +1096,31 @@
     </xsl:if>
     <xsl:if test="$p/w:caps">text-transform: uppercase; </xsl:if>
     <xsl:if test="$p/w:smallCaps">font-variant: small-caps; </xsl:if>
+    <xsl:if test="$p/w:rFonts">
+      <xsl:call-template name="css-font-family">
+        <xsl:with-param name="value" select="string($p/w:rFonts/@w:ascii)"/>
+        <xsl:with-param name="family" select="string($p/w:rFonts/@kavo:family)"/>
+      </xsl:call-template>
+    </xsl:if>
+    <xsl:if test="$p/kavo:normal">font-weight: normal; </xsl:if>
+    <!-- Character spacing in twentieths of a point, within Word's 1584
+         points either way. -->
+    <xsl:variable name="spacing" select="number($p/w:spacing/@w:val)"/>
+    <xsl:if test="$spacing != 0 and $spacing &gt;= -31680 and $spacing &lt;= 31680">
+      <xsl:call-template name="css-length">
+        <xsl:with-param name="property" select="'letter-spacing'"/>
+        <xsl:with-param name="value" select="round($spacing div 2) div 10"/>
+      </xsl:call-template>
+    </xsl:if>
+    <!-- Scaling (w:w, percent) as font-stretch, within the 50% to 200% CSS
+         allows: a face with condensed or expanded forms draws them, and the
+         line breaks as the text's own width. A transform would not apply to
+         an inline span at all, and an inline-block of one would keep a
+         wrapped run from breaking. -->
+    <xsl:variable name="scale" select="number($p/w:w/@w:val)"/>
+    <xsl:if test="$scale != 100 and $scale &gt;= 1 and $scale &lt;= 600">
+      <xsl:value-of select="concat('font-stretch: ', $scale * ($scale &gt;= 50 and $scale &lt;= 200) + 50 * ($scale &lt; 50) + 200 * ($scale &gt; 200), '%; ')"/>
+    </xsl:if>
   </xsl:template>
 
   <!-- The context run's content inside the tags named in $tags ("b i
@@ -1167,7 +1246,8 @@
                            border style.
          css-font-family   a font's name as a quoted CSS string, its quotes,
                            backslash and line ends escaped; at most 64
-                           characters.
+                           characters; then wvhtml.xml's substitute and a
+                           generic family from a fixed list.
          number-attribute  a whole number, such as colspan and width.
          lang              a language tag: letters, digits and hyphens,
                            beginning with a letter, at most 35 characters.
@@ -1291,15 +1371,56 @@
     </xsl:if>
   </xsl:template>
 
-  <!-- "font-family: 'NAME'; " -->
+  <!-- "font-family: 'NAME', 'SUBSTITUTE', GENERIC; ": the face, then the
+       face wvhtml.xml names in its place where a browser lacks it (the
+       metric-compatible free faces of the common Office ones), then the
+       generic family: wvhtml.xml's for the face, else the one of the
+       document's font table (family: roman, swiss, modern, script or
+       decorative), else none. Faces are compared without case, as Word
+       compares them. -->
+  <xsl:key name="font" match="/wvhtml/fonts/font" use="translate(@name, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')"/>
   <xsl:template name="css-font-family">
     <xsl:param name="value"/>
+    <xsl:param name="family" select="''"/>
     <xsl:if test="$value != '' and string-length($value) &lt;= 64">
+      <xsl:variable name="name" select="translate($value, $upper-case, $lower-case)"/>
+      <xsl:variable name="entry">
+        <xsl:for-each select="$config">
+          <xsl:for-each select="key('font', $name)[1]">
+            <xsl:value-of select="concat(@generic, '|', @substitute)"/>
+          </xsl:for-each>
+        </xsl:for-each>
+      </xsl:variable>
+      <xsl:variable name="substitute" select="substring-after($entry, '|')"/>
+      <xsl:variable name="configured" select="substring-before($entry, '|')"/>
+      <xsl:variable name="generic">
+        <xsl:choose>
+          <xsl:when test="$configured = 'serif' or $configured = 'sans-serif' or $configured = 'monospace' or $configured = 'cursive' or $configured = 'fantasy'">
+            <xsl:value-of select="$configured"/>
+          </xsl:when>
+          <xsl:when test="$family = 'roman'">serif</xsl:when>
+          <xsl:when test="$family = 'swiss'">sans-serif</xsl:when>
+          <xsl:when test="$family = 'modern'">monospace</xsl:when>
+          <xsl:when test="$family = 'script'">cursive</xsl:when>
+          <xsl:when test="$family = 'decorative'">fantasy</xsl:when>
+        </xsl:choose>
+      </xsl:variable>
       <xsl:text>font-family: '</xsl:text>
       <xsl:call-template name="css-string-content">
         <xsl:with-param name="value" select="$value"/>
       </xsl:call-template>
-      <xsl:text>'; </xsl:text>
+      <xsl:text>'</xsl:text>
+      <xsl:if test="$substitute != '' and string-length($substitute) &lt;= 64 and translate($substitute, $upper-case, $lower-case) != $name">
+        <xsl:text>, '</xsl:text>
+        <xsl:call-template name="css-string-content">
+          <xsl:with-param name="value" select="$substitute"/>
+        </xsl:call-template>
+        <xsl:text>'</xsl:text>
+      </xsl:if>
+      <xsl:if test="$generic != ''">
+        <xsl:value-of select="concat(', ', $generic)"/>
+      </xsl:if>
+      <xsl:text>; </xsl:text>
     </xsl:if>
   </xsl:template>
 
@@ -1357,15 +1478,37 @@
     </xsl:if>
   </xsl:template>
 
-  <!-- The page's lang: the document's language when it is a language tag,
-       else the one wvhtml.xml gives. -->
-  <xsl:template name="lang">
+  <!-- The page's language: the core properties' when it is a language
+       tag, else the one wvhtml.xml gives. -->
+  <xsl:variable name="page-lang-text">
+    <xsl:call-template name="language-tag">
+      <xsl:with-param name="value" select="normalize-space($core/dc:language)"/>
+      <xsl:with-param name="default" select="string($page/@lang)"/>
+    </xsl:call-template>
+  </xsl:variable>
+  <!-- A string, not a tree fragment: runs in another language compare with it. -->
+  <xsl:variable name="page-lang" select="translate(string($page-lang-text), $upper-case, $lower-case)"/>
+
+  <!-- $value when it is a language tag, else $default (the sheet's own). -->
+  <xsl:template name="language-tag">
     <xsl:param name="value"/>
     <xsl:param name="default"/>
     <xsl:variable name="tag" select="$value != '' and string-length($value) &lt;= 35
                                      and translate(substring($value, 1, 1), concat($upper-case, $lower-case), '') = ''
                                      and translate($value, concat($upper-case, $lower-case, '0123456789-'), '') = ''"/>
-    <xsl:variable name="lang" select="concat(substring($value, 1, 35 * $tag), substring($default, 1, string-length($default) * not($tag)))"/>
+    <xsl:value-of select="concat(substring($value, 1, 35 * $tag), substring($default, 1, string-length($default) * not($tag)))"/>
+  </xsl:template>
+
+  <!-- The lang attribute of language-tag, when that is not empty. -->
+  <xsl:template name="lang">
+    <xsl:param name="value"/>
+    <xsl:param name="default" select="''"/>
+    <xsl:variable name="lang">
+      <xsl:call-template name="language-tag">
+        <xsl:with-param name="value" select="$value"/>
+        <xsl:with-param name="default" select="$default"/>
+      </xsl:call-template>
+    </xsl:variable>
     <xsl:if test="$lang != ''">
       <xsl:attribute name="lang"><xsl:value-of select="$lang"/></xsl:attribute>
     </xsl:if>

@@ -657,35 +657,37 @@ TEST(DocumentShapes, PageTakesTheSectionsWidthColourAndColumns)
     auto ends = [&](const std::string& text, const std::string& properties) {
         return "<w:p><w:pPr>" + section(properties) + "</w:pPr><w:r><w:t>" + text + "</w:t></w:r></w:p>";
     };
+    // The document's default text, Word's own where nothing sets it, always follows.
+    const std::string defaultText = "font-family: 'Times New Roman', 'Liberation Serif', serif; font-size: 10pt;";
     const std::vector<PageCase> cases = {
         {"Letter, one-inch margins", "", p("text") + section(letter),
-         {{"string(/html/body/@style)", "max-width: 468pt;"}, {"count(//div[@class = 'section'])", "0"}}},
+         {{"string(/html/body/@style)", "max-width: 468pt; " + defaultText}, {"count(//div[@class = 'section'])", "0"}}},
         {"A4 with Word's 2.5 cm margins, to a tenth of a point", "",
          p("text") + section("<w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:left=\"1418\" w:right=\"1418\"/>"),
-         {{"string(/html/body/@style)", "max-width: 453.5pt;"}}},
+         {{"string(/html/body/@style)", "max-width: 453.5pt; " + defaultText}}},
         {"the first section's width, where a paragraph ends it", "",
          "<w:p><w:pPr>" + section("<w:pgSz w:w=\"8000\"/><w:pgMar w:left=\"1000\" w:right=\"1000\"/>") +
              "</w:pPr><w:r><w:t>first</w:t></w:r></w:p>" + p("second") + section(letter),
-         {{"string(/html/body/@style)", "max-width: 300pt;"}}},
+         {{"string(/html/body/@style)", "max-width: 300pt; " + defaultText}}},
         {"widths that are not numbers, past Word's largest page, or leave no text", "",
          p("text") + section("<w:pgSz w:w=\"12240;background:url(http://beacon/)\"/>"),
-         {{"count(/html/body/@style)", "0"}}},
-        {"an exponent", "", p("text") + section("<w:pgSz w:w=\"1e999\"/>"), {{"count(/html/body/@style)", "0"}}},
-        {"a page 23 inches wide", "", p("text") + section("<w:pgSz w:w=\"33120\"/>"), {{"count(/html/body/@style)", "0"}}},
+         {{"string(/html/body/@style)", defaultText}}},
+        {"an exponent", "", p("text") + section("<w:pgSz w:w=\"1e999\"/>"), {{"string(/html/body/@style)", defaultText}}},
+        {"a page 23 inches wide", "", p("text") + section("<w:pgSz w:w=\"33120\"/>"), {{"string(/html/body/@style)", defaultText}}},
         {"margins wider than the page", "",
          p("text") + section("<w:pgSz w:w=\"2000\"/><w:pgMar w:left=\"1000\" w:right=\"1000\"/>"),
-         {{"count(/html/body/@style)", "0"}}},
+         {{"string(/html/body/@style)", defaultText}}},
         {"a margin that is not a number", "",
          p("text") + section("<w:pgSz w:w=\"12240\"/><w:pgMar w:left=\"1440;x:y\" w:right=\"1440\"/>"),
-         {{"count(/html/body/@style)", "0"}}},
+         {{"string(/html/body/@style)", defaultText}}},
         {"the page colour", "<w:background w:color=\"FFF2CC\"/>", p("text") + section(letter),
-         {{"string(/html/body/@style)", "max-width: 468pt; background-color: #FFF2CC;"}}},
+         {{"string(/html/body/@style)", "max-width: 468pt; background-color: #FFF2CC; " + defaultText}}},
         {"page colours that are none or not colours", "<w:background w:color=\"auto\"/>", p("text"),
-         {{"count(/html/body/@style)", "0"}}},
+         {{"string(/html/body/@style)", defaultText}}},
         {"a colour carrying CSS of its own", "<w:background w:color=\"red;background-image:url(http://beacon/)\"/>",
-         p("text"), {{"count(/html/body/@style)", "0"}}},
+         p("text"), {{"string(/html/body/@style)", defaultText}}},
         {"a theme colour alone, for the host to make explicit", "<w:background w:themeColor=\"accent1\"/>", p("text"),
-         {{"count(/html/body/@style)", "0"}}},
+         {{"string(/html/body/@style)", defaultText}}},
         {"two columns half an inch apart", "", p("one") + p("two") + section("<w:cols w:num=\"2\" w:space=\"720\"/>"),
          {{"string(/html/body/div[@class = 'section']/@style)", "column-count: 2; column-gap: 36pt;"},
           {"count(/html/body/div[@class = 'section']/p)", "2"},
@@ -719,7 +721,7 @@ TEST(DocumentShapes, PageTakesTheSectionsWidthColourAndColumns)
         {"the last section's columns from the body's own properties", "",
          ends("first", letter) + p("second") + p("third") + section(letter + "<w:cols w:num=\"2\"/>"),
          {{"string(/html/body/p)", "first"}, {"count(/html/body/div/p)", "2"},
-          {"string(/html/body/@style)", "max-width: 468pt;"}}},
+          {"string(/html/body/@style)", "max-width: 468pt; " + defaultText}}},
         {"a section ending in a content control, and a body without properties of its own", "",
          "<w:sdt><w:sdtContent>" + ends("cover", "<w:cols w:num=\"2\"/>") + "</w:sdtContent></w:sdt>" + p("after"),
          {{"string(/html/body/div/@style)", "column-count: 2; column-gap: 36pt;"},
@@ -807,7 +809,12 @@ std::vector<Entry> packageWithEveryPart(const std::string& content, const std::s
         "<w:style w:type=\"paragraph\" w:styleId=\"Warn\"><w:name w:val=\"Warn\"/><w:pPr><w:jc w:val=\"center\"/>"
         "</w:pPr><w:rPr><w:i/></w:rPr></w:style>"
         "<w:style w:type=\"character\" w:styleId=\"Loud\"><w:name w:val=\"Loud\"/><w:rPr><w:b/><w:caps/></w:rPr>"
-        "</w:style>" + moreStyles + "</w:styles>";
+        "</w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Big\"><w:name w:val=\"Big\"/><w:rPr><w:rFonts w:ascii=\"Georgia\"/>"
+        "<w:sz w:val=\"36\"/><w:color w:val=\"336699\"/></w:rPr></w:style>"
+        "<w:style w:type=\"character\" w:styleId=\"Narrow\"><w:name w:val=\"Narrow\"/><w:rPr>"
+        "<w:rFonts w:ascii=\"Consolas\"/><w:spacing w:val=\"-10\"/><w:w w:val=\"90\"/></w:rPr></w:style>" +
+        moreStyles + "</w:styles>";
     auto rels = [&](const std::string& entries) {
         return head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + entries +
                "</Relationships>";
@@ -870,9 +877,13 @@ TEST(DocumentShapes, EveryPartKindDrawsAlike)
                                   p("after a bookmark");
     const std::string merged = "<w:tbl>" + tr(tc("a") + tc("merged", "restart")) + tr(tc("b") + tc("", "continue")) +
                                tr(tc("c") + tc("own")) + "</w:tbl>";
+    const std::string faces = "<w:p><w:pPr><w:pStyle w:val=\"Big\"/></w:pPr><w:r><w:t>big</w:t></w:r>"
+                              "<w:r><w:rPr><w:rStyle w:val=\"Narrow\"/><w:lang w:val=\"fr-FR\"/></w:rPr><w:t>narrow</w:t></w:r>"
+                              "<w:r><w:rPr><w:rFonts w:ascii=\"Georgia\"/><w:sz w:val=\"36\"/></w:rPr><w:t>same</w:t></w:r></w:p>";
     const struct {
         const char* name;
         std::string content;
+        const char* shows = "";  // what the body's markup holds
     } table[] = {
         {"a list nested in a list, counted on", p("one", 1) + p("inner", 1, 1) + p("two", 1) + p("aside") + p("three", 1)},
         {"a bulleted list and a numbered one back to back", p("dot", 2) + p("dot", 2) + p("first", 1)},
@@ -882,6 +893,11 @@ TEST(DocumentShapes, EveryPartKindDrawsAlike)
         {"a HYPERLINK field and a symbol", field},
         {"a bookmark before a paragraph", bookmarks},
         {"a vertical merge", merged},
+        {"faces, sizes and colours from styles", faces,
+         "<p class=\"ws-big\" style=\"font-family: 'Georgia', 'Gelasio', serif; font-size: 18pt; color: #336699;\">big"
+         "<span class=\"ws-narrow\" lang=\"fr-FR\">"
+         "<span style=\"font-family: 'Consolas', 'Liberation Mono', monospace; letter-spacing: -0.5pt; font-stretch: 90%;\">"
+         "narrow</span></span>same</p>"},
     };
     // The body's content is what comes between its lead paragraph and the paragraph of
     // references; each other part's after its lead paragraph (a note's lead has the mark).
@@ -903,6 +919,7 @@ TEST(DocumentShapes, EveryPartKindDrawsAlike)
             continue;
         const std::string body = markupOf(page.get(), "/html/body/*[not(self::div)][position() > 1 and position() < last()]");
         EXPECT_NE(body, "");
+        EXPECT_NE(body.find(row.shows), std::string::npos) << body;
         for (const auto& part : parts)
             EXPECT_EQ(markupOf(page.get(), part.xpath), body) << "in the " << part.part << "\n" << html;
     }

@@ -167,7 +167,7 @@ TEST_F(BasicDocument, PageIsHtml5WithTheConfiguredHead)
     EXPECT_EQ(p.doc->intSubset->SystemID, nullptr);
 
     const std::string css = configText("/wvhtml/page/head/style");
-    ASSERT_NE(css.find("h1.title"), std::string::npos) << "wvhtml.xml should style the title";
+    ASSERT_NE(css.find("blockquote.intense"), std::string::npos) << "wvhtml.xml should style intense quotes";
     expectAll(p.doc, {
         {"string(/html/head/title)", configText("/wvhtml/page/head/title")},
         {"string(/html/head/style)", css},
@@ -410,8 +410,9 @@ std::string cssFaults(xmlDocPtr page)
         "color", "background-color", "font-size", "font-family", "text-transform", "font-variant", "text-align",
         "margin-left", "margin-right", "text-indent", "page-break-before", "list-style-type", "text-decoration",
         "border-collapse", "border", "border-top", "border-right", "border-bottom", "border-left", "border-spacing",
-        "table-layout", "width", "height", "padding", "vertical-align", "margin-top", "margin-bottom", "line-height",
-        "padding-top", "padding-right", "padding-bottom", "padding-left"};
+        "table-layout", "width", "height", "padding", "vertical-align", "font-weight", "letter-spacing", "font-stretch",
+        "font-style", "margin-top", "margin-bottom", "line-height", "padding-top", "padding-right", "padding-bottom",
+        "padding-left"};
     std::string faults;
     xmlXPathContextPtr context = xmlXPathNewContext(page);
     xmlXPathObjectPtr styles = xmlXPathEvalExpression(BAD_CAST "//@style", context);
@@ -512,6 +513,24 @@ TEST(Stylesheet, DocumentValuesReachCssAndAttributesOnlyInTheirGrammar)
          {{"string(//span[1]/@style)", "font-family: 'Wingdings 3'"},
           {"string(//span[2]/@style)", "font-family: 'x\\27 ; background: url(http://beacon/); font-family: \\27 y'"},
           {"string(//span[3]/@style)", "font-family: 'a\\5c b\\22 c\\a d'"}}},
+        {"faces, weights, spacing, scaling and languages: in their grammar, else nothing",
+         paragraph(run("<w:rFonts w:ascii=\"x'; background: url(http://beacon/)\" kavo:family='roman;color:red'/>", "face") +
+                   run("<w:rFonts w:ascii='calibri' kavo:family='roman'/>", "known") +
+                   run("<w:rFonts w:ascii='Unlisted' kavo:family='modern'/>", "unlisted") +
+                   run("<w:spacing w:val='40;x:url(http://beacon/)'/>", "spacing") + run("<w:spacing w:val='-30'/>", "tight") +
+                   run("<w:w w:val='1000'/>", "wide") + run("<w:w w:val='30'/>", "narrow") +
+                   run("<w:lang w:val='de-DE'/>", "german") + run("<w:lang w:val='x&quot; onclick=&quot;y'/>", "bad lang")) +
+             "<w:p kavo:look='1' kavo:font='Georgia' kavo:family='x' kavo:sz='24;x:url(http://beacon/)' kavo:color='red;x:y' kavo:b='1'>" +
+             run("", "styled") + "</w:p>",
+         {{"string(//span[. = 'face']/@style)", "font-family: 'x\\27 ; background: url(http://beacon/)';"},
+          {"string(//span[. = 'known']/@style)", "font-family: 'calibri', 'Carlito', sans-serif;"},
+          {"string(//span[. = 'unlisted']/@style)", "font-family: 'Unlisted', monospace;"},
+          {"count(//span[. = 'spacing'] | //span[. = 'wide'])", "0"},
+          {"string(//span[. = 'tight']/@style)", "letter-spacing: -1.5pt;"},
+          {"string(//span[. = 'narrow']/@style)", "font-stretch: 50%;"},
+          {"string(//span[. = 'german']/@lang)", "de-DE"},
+          {"count(//@onclick)", "0"},
+          {"string(//p[. = 'styled']/@style)", "font-family: 'Georgia', 'Gelasio', serif; font-weight: bold;"}}},
         {"cells: a colour and whole numbers",
          "<w:tbl><w:tr><w:tc><w:tcPr><w:gridSpan w:val='2.5'/><w:shd w:fill='FF0000&quot; onclick=&quot;x'/></w:tcPr>" +
              paragraph(run("", "a")) + "</w:tc><w:tc><w:tcPr><w:gridSpan w:val='3'/><w:shd w:fill='abcdef'/></w:tcPr>" +

@@ -595,6 +595,7 @@ CONVERTER_PROPERTIES = {"color", "background-color", "font-size", "font-family",
                         "list-style-type", "text-decoration", "border-collapse", "border", "border-top", "border-right",
                         "border-bottom", "border-left", "max-width", "column-count", "column-gap", "border-spacing",
                         "table-layout", "width", "height", "padding", "vertical-align", "column-rule",
+                        "font-weight", "font-style", "letter-spacing", "font-stretch",
                         "margin-top", "margin-bottom", "line-height", "padding-top", "padding-right", "padding-bottom",
                         "padding-left"}
 
@@ -919,7 +920,7 @@ def shapes_check(d, page, err):
         return ["no page"]
     for what, found, wanted in (("merged cells spanning the rest of the table", page.count('rowspan="'), 19999),
                                 ("items", page.count("<li>"), 13000), ("page breaks after text", page.count('class="page-break"'), 30000),
-                                ("notes listed", page.count('class="note"'), 1), ("numbered headings", page.count("<h1>"), 2000),
+                                ("notes listed", page.count('class="note"'), 1), ("numbered headings", len(re.findall(r"<h1[ >]", page)), 2000),
                                 ("grid columns", page.count("<col "), 100000), ("header cells", page.count("<th "), 20000),
                                 ("tables with a head", page.count("<thead"), 1)):
         if found != wanted:
@@ -928,7 +929,7 @@ def shapes_check(d, page, err):
         faults.append("the formula's delimiter does not hold its 20000 elements")
     if "D" * 10000 + "rop caps" not in page:
         faults.append("the drop caps are not at the front of the paragraph after them")
-    first = re.search(r"<h1>(.*?)</h1>", page)
+    first = re.search(r"<h1[^>]*>(.*?)</h1>", page)
     if not first or first.group(1) != "1" * 128 + " heading":
         faults.append("the first heading's number is not cut at a marker's 128 bytes")
     # The largest start in words, twice, cut at the marker's 128 bytes; every item the same,
@@ -1114,10 +1115,10 @@ CASES = [
          folder=["image1.png"], no_page=[r"htaccess", r"evil\.html", r"x\.svg"], page=[r'src="out_files/image1\.png"', r"the alt text"]),
     Case("chart-points", doc(chart_parts), 0, page=[r"the chart", r">Q1000<"], no_page=[r"Q1001<"], max_seconds=20),
     # 9. What the document writes in the page's CSS, attributes and anchors.
-    Case("css-values", doc(css_parts), 0, page=[r'<span style="color: #1F4E79; font-size: 10\.5pt;">kept</span>', r"indented", r"cell"],
+    Case("css-values", doc(css_parts), 0, page=[r'<p style="font-size: 10\.5pt; color: #1F4E79;">kept</p>', r"indented", r"cell"],
          check=css_faults),
     Case("attribute-values", doc(attribute_parts), 0, page=[r"styled", r"tip", r'<img '], check=attribute_faults),
-    Case("page-values", doc(page_parts), 0, page=[r"<body>", r"paged"], no_page=[r"column-", r'style="[^"]*max-width'], check=css_faults),
+    Case("page-values", doc(page_parts), 0, page=[r"<body[ >]", r"paged"], no_page=[r"column-", r'style="[^"]*max-width'], check=css_faults),
     Case("border-values", doc(border_parts), 0, page=[r'border(-top)?: 0\.25pt solid #000000', r"bordered"], check=css_faults),
     Case("table-style-values", doc(table_style_parts), 0, page=[r"inner", r"after", r'#4472C4'], check=css_faults, max_seconds=10),
     Case("anchor-ids", doc(anchor_parts), 0, page=[r"the footnote", r"the endnote", r"the comment"], check=anchor_faults),
@@ -1135,7 +1136,7 @@ CASES = [
                r"font-family: 'Webdings'", r'<a href="http://example\.com/field">field link</a>', r'src="out_files/image1\.png"',
                r'class="footnotes"[\s\S]*the note'], no_page=[r"elsewhere\.example"]),
     # Counters a document drives stay within Word's range (no signed overflow).
-    Case("counter-overflow", doc(overflow_parts), 0, page=[r"<h1>2147483647\.", r"heading 11"], no_page=[r"-9223372036854775808", r"<h1>-"]),
+    Case("counter-overflow", doc(overflow_parts), 0, page=[r"<h1[^>]*>2147483647\.", r"heading 11"], no_page=[r"-9223372036854775808", r"<h1[^>]*>-"]),
     # 11. The output: a device, a FIFO, the input itself.
     Case("output-is-fifo", doc(lambda d: main_with(para("x"))), 1, r"it exists and is not a regular file", output=lambda d: os.path.join(d, "fifo")),
     # The input under a name of a page: a second link to it. (Two names ending in .docx ask
