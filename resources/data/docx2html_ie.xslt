@@ -1656,12 +1656,14 @@
          once and handed down to the rows and the cells: a cell that worked it
          out again would cost every cell what only a few need. -->
     <xsl:variable name="padding">
-      <xsl:call-template name="cell-padding"/>
+      <xsl:call-template name="cell-padding">
+        <xsl:with-param name="pr" select="$pr"/>
+      </xsl:call-template>
     </xsl:variable>
     <!-- The leading cell margin, which the table's edge stands out by. -->
     <xsl:variable name="start">
       <xsl:call-template name="cell-margin">
-        <xsl:with-param name="candidates" select="$pr/w:tblCellMar/w:start | $pr/w:tblCellMar/w:left"/>
+        <xsl:with-param name="table" select="$pr/w:tblCellMar/w:start | $pr/w:tblCellMar/w:left"/>
         <xsl:with-param name="default" select="5.4"/>
       </xsl:call-template>
     </xsl:variable>
@@ -1763,6 +1765,7 @@
           <xsl:value-of select="$nl"/>
           <xsl:apply-templates select="$head">
             <xsl:with-param name="cell" select="'th'"/>
+            <xsl:with-param name="pr" select="$pr"/>
             <xsl:with-param name="cell-widths" select="$cell-widths"/>
             <xsl:with-param name="padding" select="string($padding)"/>
           </xsl:apply-templates>
@@ -1773,6 +1776,7 @@
         <tbody style="vertical-align: top">
           <xsl:value-of select="$nl"/>
           <xsl:apply-templates select="$rows">
+            <xsl:with-param name="pr" select="$pr"/>
             <xsl:with-param name="cell-widths" select="$cell-widths"/>
             <xsl:with-param name="padding" select="string($padding)"/>
           </xsl:apply-templates>
@@ -1816,14 +1820,22 @@
     </xsl:choose>
   </xsl:template>
 
-  <!-- One cell margin in points: the last of $candidates (one side of a
-       w:tblCellMar or w:tcMar, by its new name or its old one) that is a
-       width in twips (dxa, or no type) from nothing to 22 inches, or nil
-       (nothing); else $default, the table's or Word's. -->
+  <!-- One cell margin in points: of the candidates of the cell (one side of
+       its w:tcMar, by the side's new name or its old one), else of its row
+       (w:tblPrEx/w:tblCellMar), else of its table (w:tblCellMar), the last
+       that is a width in twips (dxa, or no type) from nothing to 22 inches,
+       or nil (nothing); else $default, Word's. The three are looked at
+       apart: a union of nodes from the table, a row and a cell would be
+       put in document order by walking the rows between them. -->
   <xsl:template name="cell-margin">
-    <xsl:param name="candidates"/>
+    <xsl:param name="table" select="/.."/>
+    <xsl:param name="row" select="/.."/>
+    <xsl:param name="cell" select="/.."/>
     <xsl:param name="default"/>
-    <xsl:variable name="margin" select="$candidates[@w:type = 'nil' or ((not(@w:type) or @w:type = 'dxa') and @w:w &gt;= 0 and @w:w &lt;= 31680)][last()]"/>
+    <xsl:variable name="own" select="$cell[@w:type = 'nil' or ((not(@w:type) or @w:type = 'dxa') and @w:w &gt;= 0 and @w:w &lt;= 31680)][last()]"/>
+    <xsl:variable name="rows" select="$row[@w:type = 'nil' or ((not(@w:type) or @w:type = 'dxa') and @w:w &gt;= 0 and @w:w &lt;= 31680)][last()]"/>
+    <xsl:variable name="tables" select="$table[@w:type = 'nil' or ((not(@w:type) or @w:type = 'dxa') and @w:w &gt;= 0 and @w:w &lt;= 31680)][last()]"/>
+    <xsl:variable name="margin" select="$own | $rows[not($own)] | $tables[not($own or $rows)]"/>
     <xsl:choose>
       <xsl:when test="not($margin)"><xsl:value-of select="$default"/></xsl:when>
       <xsl:when test="$margin/@w:type = 'nil'">0</xsl:when>
@@ -1876,6 +1888,7 @@
        (w:tblPrEx) over its table's. -->
   <xsl:template match="w:tr">
     <xsl:param name="cell" select="'td'"/>
+    <xsl:param name="pr" select="/.."/>
     <xsl:param name="cell-widths" select="false()"/>
     <xsl:param name="padding" select="'padding: 0pt 5.4pt; '"/>
     <tr>
@@ -1894,10 +1907,13 @@
       <xsl:choose>
         <xsl:when test="w:tblPrEx/w:tblCellMar">
           <xsl:variable name="row-padding">
-            <xsl:call-template name="cell-padding"/>
+            <xsl:call-template name="cell-padding">
+              <xsl:with-param name="pr" select="$pr"/>
+            </xsl:call-template>
           </xsl:variable>
           <xsl:apply-templates select="w:tc | w:sdt | w:customXml">
             <xsl:with-param name="cell" select="$cell"/>
+            <xsl:with-param name="pr" select="$pr"/>
             <xsl:with-param name="cell-widths" select="$cell-widths"/>
             <xsl:with-param name="padding" select="string($row-padding)"/>
           </xsl:apply-templates>
@@ -1905,6 +1921,7 @@
         <xsl:otherwise>
           <xsl:apply-templates select="w:tc | w:sdt | w:customXml">
             <xsl:with-param name="cell" select="$cell"/>
+            <xsl:with-param name="pr" select="$pr"/>
             <xsl:with-param name="cell-widths" select="$cell-widths"/>
             <xsl:with-param name="padding" select="$padding"/>
           </xsl:apply-templates>
@@ -1917,7 +1934,9 @@
   <!-- "padding: ...; " for the cells of a table, of a row with margins of
        its own or for a cell with its own (w:tcMar), and then a cell's width
        where the table has no grid ($cell-widths). Context: the table, the
-       row or the cell. Each side
+       row or the cell; $pr the table's w:tblPr, handed down (a cell that
+       looked its table up would go through all the table's rows to find
+       it). Each side
        is the last valid one of the table's w:tblCellMar, the row's
        w:tblPrEx/w:tblCellMar and the cell's w:tcMar, in document order, so
        the cell's over the row's over the table's; Word's own (none at the
@@ -1926,31 +1945,40 @@
        table. Only tables, and rows and cells with margins of their own, come
        here: the others take the padding their table wrote once. -->
   <xsl:template name="cell-padding">
+    <xsl:param name="pr" select="/.."/>
     <xsl:param name="cell-widths" select="false()"/>
-    <xsl:variable name="table" select="ancestor-or-self::w:tbl[1]"/>
-    <xsl:variable name="margins" select="$table/w:tblPr/w:tblCellMar | (self::w:tr | self::w:tc/ancestor::w:tr[1])/w:tblPrEx/w:tblCellMar |
-                                         self::w:tc/w:tcPr/w:tcMar"/>
+    <xsl:variable name="table" select="$pr/w:tblCellMar"/>
+    <xsl:variable name="row" select="(self::w:tr | self::w:tc/ancestor::w:tr[1])/w:tblPrEx/w:tblCellMar"/>
+    <xsl:variable name="cell" select="self::w:tc/w:tcPr/w:tcMar"/>
     <xsl:variable name="top">
       <xsl:call-template name="cell-margin">
-        <xsl:with-param name="candidates" select="$margins/w:top"/>
+        <xsl:with-param name="table" select="$table/w:top"/>
+        <xsl:with-param name="row" select="$row/w:top"/>
+        <xsl:with-param name="cell" select="$cell/w:top"/>
         <xsl:with-param name="default" select="0"/>
       </xsl:call-template>
     </xsl:variable>
     <xsl:variable name="bottom">
       <xsl:call-template name="cell-margin">
-        <xsl:with-param name="candidates" select="$margins/w:bottom"/>
+        <xsl:with-param name="table" select="$table/w:bottom"/>
+        <xsl:with-param name="row" select="$row/w:bottom"/>
+        <xsl:with-param name="cell" select="$cell/w:bottom"/>
         <xsl:with-param name="default" select="0"/>
       </xsl:call-template>
     </xsl:variable>
     <xsl:variable name="start">
       <xsl:call-template name="cell-margin">
-        <xsl:with-param name="candidates" select="$margins/w:start | $margins/w:left"/>
+        <xsl:with-param name="table" select="$table/w:start | $table/w:left"/>
+        <xsl:with-param name="row" select="$row/w:start | $row/w:left"/>
+        <xsl:with-param name="cell" select="$cell/w:start | $cell/w:left"/>
         <xsl:with-param name="default" select="5.4"/>
       </xsl:call-template>
     </xsl:variable>
     <xsl:variable name="end">
       <xsl:call-template name="cell-margin">
-        <xsl:with-param name="candidates" select="$margins/w:end | $margins/w:right"/>
+        <xsl:with-param name="table" select="$table/w:end | $table/w:right"/>
+        <xsl:with-param name="row" select="$row/w:end | $row/w:right"/>
+        <xsl:with-param name="cell" select="$cell/w:end | $cell/w:right"/>
         <xsl:with-param name="default" select="5.4"/>
       </xsl:call-template>
     </xsl:variable>
@@ -1959,7 +1987,7 @@
       <xsl:with-param name="bottom" select="string($bottom)"/>
       <xsl:with-param name="start" select="string($start)"/>
       <xsl:with-param name="end" select="string($end)"/>
-      <xsl:with-param name="rtl" select="boolean($table/w:tblPr/w:bidiVisual)"/>
+      <xsl:with-param name="rtl" select="boolean($pr/w:bidiVisual)"/>
     </xsl:call-template>
     <!-- A cell's CSS width is its text's: the margins are not in it. -->
     <xsl:if test="$cell-widths">
@@ -1976,6 +2004,7 @@
        margins of its row, which the cell's own (w:tcMar) override. -->
   <xsl:template match="w:tc">
     <xsl:param name="cell" select="'td'"/>
+    <xsl:param name="pr" select="/.."/>
     <xsl:param name="cell-widths" select="false()"/>
     <xsl:param name="padding" select="'padding: 0pt 5.4pt; '"/>
     <xsl:choose>
@@ -2003,6 +2032,7 @@
       <xsl:otherwise>
         <xsl:variable name="sizes">
           <xsl:call-template name="cell-padding">
+            <xsl:with-param name="pr" select="$pr"/>
             <xsl:with-param name="cell-widths" select="$cell-widths"/>
           </xsl:call-template>
         </xsl:variable>
