@@ -569,7 +569,9 @@ std::vector<Case> cases()
                      "image1.png\n"});
     // Past every bound: no size for an extent of 10^12 EMU (the page's CSS keeps the picture
     // within its width), an SVG (which may hold a script) never written nor linked, the
-    // first 50 series and 1000 points of a chart of 60 x 1200.
+    // first 50 series of a chart of 60, and (below) the first 1000 points of one of 1200.
+    // Each bound has its own chart: a table of 50 x 1000 cells would take minutes under
+    // valgrind.
     table.push_back({"values past every bound",
                      "<w:p>" + inRun("rIdPng", "vast", "1000000000000", "1000000000000") + inRun("rIdSvg", "a script") +
                          run(chartDrawing("http://schemas.openxmlformats.org/drawingml/2006/chart", "<c:chart r:id=\"rIdChart\"/>", "")) +
@@ -579,13 +581,21 @@ std::vector<Case> cases()
                       {"count(//*[contains(@src, 'svg') or contains(@href, 'svg')])", "0"},
                       {"contains(//body, 'a script')", "true"},
                       {"count(//script | //svg)", "0"},
-                      {"count(//table//tr)", "1001"},
+                      {"count(//table//tr)", "4"},
                       {"count(//table/thead//th)", "51"},
-                      {"normalize-space(//table/tbody/tr[1000]/td[1])", "Q1000"},
                       {"count(//caption)", "0"}},
                      "",
                      "image1.png\n",
-                     chartXml(60, 1200, "")});
+                     chartXml(60, 3, "")});
+    table.push_back({"points past the bound",
+                     "<w:p>" + run(chartDrawing("http://schemas.openxmlformats.org/drawingml/2006/chart", "<c:chart r:id=\"rIdChart\"/>", "")) +
+                         "</w:p>",
+                     {{"count(//table//tr)", "1001"},
+                      {"count(//table/thead//th)", "3"},
+                      {"normalize-space(//table/tbody/tr[1000]/td[1])", "Q1000"}},
+                     "",
+                     "image1.png\n",
+                     chartXml(2, 1200, "")});
     return table;
 }
 
