@@ -10,7 +10,8 @@ within its time and memory.
     hostile_test.py KAVO WORKDIR [--sanitized]
 
 --sanitized: KAVO is built with AddressSanitizer or ThreadSanitizer, whose shadow memory rules out a limit on the
-address space; the memory bounds are then left to the plain build.
+address space; the memory bounds are then left to the plain build, and each case's time bound is three times
+as long.
 """
 import io
 import os
@@ -325,12 +326,15 @@ def run_case(kavo, work, case):
     argv = [kavo, "docx2html", *case.args, inp] + ([out] if out is not None else [])
     p = subprocess.Popen(argv, stdin=subprocess.PIPE if case.stdin is not None else subprocess.DEVNULL,
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=limit, cwd=d)
+    # A case's time is a bound on a hang, not a measure: a sanitized build runs some three
+    # times slower, so it has three times as long.
+    seconds = case.max_seconds * (3 if SANITIZED else 1)
     try:
-        stdout, stderr = p.communicate(case.stdin, timeout=case.max_seconds)
+        stdout, stderr = p.communicate(case.stdin, timeout=seconds)
     except subprocess.TimeoutExpired:
         p.kill()
         p.communicate()
-        return [f"still running after {case.max_seconds} s"]
+        return [f"still running after {seconds} s"]
     elapsed = time.monotonic() - start
     err = stderr.decode("utf-8", "replace")
     faults = []
