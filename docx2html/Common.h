@@ -48,6 +48,9 @@ std::string imageFolder(const std::string& output);
 const char* specialFile(const std::string& path);
 const char* specialKind(unsigned mode);  // the same from a stat()'s st_mode
 
+// Appends the code point `c` to `out` in UTF-8.
+void appendUtf8(std::string& out, unsigned long c);
+
 }  // namespace docx2html
 
 #endif

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "docx2html/Common.h"
 #include "docx2html/word/Symbols.h"
 #include "docx2html/word/WordXml.h"
 
@@ -93,25 +94,6 @@ void readLevels(xmlNodePtr abstract, std::array<Level, 9>& levels)
             read[i] = true;
             readLevel(l, levels[i]);
         }
-    }
-}
-
-void appendUtf8(std::string& out, unsigned long c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
 
