@@ -81,6 +81,7 @@ if(KAVO_LIBZIP_FOUND AND LibXml2_FOUND AND LibXslt_FOUND)
     ${src}/word/DropCaps.cpp
     ${src}/word/Fields.cpp
     ${src}/word/ListNumbers.cpp
+    ${src}/word/Looks.cpp
     ${src}/word/Normalise.cpp
     ${src}/word/NumberingPass.cpp
     ${src}/word/ParagraphLook.cpp

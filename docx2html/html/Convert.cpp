@@ -33,6 +33,7 @@
 #include "docx2html/html/Diagnostics.h"
 #include "docx2html/package/Images.h"
 #include "docx2html/html/Links.h"
+#include "docx2html/word/Looks.h"
 #include "docx2html/word/Normalise.h"
 #include "docx2html/word/NumberingPass.h"
 #include "docx2html/word/Pictures.h"
@@ -512,6 +513,8 @@ public:
         normaliseDocument(main, *m_tables, relationshipsLoaded ? &m_links : nullptr, m_clock, &m_pictures);
         // Counted after the pass above, which puts the numbering of styles on the paragraphs.
         m_annotations.push_back({mainPart, annotateDocument(main, Part::Main, m_clock)});
+        ParagraphLooks looks;  // of the parts prepared before the transform
+        looks.collect(main, m_clock);
         if (!m_numberingPart.empty())
             streams.prepare(XmlStreams::uri(m_numberingPart), m_numbering.release());
         for (const std::string& part : m_noteOrder) {
@@ -522,8 +525,11 @@ public:
                 streams.prepare(XmlStreams::uri(part), doc);  // the loader frees it from here on
                 m_clock.check();
                 m_annotations.push_back({part, prepareSide(part, doc, m_clock)});
+                looks.collect(doc, m_clock);
             }
         }
+        // The looks of every part prepared, for the page's head (Looks.h).
+        looks.write(main);
         if (package.has(corePart) && corePart != m_mainRelationships && !m_prepared.count(corePart))
             streams.prepare(XmlStreams::uri(corePart), parseIfPresent(streams, package, corePart));
         m_clock.check();

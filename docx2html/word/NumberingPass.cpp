@@ -509,6 +509,11 @@ private:
 
 }  // namespace
 
+bool isNumbered(xmlNodePtr paragraph)
+{
+    return numberingOf(paragraph).numbered;
+}
+
 xmlNsPtr declaredNamespace(xmlDocPtr part, const char* href, const char* prefix)
 {
     xmlNodePtr root = part ? xmlDocGetRootElement(part) : nullptr;

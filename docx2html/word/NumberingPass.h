@@ -116,6 +116,9 @@ xmlNsPtr declaredNamespace(xmlDocPtr part, const char* href, const char* prefix)
 // kKavoNamespace on `part`, under "kavo" when that is free (declaredNamespace).
 xmlNsPtr hostNamespace(xmlDocPtr part);
 
+// Whether `paragraph` is numbered, an item of a list, by the rule above.
+bool isNumbered(xmlNodePtr paragraph);
+
 // What the pass found that bounds the style sheet's recursion.
 struct Annotations {
     long elementNesting = 0;  // elements inside elements, counting the document element

@@ -31,9 +31,11 @@
   What a document shows and how it comes out:
     paragraphs      the element their style id maps to in wvhtml.xml, with
                     alignment, spacing, line spacing, indentation, shading,
-                    borders and page breaks as inline CSS where they differ
-                    from the document's paragraph defaults (in the head), and
-                    their Word style's name as a class
+                    borders and page breaks as CSS where they differ from the
+                    document's paragraph defaults (in the head), and their
+                    Word style's name as a class; the CSS of a look the host
+                    found paragraphs share, once, as a rule in the head for a
+                    class they carry (p.p3), else on the paragraph itself
     runs            <b>, <i>, <u>, <s>, <sup>, <sub>, the element a character
                     style maps to (such as <code>), and a <span style> for
                     colour, highlight, shading, size and capitals. Word's run
@@ -221,6 +223,47 @@
   <xsl:variable name="base-right" select="sum($base/w:ind/@w:right)"/>
   <xsl:variable name="base-first" select="sum($base/w:ind/@w:firstLine) - sum($base/w:ind/@w:hanging)"/>
 
+  <!-- The looks paragraphs share, which the host lists in the main part
+       (kavo:looks, docx2html/word/Looks.h), as this sheet draws them, each
+       worked out once: the element its paragraphs become (li for list
+       items), their classes, and its CSS, which the page's head gives them
+       as a rule for the look's class (look-rules below); the class is
+       theirs only where the look has CSS. Read through exsl:node-set, which
+       the kavo host registers; without it or without the list every
+       paragraph is worked out on its own. -->
+  <xsl:variable name="shared-looks" select="function-available('exsl:node-set') and boolean(/w:document/kavo:looks/kavo:look)"/>
+  <xsl:key name="shared-look" match="/look" use="@name"/>
+  <xsl:variable name="looks-tree">
+    <xsl:for-each select="/w:document/kavo:looks/kavo:look">
+      <xsl:variable name="item" select="boolean(@kavo:item)"/>
+      <xsl:variable name="entry">
+        <xsl:if test="not($item)">
+          <xsl:call-template name="style-map"/>
+        </xsl:if>
+      </xsl:variable>
+      <xsl:variable name="map" select="string($entry)"/>
+      <xsl:variable name="mapped" select="substring-before($map, ' ')"/>
+      <xsl:variable name="element" select="concat(substring('li', 1, 2 * $item), $mapped, substring($default-element, 1 div ($mapped = '' and not($item))))"/>
+      <xsl:variable name="classes">
+        <xsl:call-template name="paragraph-classes">
+          <xsl:with-param name="map" select="$map"/>
+        </xsl:call-template>
+      </xsl:variable>
+      <xsl:variable name="css">
+        <xsl:call-template name="paragraph-css">
+          <xsl:with-param name="indent" select="not($item)"/>
+        </xsl:call-template>
+      </xsl:variable>
+      <xsl:variable name="rule" select="normalize-space($css)"/>
+      <xsl:variable name="class" select="normalize-space(concat($classes, ' ', substring(@kavo:class, 1, string-length(@kavo:class) * ($rule != ''))))"/>
+      <look name="{@kavo:class}" element="{$element}" css="{$rule}">
+        <xsl:if test="$class != ''">
+          <xsl:attribute name="class"><xsl:value-of select="$class"/></xsl:attribute>
+        </xsl:if>
+      </look>
+    </xsl:for-each>
+  </xsl:variable>
+
   <!-- The package parts beside the main part. document('') is this file,
        where none of these paths match, so an empty parameter gives empty
        node-sets without a load. -->
@@ -290,6 +333,9 @@
           <title><xsl:value-of select="$page-title"/></title>
         </xsl:if>
         <xsl:call-template name="paragraph-defaults"/>
+        <xsl:if test="$shared-looks">
+          <xsl:call-template name="look-rules"/>
+        </xsl:if>
         <xsl:value-of select="$nl"/>
       </head>
       <xsl:value-of select="$nl"/>
@@ -455,37 +501,76 @@
     </xsl:choose>
   </xsl:template>
 
-  <!-- A paragraph: the element its style id maps to in wvhtml.xml. -->
+  <!-- A paragraph: the element its style id maps to in wvhtml.xml. One
+       that shares a look (the host's kavo:class, docx2html/word/Looks.h)
+       takes its element and classes from the table of looks, whose CSS the
+       head holds; another is worked out here, its CSS on it. -->
   <xsl:template name="paragraph">
     <xsl:param name="mark" select="''"/>
-    <xsl:variable name="style-id" select="string(w:pPr/w:pStyle/@w:val)"/>
-    <!-- "element class" of the style's entry in wvhtml.xml, or nothing -->
-    <xsl:variable name="entry">
-      <xsl:for-each select="$config">
-        <xsl:for-each select="key('paragraph-style', $style-id)[1]">
-          <xsl:value-of select="concat(@element, ' ', @class)"/>
+    <xsl:choose>
+      <xsl:when test="@kavo:class and $shared-looks">
+        <xsl:variable name="paragraph" select="."/>
+        <xsl:variable name="name" select="string(@kavo:class)"/>
+        <xsl:for-each select="exsl:node-set($looks-tree)">
+          <xsl:variable name="look" select="key('shared-look', $name)"/>
+          <xsl:choose>
+            <xsl:when test="not($look)">
+              <xsl:for-each select="$paragraph">
+                <xsl:call-template name="own-paragraph"><xsl:with-param name="mark" select="$mark"/></xsl:call-template>
+              </xsl:for-each>
+            </xsl:when>
+            <!-- xsl:element parses its name's template at every use: the
+                 elements paragraphs usually are are written as themselves. -->
+            <xsl:when test="$look/@element = 'p'">
+              <p><xsl:copy-of select="$look/@class"/><xsl:for-each select="$paragraph"><xsl:call-template name="paragraph-content"><xsl:with-param name="mark" select="$mark"/></xsl:call-template></xsl:for-each></p>
+            </xsl:when>
+            <xsl:when test="$look/@element = 'h1'">
+              <h1><xsl:copy-of select="$look/@class"/><xsl:for-each select="$paragraph"><xsl:call-template name="paragraph-content"><xsl:with-param name="mark" select="$mark"/></xsl:call-template></xsl:for-each></h1>
+            </xsl:when>
+            <xsl:when test="$look/@element = 'h2'">
+              <h2><xsl:copy-of select="$look/@class"/><xsl:for-each select="$paragraph"><xsl:call-template name="paragraph-content"><xsl:with-param name="mark" select="$mark"/></xsl:call-template></xsl:for-each></h2>
+            </xsl:when>
+            <xsl:otherwise>
+              <xsl:element name="{$look/@element}">
+                <xsl:copy-of select="$look/@class"/>
+                <xsl:for-each select="$paragraph"><xsl:call-template name="paragraph-content"><xsl:with-param name="mark" select="$mark"/></xsl:call-template></xsl:for-each>
+              </xsl:element>
+            </xsl:otherwise>
+          </xsl:choose>
         </xsl:for-each>
+        <xsl:value-of select="$nl"/>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:call-template name="own-paragraph"><xsl:with-param name="mark" select="$mark"/></xsl:call-template>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- "element class" of the entry wvhtml.xml has for the context
+       paragraph's style id (its w:pStyle), or nothing. -->
+  <xsl:template name="style-map">
+    <xsl:variable name="style-id" select="string(w:pPr/w:pStyle/@w:val)"/>
+    <xsl:for-each select="$config">
+      <xsl:for-each select="key('paragraph-style', $style-id)[1]">
+        <xsl:value-of select="concat(@element, ' ', @class)"/>
       </xsl:for-each>
+    </xsl:for-each>
+  </xsl:template>
+
+  <!-- A paragraph worked out on its own, its CSS on it. -->
+  <xsl:template name="own-paragraph">
+    <xsl:param name="mark" select="''"/>
+    <xsl:variable name="entry">
+      <xsl:call-template name="style-map"/>
     </xsl:variable>
     <xsl:variable name="map" select="string($entry)"/>
     <!-- The mapped element, else the default (1 div false() is infinity,
          past the end of any string). -->
     <xsl:variable name="mapped" select="substring-before($map, ' ')"/>
     <xsl:variable name="element" select="concat($mapped, substring($default-element, 1 div ($mapped = '')))"/>
-    <!-- xsl:element parses its name's template at every use: the elements
-         paragraphs usually are are written as themselves. -->
     <xsl:choose>
       <xsl:when test="$element = 'p'">
         <p><xsl:call-template name="paragraph-body"><xsl:with-param name="map" select="$map"/><xsl:with-param name="mark" select="$mark"/></xsl:call-template></p>
-      </xsl:when>
-      <xsl:when test="$element = 'h1'">
-        <h1><xsl:call-template name="paragraph-body"><xsl:with-param name="map" select="$map"/><xsl:with-param name="mark" select="$mark"/></xsl:call-template></h1>
-      </xsl:when>
-      <xsl:when test="$element = 'h2'">
-        <h2><xsl:call-template name="paragraph-body"><xsl:with-param name="map" select="$map"/><xsl:with-param name="mark" select="$mark"/></xsl:call-template></h2>
-      </xsl:when>
-      <xsl:when test="$element = 'h3'">
-        <h3><xsl:call-template name="paragraph-body"><xsl:with-param name="map" select="$map"/><xsl:with-param name="mark" select="$mark"/></xsl:call-template></h3>
       </xsl:when>
       <xsl:otherwise>
         <xsl:element name="{$element}">
@@ -501,6 +586,27 @@
   <xsl:template name="paragraph-body">
     <xsl:param name="map"/>
     <xsl:param name="mark"/>
+    <xsl:variable name="classes">
+      <xsl:call-template name="paragraph-classes">
+        <xsl:with-param name="map" select="$map"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <xsl:if test="$classes != ''">
+      <xsl:attribute name="class">
+        <xsl:value-of select="$classes"/>
+      </xsl:attribute>
+    </xsl:if>
+    <xsl:call-template name="paragraph-style"/>
+    <xsl:call-template name="paragraph-content">
+      <xsl:with-param name="mark" select="$mark"/>
+    </xsl:call-template>
+  </xsl:template>
+
+  <!-- The classes of the context paragraph: its map's (map: its entry in
+       wvhtml.xml, "element class"; none for a list item) and its Word
+       style's, space-separated. -->
+  <xsl:template name="paragraph-classes">
+    <xsl:param name="map" select="''"/>
     <xsl:variable name="style-class">
       <xsl:if test="@kavo:style">
         <xsl:call-template name="style-class">
@@ -508,13 +614,13 @@
         </xsl:call-template>
       </xsl:if>
     </xsl:variable>
-    <xsl:variable name="classes" select="normalize-space(concat(substring-after($map, ' '), ' ', $style-class))"/>
-    <xsl:if test="$classes != ''">
-      <xsl:attribute name="class">
-        <xsl:value-of select="$classes"/>
-      </xsl:attribute>
-    </xsl:if>
-    <xsl:call-template name="paragraph-style"/>
+    <xsl:value-of select="normalize-space(concat(substring-after($map, ' '), ' ', $style-class))"/>
+  </xsl:template>
+
+  <!-- A paragraph's direction, its bookmarks and its content, after its
+       class and style. -->
+  <xsl:template name="paragraph-content">
+    <xsl:param name="mark"/>
     <xsl:if test="w:pPr/w:bidi">
       <xsl:attribute name="dir">rtl</xsl:attribute>
     </xsl:if>
@@ -768,6 +874,24 @@
     </xsl:if>
   </xsl:template>
 
+  <!-- The CSS of each look paragraphs share that has any, as a rule for its
+       element and class ("p.p3 { ... }"), after the defaults: as specific as
+       wvhtml.xml's rules for an element of a class (blockquote.intense),
+       and later. What a rule holds comes from the CSS writers below, which
+       write no character that could end the style element. -->
+  <xsl:template name="look-rules">
+    <xsl:variable name="rules" select="exsl:node-set($looks-tree)/look[@css != '']"/>
+    <xsl:if test="$rules">
+      <xsl:value-of select="$nl"/>
+      <style>
+        <xsl:for-each select="$rules">
+          <xsl:value-of select="concat($nl, @element, '.', @name, ' { ', @css, ' }')"/>
+        </xsl:for-each>
+        <xsl:value-of select="$nl"/>
+      </style>
+    </xsl:if>
+  </xsl:template>
+
   <!-- Bookmarks Word puts between paragraphs belong to the paragraph that
        follows them; they are written inside it, at its start. Context: the
        paragraph. -->
@@ -906,19 +1030,24 @@
   <!-- One item: the paragraph's text and the lists nested in it. -->
   <xsl:template name="list-item">
     <li>
-      <xsl:if test="@kavo:style">
-        <xsl:variable name="style-class">
-          <xsl:call-template name="style-class">
-            <xsl:with-param name="name" select="string(@kavo:style)"/>
-          </xsl:call-template>
-        </xsl:variable>
-        <xsl:if test="$style-class != ''">
-          <xsl:attribute name="class"><xsl:value-of select="$style-class"/></xsl:attribute>
-        </xsl:if>
-      </xsl:if>
-      <xsl:call-template name="paragraph-style">
-        <xsl:with-param name="indent" select="false()"/>
-      </xsl:call-template>
+      <xsl:choose>
+        <xsl:when test="@kavo:class and $shared-looks">
+          <xsl:variable name="name" select="string(@kavo:class)"/>
+          <xsl:variable name="item" select="."/>
+          <xsl:for-each select="exsl:node-set($looks-tree)">
+            <xsl:variable name="look" select="key('shared-look', $name)"/>
+            <xsl:copy-of select="$look/@class"/>
+            <xsl:if test="not($look)">
+              <xsl:for-each select="$item">
+                <xsl:call-template name="own-item-look"/>
+              </xsl:for-each>
+            </xsl:if>
+          </xsl:for-each>
+        </xsl:when>
+        <xsl:otherwise>
+          <xsl:call-template name="own-item-look"/>
+        </xsl:otherwise>
+      </xsl:choose>
       <xsl:if test="w:pPr/w:bidi">
         <xsl:attribute name="dir">rtl</xsl:attribute>
       </xsl:if>
@@ -936,6 +1065,20 @@
       </xsl:if>
     </li>
     <xsl:value-of select="$nl"/>
+  </xsl:template>
+
+  <!-- The class and the CSS of a list item worked out on its own: its
+       look without the indentation, which is its list's. -->
+  <xsl:template name="own-item-look">
+    <xsl:variable name="classes">
+      <xsl:call-template name="paragraph-classes"/>
+    </xsl:variable>
+    <xsl:if test="$classes != ''">
+      <xsl:attribute name="class"><xsl:value-of select="$classes"/></xsl:attribute>
+    </xsl:if>
+    <xsl:call-template name="paragraph-style">
+      <xsl:with-param name="indent" select="false()"/>
+    </xsl:call-template>
   </xsl:template>
 
   <!-- ================================================================ -->
@@ -1425,9 +1568,10 @@
   </xsl:template>
 
   <!-- What a CSS string may hold of $value: the characters that would end
-       it or escape what follows (' " \ and line ends) as CSS escapes, hex
-       digits and a space ("\27 "); the rest as it stands. -->
-  <xsl:variable name="css-string-specials" select="concat(&quot;'&quot;, '&quot;\&#10;&#13;')"/>
+       it or escape what follows (' " \ and line ends), and < and >, which
+       could end the head's style element where a rule holds the string, as
+       CSS escapes, hex digits and a space ("\27 "); the rest as it stands. -->
+  <xsl:variable name="css-string-specials" select="concat(&quot;'&quot;, '&quot;\&#10;&#13;&lt;&gt;')"/>
   <xsl:template name="css-string-content">
     <xsl:param name="value"/>
     <xsl:choose>
@@ -1436,7 +1580,7 @@
       </xsl:when>
       <xsl:otherwise>
         <!-- the plain characters before the first special one -->
-        <xsl:variable name="plain" select="string-length(substring-before(translate($value, $css-string-specials, &quot;'''''&quot;), &quot;'&quot;))"/>
+        <xsl:variable name="plain" select="string-length(substring-before(translate($value, $css-string-specials, &quot;'''''''&quot;), &quot;'&quot;))"/>
         <xsl:variable name="special" select="substring($value, $plain + 1, 1)"/>
         <xsl:value-of select="substring($value, 1, $plain)"/>
         <xsl:choose>
@@ -1444,6 +1588,8 @@
           <xsl:when test="$special = '&quot;'">\22 </xsl:when>
           <xsl:when test="$special = '\'">\5c </xsl:when>
           <xsl:when test="$special = '&#10;'">\a </xsl:when>
+          <xsl:when test="$special = '&lt;'">\3c </xsl:when>
+          <xsl:when test="$special = '&gt;'">\3e </xsl:when>
           <xsl:otherwise>\d </xsl:otherwise>
         </xsl:choose>
         <xsl:call-template name="css-string-content">

@@ -66,8 +66,7 @@ struct Html {
 
     explicit Html(const std::string& html) : text(html)
     {
-        doc = htmlReadMemory(html.data(), static_cast<int>(html.size()), "page.html", "UTF-8",
-                             HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING);
+        doc = readPage(html);
     }
     ~Html() { xmlFreeDoc(doc); }
     Html(const Html&) = delete;

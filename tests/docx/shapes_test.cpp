@@ -197,8 +197,7 @@ DocPtr convertedPage(const std::vector<Entry>& entries, const std::string& test 
     }
     if (!test.empty())
         keepPage(test, name, text);
-    DocPtr page(htmlReadMemory(text.data(), static_cast<int>(text.size()), "page.html", "UTF-8",
-                               HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
+    DocPtr page(readPage(text));
     if (html != nullptr)
         *html = std::move(text);
     return page;
@@ -639,8 +638,7 @@ TEST(DocumentShapes, PicturesAsABrowserCanShowThemAtTheirSizeAndPlace)
         for (const std::string& name : names)
             files += name + "\n";
         EXPECT_EQ(files, c.files);
-        DocPtr page(htmlReadMemory(html.data(), static_cast<int>(html.size()), "page.html", "UTF-8",
-                                   HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
+        DocPtr page(readPage(html));
         expectAll(page.get(), c.page);
     }
 }
@@ -770,8 +768,7 @@ TEST(DocumentShapes, PageTakesTheSectionsWidthColourAndColumns)
             ADD_FAILURE() << e.what();
             continue;
         }
-        DocPtr page(htmlReadMemory(html.data(), static_cast<int>(html.size()), "page.html", "UTF-8",
-                                   HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
+        DocPtr page(readPage(html));
         expectAll(page.get(), c.page);
         EXPECT_EQ(html.find("beacon"), std::string::npos) << html;
     }
@@ -975,8 +972,7 @@ TEST(DocumentShapes, AnAttributeWithoutTheNamespaceCountsForNothing)
             return std::string(e.what());
         }
         const std::string html = readFile(dir.path("bare.html"));
-        DocPtr page(htmlReadMemory(html.data(), static_cast<int>(html.size()), "page.html", "UTF-8",
-                                   HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
+        DocPtr page(readPage(html));
         return markupOf(page.get(), "/html/body/*[not(self::div)][position() > 1 and position() < last()]");
     };
     for (const auto& row : table) {
@@ -1596,8 +1592,12 @@ TEST(DocumentShapes, ParagraphsLookAsTheirStylesSay)
     };
     const std::string box = "border-left: 1pt solid #FF0000; padding-left: 1pt; border-right: 1pt solid #FF0000; "
                             "padding-right: 1pt;";
+    // Each look is one rule of the head, however many parts and paragraphs have it: the five
+    // above that differ from the defaults.
+    const std::string rules = "//head/style[last()]";
     expectAll(page.get(),
-              {{"normalize-space(//head/style[last()])",
+              {{"string-length(" + rules + ") - string-length(translate(" + rules + ", '{', ''))", "5"},
+               {"normalize-space(//head/style[starts-with(normalize-space(), 'p, h1')])",
                 "p, h1, h2, h3, h4, h5, h6, blockquote, pre, address, li { margin-top: 0pt; margin-bottom: 8pt; "
                 "line-height: 1.08; } p, h1, h2, h3, h4, h5, h6, blockquote, pre, address { margin-left: 0pt; "
                 "margin-right: 0pt; text-indent: 0pt; }"},

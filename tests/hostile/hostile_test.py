@@ -355,11 +355,12 @@ def run_case(kavo, work, case):
         faults.append("a file of the machine reached the page")
     if page is not None and "STDIN-DATA" in page:
         faults.append("standard input reached the page")
+    shown = inlined(page)
     for pattern in case.page:
-        if page is None or not re.search(pattern, page):
+        if page is None or not re.search(pattern, shown):
             faults.append(f"the page lacks {pattern!r}")
     for pattern in case.no_page:
-        if page is not None and re.search(pattern, page, re.I):
+        if page is not None and re.search(pattern, shown, re.I):
             faults.append(f"the page has {pattern!r}")
     after = snapshot(d)
     new = sorted(set(after) - set(before))
@@ -604,6 +605,34 @@ CONVERTER_PROPERTIES = {"color", "background-color", "font-size", "font-family",
                         "padding-left"}
 
 
+LOOK_RULE = re.compile(r"^([a-z0-9]+)\.(p[0-9]+) \{ (.*) \}$", re.M)
+
+
+def inlined(page):
+    """The page with the looks its paragraphs share put back on them: the converter writes each
+    look once, as a rule for its class in the head ("p.p3 { margin-top: 9pt; }"), and each
+    paragraph of the look with the class; here each element of such a class has the rule's
+    declarations as its style attribute and the class no more, so the checks below read a
+    paragraph's CSS wherever the page keeps it."""
+    if page is None:
+        return None
+    head = page.split("</head>", 1)[0]
+    rules = {m.group(2): m.group(3) for text in re.findall(r"<style>(.*?)</style>", head, re.S)
+             for m in LOOK_RULE.finditer(text)}
+    if not rules:
+        return page
+
+    def put_back(m):
+        classes = m.group(2).split()
+        css = [rules[c] for c in classes if c in rules]
+        kept = [c for c in classes if c not in rules]
+        if not css:
+            return m.group(0)
+        return m.group(1) + (f' class="{" ".join(kept)}"' if kept else "") + f' style="{css[0]}"'
+    head, body = page.split("</head>", 1)
+    return head + "</head>" + re.sub(r'(<[a-z0-9]+) class="([^"]*)"', put_back, body)
+
+
 def tags(page):
     """Every start tag of the page as (name, [(attribute, value)])."""
     from html.parser import HTMLParser
@@ -640,7 +669,13 @@ def css_faults(d, page, err):
     """A property the converter does not write, or a value with a function, a comment or an
     escape outside a string, in any style attribute; anything of beacon.example in one."""
     faults = []
-    for tag, attrs in tags(page or ""):
+    # What the head's style elements hold comes from the document too (the looks' rules):
+    # nothing in them may end them.
+    head = (page or "").split("</head>", 1)[0]
+    for text in re.findall(r"<style>(.*?)</style>", head, re.S):
+        if "<" in text:
+            faults.append(f"a style element of the head holds '<': {text[:200]!r}")
+    for tag, attrs in tags(inlined(page) or ""):
         for name, value in attrs:
             if "beacon" in (value or "") and not (name == "style" and value.startswith("font-family: '")):
                 faults.append(f"<{tag} {name}={value!r}> carries the document's value")
@@ -655,7 +690,10 @@ def css_faults(d, page, err):
 
 def css_parts(d):
     styles = (f'<?xml version="1.0"?><w:styles xmlns:w="{W}"><w:style w:type="character" w:styleId="Loud"><w:rPr>'
-              f'<w:color w:val="FF0000;background:{BEACON}"/><w:sz w:val="30;x:{BEACON}"/></w:rPr></w:style></w:styles>')
+              f'<w:color w:val="FF0000;background:{BEACON}"/><w:sz w:val="30;x:{BEACON}"/></w:rPr></w:style>'
+              # A paragraph style's face goes into a rule of the head's style element.
+              '<w:style w:type="paragraph" w:styleId="Face"><w:rPr><w:rFonts '
+              'w:ascii="x&lt;/style&gt;&lt;script&gt;alert(1)&lt;/script&gt;"/></w:rPr></w:style></w:styles>')
     runs = [('<w:color w:val="a;b:c("/>', "semicolon"), (f'<w:color w:val="1F4E79;background-image:{BEACON}"/>', "long colour"),
             ('<w:color w:val="/*x*/"/>', "comment"), ('<w:shd w:val="clear" w:fill="0/*x*/"/>', "shading"),
             (f'<w:shd w:val="clear" w:fill="{BEACON}"/>', "url shading"), ('<w:highlight w:val="x;color:red"/>', "highlight"),
@@ -670,6 +708,7 @@ def css_parts(d):
              f'<w:shd w:val="clear" w:fill="{BEACON}"/></w:pPr><w:r><w:t>spaced</w:t></w:r></w:p>')
     body += (f'<w:tbl><w:tr><w:tc><w:tcPr><w:shd w:val="clear" w:fill="FF0000&quot; style=&quot;background:{BEACON}"/>'
              f'</w:tcPr>{para("cell")}</w:tc></w:tr></w:tbl>')
+    body += '<w:p><w:pPr><w:pStyle w:val="Face"/></w:pPr><w:r><w:t>faced</w:t></w:r></w:p>'
     return main_with(body, extra=[("word/styles.xml", styles)])
 
 
@@ -1119,8 +1158,9 @@ CASES = [
          folder=["image1.png"], no_page=[r"htaccess", r"evil\.html", r"x\.svg"], page=[r'src="out_files/image1\.png"', r"the alt text"]),
     Case("chart-points", doc(chart_parts), 0, page=[r"the chart", r">Q1000<"], no_page=[r"Q1001<"], max_seconds=20),
     # 9. What the document writes in the page's CSS, attributes and anchors.
-    Case("css-values", doc(css_parts), 0, page=[r'<p style="font-size: 10\.5pt; color: #1F4E79;">kept</p>', r"indented", r"cell"],
-         check=css_faults),
+    Case("css-values", doc(css_parts), 0, page=[r'<p style="font-size: 10\.5pt; color: #1F4E79;">kept</p>', r"indented", r"cell",
+                                                 r"<p[^>]* style=\"font-family: 'x\\3c /style\\3e \\3c script\\3e [^\"]*\">faced</p>"],
+         no_page=[r"<script", r"</style><"], check=css_faults),
     Case("attribute-values", doc(attribute_parts), 0, page=[r"styled", r"tip", r'<img '], check=attribute_faults),
     Case("page-values", doc(page_parts), 0, page=[r"<body[ >]", r"paged"], no_page=[r"column-", r'style="[^"]*max-width'], check=css_faults),
     Case("border-values", doc(border_parts), 0, page=[r'border(-top)?: 0\.25pt solid #000000', r"bordered"], check=css_faults),

@@ -203,6 +203,22 @@ bool ownAnchorName(std::string name)
 // no anchor named as the page's own but the page's own, each of which links to its partner.
 void checkValues(const std::string& page)
 {
+    // The head's style elements: the looks paragraphs share are rules there ("p.p3 { ... }"),
+    // each with the converter's CSS alone, and nothing in them ends them early.
+    for (size_t at = page.find("<style>"); at != std::string::npos; at = page.find("<style>", at)) {
+        const size_t end = page.find("</style>", at);
+        fuzzCheck(end != std::string::npos, "every style element of the page is closed");
+        const std::string text = page.substr(at + 7, end - at - 7);
+        fuzzCheck(text.find('<') == std::string::npos, "no style element holds '<'");
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            const size_t open = line.find(" { ");
+            if (open == std::string::npos || line.find(".p") > open || line.size() < 2 || line.compare(line.size() - 2, 2, " }") != 0)
+                continue;
+            fuzzCheck(convertersCss(line.substr(open + 3, line.size() - open - 5)), "the page's CSS is the converter's");
+        }
+        at = end;
+    }
     for (const auto& [tag, attributes] : startTags(page)) {
         bool link = false;
         for (const auto& [name, value] : attributes)
