@@ -112,6 +112,7 @@ public:
                     m_cell = outer;
                 } else {
                     paragraphs(n);
+                    joinRuns(n);
                 }
             }
             n = next;
@@ -122,6 +123,116 @@ public:
     void defaults(xmlNodePtr root) const { m_paragraphLook.writeDefaults(root); }
 
 private:
+    // Whether `r` is a run of text alone: a w:r whose elements are a w:rPr (first, if any)
+    // and one or more w:t, with no other content but white space, which the sheet strips.
+    static bool textRun(xmlNodePtr r)
+    {
+        if (!isWord(r, "r"))
+            return false;
+        bool text = false;
+        for (xmlNodePtr c = r->children; c != nullptr; c = c->next) {
+            if (c->type == XML_ELEMENT_NODE) {
+                if (isWord(c, "t"))
+                    text = true;
+                else if (!isWord(c, "rPr") || text || c != firstElement(r->children))
+                    return false;
+            } else if (c->type != XML_TEXT_NODE || !xmlIsBlankNode(c)) {
+                return false;
+            }
+        }
+        return text;
+    }
+
+    // Whether two attributes lists say the same, leaving out Word's revision ids (w:rsidR
+    // ...), which only tell editing sessions apart.
+    static bool sameAttributes(const xmlNode* a, const xmlNode* b)
+    {
+        auto next = [](const xmlAttr* at) {
+            while (at != nullptr && at->ns != nullptr && at->ns->href != nullptr &&
+                   std::strcmp(reinterpret_cast<const char*>(at->ns->href), kWordNamespace) == 0 &&
+                   std::strncmp(reinterpret_cast<const char*>(at->name), "rsid", 4) == 0)
+                at = at->next;
+            return at;
+        };
+        const xmlAttr* x = next(a->properties);
+        const xmlAttr* y = next(b->properties);
+        for (; x != nullptr && y != nullptr; x = next(x->next), y = next(y->next)) {
+            if (!xmlStrEqual(x->name, y->name) || (x->ns == nullptr) != (y->ns == nullptr) ||
+                (x->ns != nullptr && !xmlStrEqual(x->ns->href, y->ns->href)))
+                return false;
+            const xmlChar* u = x->children ? x->children->content : nullptr;
+            const xmlChar* v = y->children ? y->children->content : nullptr;
+            if (!xmlStrEqual(u, v))
+                return false;
+        }
+        return x == nullptr && y == nullptr;
+    }
+
+    // Whether two elements are the same: names, attributes and elements, in order.
+    static bool sameElement(const xmlNode* a, const xmlNode* b)
+    {
+        if (!xmlStrEqual(a->name, b->name) || (a->ns == nullptr) != (b->ns == nullptr) ||
+            (a->ns != nullptr && !xmlStrEqual(a->ns->href, b->ns->href)) || !sameAttributes(a, b))
+            return false;
+        const xmlNode* x = firstElement(a->children);
+        const xmlNode* y = firstElement(b->children);
+        for (; x != nullptr && y != nullptr; x = nextElement(const_cast<xmlNode*>(x)), y = nextElement(const_cast<xmlNode*>(y)))
+            if (!sameElement(x, y))
+                return false;
+        return x == nullptr && y == nullptr;
+    }
+
+    // Runs of text side by side with the same properties (and attributes) are one run, as
+    // Word shows them: many documents have a run for every word (pandoc writes them so),
+    // and the sheet then draws each word as a run of its own. The second run's w:t go to
+    // the end of the first, its text into the first's last w:t where both hold text alone.
+    // Only runs with nothing between them but white space are joined, after their
+    // properties are final.
+    static void joinRuns(xmlNodePtr parent)
+    {
+        xmlNodePtr previous = nullptr;
+        for (xmlNodePtr n = parent->children, next; n != nullptr; n = next) {
+            next = n->next;
+            if (n->type == XML_TEXT_NODE && xmlIsBlankNode(n))
+                continue;
+            if (!textRun(n)) {
+                previous = nullptr;
+                continue;
+            }
+            xmlNodePtr ownProperties = wordChild(n, "rPr");
+            xmlNodePtr previousProperties = previous ? wordChild(previous, "rPr") : nullptr;
+            if (previous == nullptr || !sameAttributes(previous, n) || (ownProperties == nullptr) != (previousProperties == nullptr) ||
+                (ownProperties != nullptr && !sameElement(ownProperties, previousProperties))) {
+                previous = n;
+                continue;
+            }
+            xmlNodePtr last = previous->last;
+            while (last != nullptr && last->type != XML_ELEMENT_NODE)
+                last = last->prev;
+            for (xmlNodePtr t = n->children, after; t != nullptr; t = after) {
+                after = t->next;
+                if (!isWord(t, "t"))
+                    continue;
+                if (onlyText(t) && onlyText(last)) {
+                    if (t->children != nullptr)
+                        xmlNodeAddContent(last->children ? last->children : last, t->children->content);
+                } else {
+                    xmlUnlinkNode(t);
+                    xmlAddChild(previous, t);
+                    last = t;
+                }
+            }
+            xmlUnlinkNode(n);
+            xmlFreeNode(n);
+        }
+    }
+
+    // Whether a w:t holds one text node or nothing.
+    static bool onlyText(const xmlNode* t)
+    {
+        return t->children == nullptr || (t->children == t->last && t->children->type == XML_TEXT_NODE);
+    }
+
     // Marks between paragraphs that keep them next to each other, as Word joins them.
     static bool betweenParagraphs(const xmlNode* n)
     {

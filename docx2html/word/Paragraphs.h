@@ -28,6 +28,10 @@
 //   - hidden text (w:vanish on the run or through its styles, w:specVanish) is removed with
 //     its run, in every part: what the author hid never reaches the page;
 //   - a paragraph right to left by its style (w:bidi through basedOn) says so itself;
+//   - runs of text alone (a w:rPr and w:t) side by side in the same properties and
+//     attributes (Word's revision ids w:rsid... aside), with nothing but white space between
+//     them, are joined into the first once their properties are final: one run, as Word
+//     shows them, where a document has a run for every word;
 //   - once a paragraph and its runs are resolved, an on/off property the page shows (w:b,
 //     w:bidi, w:titlePg, w:tblHeader, m:degHide ...) that is switched off (w:val "0", "false",
 //     "off") is removed, anywhere in the part: such a property is on where it is present.

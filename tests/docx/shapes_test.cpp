@@ -1620,6 +1620,35 @@ TEST(DocumentShapes, ParagraphsLookAsTheirStylesSay)
 
 }  // namespace
 
+// Runs of text side by side in the same properties are one run, as Word shows them (pandoc
+// writes a run for every word): one tag around their text, in every part. Word's revision ids
+// tell no runs apart; other properties, anything between them (a bookmark) and anything but
+// text in them (a tab) do.
+TEST(DocumentShapes, RunsSideBySideInTheSamePropertiesAreOneRun)
+{
+    auto run = [](const std::string& props, const std::string& content, const std::string& attributes = "") {
+        return "<w:r" + attributes + "><w:rPr>" + props + "</w:rPr>" + content + "</w:r>";
+    };
+    auto text = [](const std::string& t) { return "<w:t xml:space=\"preserve\">" + t + "</w:t>"; };
+    const std::string content =
+        "<w:p>" + run("<w:b/>", text("one "), " w:rsidR=\"00A1\"") + run("<w:b/>", text("bold"), " w:rsidR=\"00B2\"") +
+        run("<w:b/>", text(" run")) + "</w:p>"
+        "<w:p>" + run("<w:b/>", text("bold ")) + run("<w:i/>", text("italic")) + "</w:p>"
+        "<w:p>" + run("<w:b/>", text("before")) + "<w:bookmarkStart w:id=\"1\" w:name=\"mark\"/>" +
+        run("<w:b/>", text("after")) + "</w:p>"
+        "<w:p>" + run("<w:b/>", text("tabbed") + "<w:tab/>") + run("<w:b/>", text("next")) + "</w:p>"
+        "<w:p><w:r><w:t>plain </w:t></w:r><w:r><w:t>words</w:t></w:r><w:r><w:t> too</w:t></w:r></w:p>";
+    DocPtr page = convertedPage(packageWithEveryPart(content));
+    if (!page)
+        return;
+    auto each = [](const std::string& test) { return Expectation{"count(//*[" + test + "])", "6"}; };
+    expectAll(page.get(), {each("self::p[count(*) = 1][b = 'one bold run']"),
+                           each("self::p[count(*) = 2][b = 'bold '][i = 'italic']"),
+                           each("self::p[count(b) = 2][b[1] = 'before'][b[2] = 'after']"),
+                           each("self::p[count(b) = 2][starts-with(b[1], 'tabbed')][b[2] = 'next']"),
+                           each("self::p[not(*)][. = 'plain words too']")});
+}
+
 // An on/off property switched off (w:val "0", "false" or "off") is off in every part, also
 // over a style that switches it on: each such document's page is the one without it (or,
 // over a style, with the style's other formatting alone). The host removes those properties
