@@ -1136,6 +1136,37 @@
   <xsl:template name="formatted-run">
     <xsl:variable name="p" select="w:rPr"/>
     <xsl:variable name="vert" select="string($p/w:vertAlign/@w:val)"/>
+    <!-- The tags of the switches, " b i u s sup sub" as the run has them. -->
+    <xsl:variable name="switches" select="concat(substring(' b', 1, 2 * boolean($p/w:b)), substring(' i', 1, 2 * boolean($p/w:i)),
+                                                 substring(' u', 1, 2 * boolean($p/w:u[not(@w:val = 'none')])),
+                                                 substring(' s', 1, 2 * boolean($p/w:strike or $p/w:dstrike)),
+                                                 substring(' sup', 1, 4 * ($vert = 'superscript' and not(w:footnoteReference or w:endnoteReference))),
+                                                 substring(' sub', 1, 4 * ($vert = 'subscript')))"/>
+    <xsl:choose>
+      <!-- Most formatted runs are bold, italic and the like alone: their
+           tags, nothing to look up. -->
+      <xsl:when test="not(@kavo:style or $p/*[self::w:rStyle or self::w:color or self::w:highlight or self::w:shd or self::w:sz
+                      or self::w:caps or self::w:smallCaps or self::w:rFonts or self::w:spacing or self::w:w
+                      or self::kavo:normal or self::w:rtl or self::w:lang])">
+        <xsl:call-template name="wrap">
+          <xsl:with-param name="tags" select="normalize-space($switches)"/>
+          <xsl:with-param name="css" select="''"/>
+        </xsl:call-template>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:call-template name="styled-run">
+          <xsl:with-param name="p" select="$p"/>
+          <xsl:with-param name="switches" select="$switches"/>
+        </xsl:call-template>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- A run with more than switches: the element of its character style,
+       the CSS of its properties, its class, direction and language. -->
+  <xsl:template name="styled-run">
+    <xsl:param name="p"/>
+    <xsl:param name="switches"/>
     <xsl:variable name="run-element">
       <xsl:if test="$p/w:rStyle">
         <xsl:variable name="run-style-id" select="string($p/w:rStyle/@w:val)"/>
@@ -1156,12 +1187,7 @@
       <xsl:if test="string($run-element) != ''">
         <xsl:value-of select="concat(' ', $run-element)"/>
       </xsl:if>
-      <xsl:if test="$p/w:b"> b</xsl:if>
-      <xsl:if test="$p/w:i"> i</xsl:if>
-      <xsl:if test="$p/w:u[not(@w:val = 'none')]"> u</xsl:if>
-      <xsl:if test="$p/w:strike or $p/w:dstrike"> s</xsl:if>
-      <xsl:if test="$vert = 'superscript' and not(w:footnoteReference or w:endnoteReference)"> sup</xsl:if>
-      <xsl:if test="$vert = 'subscript'"> sub</xsl:if>
+      <xsl:value-of select="$switches"/>
       <xsl:if test="$css != ''"> span</xsl:if>
     </xsl:variable>
     <!-- The content inside the tags, the span with the CSS, all in a span of
