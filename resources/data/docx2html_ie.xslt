@@ -2395,6 +2395,7 @@
     <xsl:param name="room" select="0"/>
     <xsl:variable name="width" select="round($cx div 9525)"/>
     <xsl:variable name="height" select="round($cy div 9525)"/>
+    <xsl:variable name="sized" select="$width &gt; 0 and $height &gt; 0 and $width &lt;= 2112 and $height &lt;= 2112"/>
     <xsl:for-each select="$relationships-part">
       <!-- A picture whose relationship is missing shows its alt text. -->
       <xsl:if test="not(key('relationship', $id))">
@@ -2425,7 +2426,7 @@
                   </xsl:otherwise>
                 </xsl:choose>
               </xsl:attribute>
-              <xsl:if test="$width &gt; 0 and $height &gt; 0 and $width &lt;= 2112 and $height &lt;= 2112">
+              <xsl:if test="$sized">
                 <xsl:call-template name="number-attribute">
                   <xsl:with-param name="name" select="'width'"/>
                   <xsl:with-param name="value" select="$width"/>
@@ -2435,15 +2436,24 @@
                   <xsl:with-param name="value" select="$height"/>
                 </xsl:call-template>
               </xsl:if>
-              <xsl:if test="$float = 'left' or $float = 'right'">
+              <xsl:variable name="floats" select="$float = 'left' or $float = 'right'"/>
+              <xsl:if test="$floats or $sized">
                 <xsl:attribute name="style">
-                  <xsl:value-of select="concat('float: ', $float)"/>
-                  <xsl:if test="$room &gt; 0 and $room &lt;= 1828800">
-                    <xsl:value-of select="concat('; margin-', substring('leftright', 1 + 4 * ($float = 'left'), 4 + ($float = 'left')), ': ')"/>
-                    <xsl:call-template name="css-length">
-                      <xsl:with-param name="value" select="round($room div 1270) div 10"/>
-                      <xsl:with-param name="bare" select="true()"/>
-                    </xsl:call-template>
+                  <xsl:if test="$floats">
+                    <xsl:value-of select="concat('float: ', $float)"/>
+                    <xsl:if test="$room &gt; 0 and $room &lt;= 1828800">
+                      <xsl:value-of select="concat('; margin-', substring('leftright', 1 + 4 * ($float = 'left'), 4 + ($float = 'left')), ': ')"/>
+                      <xsl:call-template name="css-length">
+                        <xsl:with-param name="value" select="round($room div 1270) div 10"/>
+                        <xsl:with-param name="bare" select="true()"/>
+                      </xsl:call-template>
+                    </xsl:if>
+                  </xsl:if>
+                  <!-- The extent's shape (width over height, to a millionth),
+                       also once the picture has loaded: the head's height: auto
+                       would take the picture's own, where a document stretches it. -->
+                  <xsl:if test="$sized">
+                    <xsl:value-of select="concat(substring('; ', 1, 2 * $floats), 'aspect-ratio: ', round($width div $height * 1000000) div 1000000)"/>
                   </xsl:if>
                 </xsl:attribute>
               </xsl:if>

@@ -555,12 +555,14 @@ std::vector<Case> cases()
                          inRun("rIdPng", "top and bottom", "914400", "914400", at("column", "<wp:align>right</wp:align>", "<wp:wrapTopAndBottom/>")) +
                          inRun("rIdPng", "in front", "914400", "914400", at("column", "<wp:align>right</wp:align>", "<wp:wrapNone/>")) +
                          inRun("rIdPng", "inline") + "</w:p>",
-                     {{"string(//img[@alt = 'text left']/@style)", "float: right; margin-left: 9pt"},
-                      {"string(//img[@alt = 'text right']/@style)", "float: left; margin-right: 18pt"},
-                      {"string(//img[@alt = 'aligned right']/@style)", "float: right; margin-left: 9pt"},
-                      {"string(//img[@alt = 'past the middle']/@style)", "float: right; margin-left: 9pt"},
-                      {"string(//img[@alt = 'before the middle']/@style)", "float: left; margin-right: 18pt"},
-                      {"count(//img[@style])", "5"},
+                     {{"string(//img[@alt = 'text left']/@style)", "float: right; margin-left: 9pt; aspect-ratio: 1"},
+                      {"string(//img[@alt = 'text right']/@style)", "float: left; margin-right: 18pt; aspect-ratio: 1"},
+                      {"string(//img[@alt = 'aligned right']/@style)", "float: right; margin-left: 9pt; aspect-ratio: 1"},
+                      {"string(//img[@alt = 'past the middle']/@style)", "float: right; margin-left: 9pt; aspect-ratio: 1"},
+                      {"string(//img[@alt = 'before the middle']/@style)", "float: left; margin-right: 18pt; aspect-ratio: 1"},
+                      {"count(//img[contains(@style, 'float')])", "5"},
+                      // The extent's shape, not the picture's (1 x 1 pixels): a stretched picture stays stretched.
+                      {"string(//img[@alt = 'inline']/@style)", "aspect-ratio: 2"},
                       {"string(//img[@alt = 'text left']/@width)", "96"},
                       {"string(//img[@alt = 'inline']/@height)", "48"},
                       {"contains(//body, '4000000') or contains(//body, 'right')", "false"}},
@@ -576,7 +578,7 @@ std::vector<Case> cases()
                          run(chartDrawing("http://schemas.openxmlformats.org/drawingml/2006/chart", "<c:chart r:id=\"rIdChart\"/>", "")) +
                          "</w:p>",
                      {{"count(//img)", "1"},
-                      {"count(//img/@width | //img/@height)", "0"},
+                      {"count(//img/@width | //img/@height | //img/@style)", "0"},
                       {"count(//*[contains(@src, 'svg') or contains(@href, 'svg')])", "0"},
                       {"contains(//body, 'a script')", "true"},
                       {"count(//script | //svg)", "0"},
