@@ -513,7 +513,7 @@ public:
         normaliseDocument(main, *m_tables, relationshipsLoaded ? &m_links : nullptr, m_clock, &m_pictures);
         // Counted after the pass above, which puts the numbering of styles on the paragraphs.
         m_annotations.push_back({mainPart, annotateDocument(main, Part::Main, m_clock)});
-        ParagraphLooks looks;  // of the parts prepared before the transform
+        ParagraphLooks looks(main);  // of the parts prepared before the transform
         looks.collect(main, m_clock);
         if (!m_numberingPart.empty())
             streams.prepare(XmlStreams::uri(m_numberingPart), m_numbering.release());
@@ -529,7 +529,7 @@ public:
             }
         }
         // The looks of every part prepared, for the page's head (Looks.h).
-        looks.write(main);
+        looks.write();
         if (package.has(corePart) && corePart != m_mainRelationships && !m_prepared.count(corePart))
             streams.prepare(XmlStreams::uri(corePart), parseIfPresent(streams, package, corePart));
         m_clock.check();

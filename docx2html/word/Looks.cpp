@@ -126,22 +126,43 @@ void copyInto(xmlNodePtr parent, const xmlNode* source, xmlNsPtr w)
 
 }  // namespace
 
+ParagraphLooks::ParagraphLooks(xmlDocPtr main) : m_main(main)
+{
+    xmlNodePtr root = main ? xmlDocGetRootElement(main) : nullptr;
+    if (root == nullptr || !isWord(root, "document"))
+        return;
+    m_kavo = hostNamespace(main);
+    m_w = declaredNamespace(main, kWordNamespace, "w");
+    if (m_kavo == nullptr || m_w == nullptr)
+        throw std::bad_alloc();
+    m_looks = xmlNewDocNode(main, m_kavo, BAD_CAST "looks", nullptr);
+    if (m_looks == nullptr)
+        throw std::bad_alloc();
+}
+
+ParagraphLooks::~ParagraphLooks()
+{
+    if (m_looks != nullptr && m_looks->parent == nullptr)
+        xmlFreeNode(m_looks);
+}
+
 void ParagraphLooks::collect(xmlDocPtr part, PassClock& clock)
 {
     xmlNodePtr root = part ? xmlDocGetRootElement(part) : nullptr;
-    if (root == nullptr)
+    if (root == nullptr || m_looks == nullptr)
         return;
     xmlNsPtr kavo = hostNamespace(part);
     if (kavo == nullptr)
         throw std::bad_alloc();
     for (xmlNodePtr node = root; node != nullptr;) {
         clock.tick();
-        const bool paragraph = isWord(node, "p");
-        if (paragraph) {
-            auto [at, added] = m_numbers.emplace(keyOf(node), m_first.size());
+        if (isWord(node, "p")) {
+            auto [at, added] = m_numbers.emplace(keyOf(node), m_numbers.size());
+            const std::string name = "p" + std::to_string(at->second + 1);
             if (added)
-                m_first.push_back(node);
-            xmlSetNsProp(node, kavo, BAD_CAST "class", BAD_CAST("p" + std::to_string(at->second + 1)).c_str());
+                addLook(node, name);
+            xmlSetNsProp(node, kavo, BAD_CAST "class", BAD_CAST name.c_str());
+            strip(node);
         }
         // A paragraph's properties hold no paragraph; its runs may (a text box's).
         xmlNodePtr child = isProperties(node) ? nullptr : firstElement(node->children);
@@ -155,46 +176,63 @@ void ParagraphLooks::collect(xmlDocPtr part, PassClock& clock)
     }
 }
 
-void ParagraphLooks::write(xmlDocPtr main) const
+void ParagraphLooks::addLook(xmlNodePtr p, const std::string& name)
 {
-    xmlNodePtr root = main ? xmlDocGetRootElement(main) : nullptr;
-    if (root == nullptr || !isWord(root, "document") || m_first.empty())
-        return;
-    xmlNsPtr kavo = hostNamespace(main);
-    xmlNsPtr w = declaredNamespace(main, kWordNamespace, "w");
-    if (kavo == nullptr || w == nullptr)
+    xmlNodePtr look = xmlNewChild(m_looks, m_kavo, BAD_CAST "look", nullptr);
+    if (look == nullptr)
         throw std::bad_alloc();
-    xmlNodePtr looks = xmlNewChild(root, kavo, BAD_CAST "looks", nullptr);
-    if (looks == nullptr)
+    xmlNewNsProp(look, m_kavo, BAD_CAST "class", BAD_CAST name.c_str());
+    if (isNumbered(p))
+        xmlNewNsProp(look, m_kavo, BAD_CAST "item", BAD_CAST "1");
+    for (const xmlAttr* a = p->properties; a != nullptr; a = a->next)
+        if (isLookAttribute(a))
+            xmlNewNsProp(look, m_kavo, a->name, BAD_CAST valueOf(a));
+    xmlNodePtr pPr = xmlNewChild(look, m_w, BAD_CAST "pPr", nullptr);
+    if (pPr == nullptr)
         throw std::bad_alloc();
-    for (size_t i = 0; i < m_first.size(); ++i) {
-        xmlNodePtr p = m_first[i];
-        xmlNodePtr look = xmlNewChild(looks, kavo, BAD_CAST "look", nullptr);
-        if (look == nullptr)
-            throw std::bad_alloc();
-        xmlNewNsProp(look, kavo, BAD_CAST "class", BAD_CAST("p" + std::to_string(i + 1)).c_str());
-        if (isNumbered(p))
-            xmlNewNsProp(look, kavo, BAD_CAST "item", BAD_CAST "1");
-        for (const xmlAttr* a = p->properties; a != nullptr; a = a->next)
-            if (isLookAttribute(a))
-                xmlNewNsProp(look, kavo, a->name, BAD_CAST valueOf(a));
-        xmlNodePtr pPr = xmlNewChild(look, w, BAD_CAST "pPr", nullptr);
-        if (pPr == nullptr)
-            throw std::bad_alloc();
-        bool breakBefore = leadingBreak(p);
-        for (xmlNodePtr own = firstElement(p->children); own != nullptr; own = nextElement(own)) {
-            if (!isWord(own, "pPr"))
-                continue;
-            for (xmlNodePtr e = firstElement(own->children); e != nullptr; e = nextElement(e)) {
-                if (isWord(e, "pageBreakBefore"))
-                    breakBefore = true;
-                else if (isLookProperty(e) || isWord(e, "pStyle"))
-                    copyInto(pPr, e, w);
+    bool breakBefore = leadingBreak(p);
+    for (xmlNodePtr own = firstElement(p->children); own != nullptr; own = nextElement(own)) {
+        if (!isWord(own, "pPr"))
+            continue;
+        for (xmlNodePtr e = firstElement(own->children); e != nullptr; e = nextElement(e)) {
+            if (isWord(e, "pageBreakBefore"))
+                breakBefore = true;
+            else if (isLookProperty(e) || isWord(e, "pStyle"))
+                copyInto(pPr, e, m_w);
+        }
+    }
+    if (breakBefore)
+        xmlNewChild(pPr, m_w, BAD_CAST "pageBreakBefore", nullptr);
+}
+
+void ParagraphLooks::strip(xmlNodePtr p)
+{
+    for (xmlAttrPtr a = p->properties, next; a != nullptr; a = next) {
+        next = a->next;
+        // kavo:look says the paragraph has some of the others (RunLook.h).
+        const bool look = isLookAttribute(a) ? std::strcmp(reinterpret_cast<const char*>(a->name), "style") != 0
+                                             : isHost(a) && std::strcmp(reinterpret_cast<const char*>(a->name), "look") == 0;
+        if (look)
+            xmlRemoveProp(a);
+    }
+    for (xmlNodePtr own = firstElement(p->children); own != nullptr; own = nextElement(own)) {
+        if (!isWord(own, "pPr"))
+            continue;
+        for (xmlNodePtr e = firstElement(own->children), next; e != nullptr; e = next) {
+            next = nextElement(e);
+            if (isLookProperty(e)) {
+                xmlUnlinkNode(e);
+                xmlFreeNode(e);
             }
         }
-        if (breakBefore)
-            xmlNewChild(pPr, w, BAD_CAST "pageBreakBefore", nullptr);
     }
+}
+
+void ParagraphLooks::write()
+{
+    if (m_looks == nullptr || m_looks->children == nullptr)
+        return;
+    xmlAddChild(xmlDocGetRootElement(m_main), m_looks);
 }
 
 }  // namespace docx2html

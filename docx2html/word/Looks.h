@@ -25,15 +25,15 @@
 //                            w:jc, w:spacing, w:ind, w:shd and w:pBdr, and a
 //                            w:pageBreakBefore for either kind of page break before.
 //
-// The sheet draws each look once, as a rule for its class in the page's head, and gives
-// each paragraph its classes and element from that table. A part the transform loads
+// The paragraph keeps none of what its look holds but kavo:style. The sheet draws each look
+// once, as a rule for its class in the page's head, and gives each paragraph its classes and
+// element from that table. A part the transform loads
 // that was not prepared beforehand keeps its paragraphs as they are, drawn one by one.
 #ifndef KAVO_DOCX2HTML_LOOKS_H
 #define KAVO_DOCX2HTML_LOOKS_H
 
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include <libxml/tree.h>
 
@@ -43,18 +43,28 @@ namespace docx2html {
 
 class ParagraphLooks {
 public:
-    // Names the look of every paragraph of `part`, an annotated part. `clock` may stop it.
+    // The looks of `main`, the main part, and of the parts collected with it.
+    explicit ParagraphLooks(xmlDocPtr main);
+    ~ParagraphLooks();
+    ParagraphLooks(const ParagraphLooks&) = delete;
+    ParagraphLooks& operator=(const ParagraphLooks&) = delete;
+
+    // Names the look of every paragraph of `part`, an annotated part, and takes what the
+    // look holds (the w:pPr elements and kavo: attributes above, but kavo:style) off the
+    // paragraph: the look has them. `clock` may stop it.
     void collect(xmlDocPtr part, PassClock& clock);
 
-    // Writes kavo:looks into `main`, the main part, for every look named so far. The parts
-    // collected must still be there: each look is copied from its first paragraph.
-    void write(xmlDocPtr main) const;
-
-    size_t size() const { return m_first.size(); }
+    // Puts kavo:looks into the main part, with every look named so far.
+    void write();
 
 private:
-    std::unordered_map<std::string, size_t> m_numbers;  // a look's key -> its index in m_first
-    std::vector<xmlNodePtr> m_first;                     // each look's first paragraph
+    void addLook(xmlNodePtr p, const std::string& name);
+    static void strip(xmlNodePtr p);
+
+    xmlDocPtr m_main;
+    xmlNsPtr m_kavo = nullptr, m_w = nullptr;  // the main part's
+    xmlNodePtr m_looks = nullptr;               // kavo:looks, in the tree once written
+    std::unordered_map<std::string, size_t> m_numbers;  // a look's key -> its number, from 0
 };
 
 }  // namespace docx2html
