@@ -1085,25 +1085,11 @@
   <!-- Runs                                                              -->
   <!-- ================================================================ -->
 
-  <!-- A list item's marker: the run the kavo host puts first in the item,
-       with the number as Word shows it and its suffix (a tab, a space), in
-       the level's run properties; the page draws it, not the browser. -->
-  <xsl:template match="w:r">
-    <xsl:choose>
-      <xsl:when test="@kavo:marker">
-        <span class="marker"><xsl:call-template name="run"/></span>
-      </xsl:when>
-      <xsl:otherwise>
-        <xsl:call-template name="run"/>
-      </xsl:otherwise>
-    </xsl:choose>
-  </xsl:template>
-
   <!-- A run: its content inside the tags its properties ask for. An on/off
        property (w:b, w:rtl, and w:bidi, w:titlePg, w:tblHeader elsewhere) is
        on where it is present: the host has removed those switched off, such
        as <w:b w:val="0"/>. An underline of "none" is no underline. -->
-  <xsl:template name="run">
+  <xsl:template match="w:r" name="run">
     <xsl:choose>
     <!-- Most runs have no properties, or none that are shown: nothing to
          look up and nothing to wrap, so their content goes straight to the
@@ -1129,6 +1115,13 @@
       </xsl:if>
     </xsl:otherwise>
     </xsl:choose>
+  </xsl:template>
+
+  <!-- A list item's marker: the run the kavo host puts first in the item,
+       with the number as Word shows it and its suffix (a tab, a space), in
+       the level's run properties; the page draws it, not the browser. -->
+  <xsl:template match="w:r[@kavo:marker]">
+    <span class="marker"><xsl:call-template name="run"/></span>
   </xsl:template>
 
   <!-- A run's content inside the tags and the CSS of its properties.
