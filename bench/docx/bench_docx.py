@@ -44,6 +44,13 @@ TARGET_VS_PANDOC_10 = 0.5
 TARGET_MEMORY_FACTOR = 16
 MEMORY_FROM = 1000  # below this the process's fixed few MB outweigh the document
 TARGET_SCALING = 0.9
+# Against libxml2's own parse of the main part, at these sizes (best of the runs each).
+PARSE_SIZES = (100, 300, 1000)
+TARGET_VS_PARSE_1000 = 2.0
+TARGET_BEST_VS_MAMMOTH_1000 = 0.15
+TARGET_BEST_VS_PANDOC_1000 = 0.08
+TARGET_MEMORY_VS_PARSE_1000 = 1.3
+TARGET_EXPONENT_TO_1000 = 1.05
 
 WORDS = ("document converter page style sheet paragraph table list heading note link reader "
          "format archive stream library memory figure value result number section chapter time "
@@ -235,6 +242,48 @@ def measure(inputs, commands, args, outdir):
     return points
 
 
+def bare_parse(program, docx, work, runs):
+    """libxml2's parse of the document's word/document.xml into a tree, alone: the least of
+    `runs` parses in one process (kavo_bare_parse) and that process's peak resident memory;
+    and the least of `runs` runs of `xmllint --noout` on the same bytes."""
+    xml = docx[:-5] + "-document.xml"
+    if not os.path.exists(xml):
+        with zipfile.ZipFile(docx) as z, open(xml + ".part", "wb") as f:
+            f.write(z.read("word/document.xml"))
+        os.replace(xml + ".part", xml)
+    result = {"parse": None, "parse_rss_mb": None, "xmllint": None}
+    if program:
+        with tempfile.NamedTemporaryFile("r") as peak:
+            done = subprocess.run(["/usr/bin/time", "-q", "-f", "%M", "-o", peak.name, program, xml, str(runs)],
+                                  capture_output=True, text=True)
+            lines = peak.read().split()
+        if done.returncode == 0 and done.stdout.strip():
+            result["parse"] = float(done.stdout.split()[0])
+            result["parse_rss_mb"] = int(lines[-1]) / 1024 if lines and lines[-1].isdigit() else None
+    lint = [run(["xmllint", "--noout", xml], ARGS.timeout) for _ in range(runs)]
+    times = [o.seconds for o in lint if o.failure is None]
+    result["xmllint"] = min(times) if times else None
+    return result
+
+
+def best(point):
+    """The least time of a point's runs, None when it failed or has none."""
+    t = point.times()
+    return min(t) if t and not point.failure() else None
+
+
+def kavo_best_steps(point):
+    """The steps of kavo's run whose steps sum to the least, in milliseconds, and that sum."""
+    found = None
+    for o in point.outcomes:
+        m = re.search(r"unzip ([\d.]+) ms, parse ([\d.]+) ms, transform ([\d.]+) ms, write ([\d.]+) ms", o.stderr)
+        if m:
+            steps = [float(v) for v in m.groups()]
+            if found is None or sum(steps) < sum(found):
+                found = steps
+    return (found, sum(found)) if found else (None, None)
+
+
 def kavo_split(point):
     """The median of each step --times reports, in milliseconds."""
     steps = {"unzip": [], "parse": [], "transform": [], "write": []}
@@ -344,7 +393,7 @@ def version(command):
         return "?"
 
 
-def report(args, sizes, gen_inputs, gen_points, fixture_inputs, fixture_points, batch, tool_names, shapes):
+def report(args, sizes, gen_inputs, gen_points, fixture_inputs, fixture_points, batch, tool_names, shapes, parses):
     kavo_git = version(["git", "-C", os.path.dirname(os.path.abspath(__file__)), "describe", "--always", "--dirty"])
     lines = []
     w = lines.append
@@ -426,7 +475,58 @@ def report(args, sizes, gen_inputs, gen_points, fixture_inputs, fixture_points, 
     w("| each hostile shape at 10 N at most %g x its time at N | worst %s | %s |"
       % (hostile_shapes.TARGET_RATIO, "%.1f x" % max(ratios) if ratios else "-",
          "met" if hostile_shapes.met(shapes) else "missed"))
+    # Against the bare parse, best of the runs each (the section below).
+    p1000 = parses.get(1000)
+    if p1000 is not None:
+        _, conversion = kavo_best_steps(gen_points[(1000, "kavo")])
+        value = conversion / 1000 / p1000["parse"] if conversion is not None and p1000["parse"] else None
+        w("| at 1000 pages kavo's conversion (its four steps) at most %.1f x libxml2's parse of word/document.xml | %s | %s |"
+          % (TARGET_VS_PARSE_1000, "%.2f x" % value if value is not None else "-", verdict(value, TARGET_VS_PARSE_1000)))
+        k = best(gen_points[(1000, "kavo")])
+        for peer, limit in (("mammoth", TARGET_BEST_VS_MAMMOTH_1000), ("pandoc", TARGET_BEST_VS_PANDOC_1000)):
+            b = best(gen_points[(1000, peer)])
+            value = k / b if k is not None and b else None
+            w("| at 1000 pages kavo at most %.2f of %s's time (best runs) | %s | %s |"
+              % (limit, peer, "%.3f" % value if value is not None else "-", verdict(value, limit)))
+        rss = gen_points[(1000, "kavo")].rss_mb()
+        value = rss / p1000["parse_rss_mb"] if rss is not None and p1000["parse_rss_mb"] else None
+        w("| at 1000 pages kavo's peak memory at most %.1f x the bare parse's | %s | %s |"
+          % (TARGET_MEMORY_VS_PARSE_1000, "%.2f x" % value if value is not None else "-",
+             verdict(value, TARGET_MEMORY_VS_PARSE_1000)))
+        fit = [(s, best(gen_points[(s, "kavo")])) for s in sizes if 100 <= s <= 1000]
+        e = fit_exponent(fit) if len(fit) >= 2 else None
+        w("| growth exponent of kavo's time, 100 to 1000 pages (best runs), at most %.2f | %s | %s |"
+          % (TARGET_EXPONENT_TO_1000, "%.2f" % e if e is not None else "-", verdict(e, TARGET_EXPONENT_TO_1000)))
     w("")
+
+    if parses:
+        w("## Against the bare parse")
+        w("")
+        w("What the whole conversion costs next to libxml2 reading the main part into a tree and nothing "
+          "else: `kavo_bare_parse` (bench/docx/bare_parse.cpp: `xmlReadMemory` of the same word/document.xml "
+          "with the converter's parse options, the bytes already in memory, the least of 3 parses in one "
+          "process) and `xmllint --noout` beside it (the least of 3 runs, start-up included). kavo's steps are "
+          "those of its run whose steps sum to the least; its conversion is that sum, its wall time the least "
+          "of its runs, as for pandoc and mammoth.")
+        w("")
+        w("| pages | parse | xmllint | kavo unzip | parse and passes | transform | write | conversion | kavo wall "
+          "| pandoc | mammoth | conversion / parse | kavo / pandoc | kavo / mammoth | kavo MB | parse MB | memory / parse |")
+        w("|---:|" + "---:|" * 16)
+        for size in sorted(parses):
+            p = parses[size]
+            steps, conversion = kavo_best_steps(gen_points[(size, "kavo")])
+            k, pd, mm = (best(gen_points[(size, t)]) for t in ("kavo", "pandoc", "mammoth"))
+            rss = gen_points[(size, "kavo")].rss_mb()
+            cells = [str(size), fmt_s(p["parse"]), fmt_s(p["xmllint"])]
+            cells += ["%.1f ms" % v for v in steps] if steps else ["-"] * 4
+            cells += [fmt_s(conversion / 1000) if conversion is not None else "-", fmt_s(k), fmt_s(pd), fmt_s(mm)]
+            cells += ["%.2f x" % (conversion / 1000 / p["parse"]) if conversion is not None and p["parse"] else "-",
+                      ratio(k, pd), ratio(k, mm),
+                      "%.0f" % rss if rss is not None else "-",
+                      "%.0f" % p["parse_rss_mb"] if p["parse_rss_mb"] is not None else "-",
+                      "%.2f x" % (rss / p["parse_rss_mb"]) if rss is not None and p["parse_rss_mb"] else "-"]
+            w("| " + " | ".join(cells) + " |")
+        w("")
 
     # Generated documents
     w("## Generated documents")
@@ -579,9 +679,10 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--kavo", required=True, help="the kavo program (a Release build)")
     parser.add_argument("--work", required=True, help="a folder for inputs, outputs and npm (in the build tree)")
+    parser.add_argument("--bare-parse", help="kavo_bare_parse, libxml2's parse alone (bench/docx/bare_parse.cpp)")
     parser.add_argument("--report", help="the Markdown document to write")
     parser.add_argument("--chart", help="the PNG chart to write (needs gnuplot)")
-    parser.add_argument("--sizes", default="10,100,1000,5000", help="generated documents, in pages")
+    parser.add_argument("--sizes", default="10,100,300,1000,5000", help="generated documents, in pages")
     parser.add_argument("--reps", type=int, default=5, help="runs per tool and document at most")
     parser.add_argument("--budget", type=float, default=60,
                         help="seconds one tool may spend on one document before its runs stop (at least one run)")
@@ -621,12 +722,17 @@ def main():
     for size in sizes:
         points = measure({size: gen_inputs[size]}, commands, args, outdir)
         gen_points.update(points)
+    log("libxml2's parse of the main part alone")
+    parses = {size: bare_parse(args.bare_parse and os.path.abspath(args.bare_parse), gen_inputs[size], args.work, 3)
+              for size in sizes if size in PARSE_SIZES}
+    for size, p in sorted(parses.items()):
+        log("  %5d pages  parse %s  xmllint %s" % (size, fmt_s(p["parse"]), fmt_s(p["xmllint"])))
     log("the folder mode against xargs -P")
     batch = folder_mode(kavo, fixture_paths, args, args.work)
     log("hostile shapes at N and 10 N")
     shapes = hostile_shapes.measure(kavo, args.work, args.reps, args.timeout, log)
 
-    text = report(args, sizes, gen_inputs, gen_points, fixture_inputs, fixture_points, batch, tool_names, shapes)
+    text = report(args, sizes, gen_inputs, gen_points, fixture_inputs, fixture_points, batch, tool_names, shapes, parses)
     if args.report:
         with open(args.report, "w") as f:
             f.write(text + "\n")
