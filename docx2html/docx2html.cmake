@@ -113,6 +113,7 @@ if(KAVO_LIBZIP_FOUND AND LibXml2_FOUND AND LibXslt_FOUND)
     ${PROJECT_SOURCE_DIR}/tools/docx2html/Workers.cpp)
   target_include_directories(docx2html_command PUBLIC ${roots}/command)
   target_link_libraries(docx2html_command PUBLIC kavo_docx2html)
+  target_compile_definitions(docx2html_command PRIVATE KAVO_VERSION="${PROJECT_VERSION}")
 
   foreach(layer docx2html_package docx2html_word kavo_docx2html docx2html_command)
     target_link_libraries(${layer} PRIVATE kavo_build_flags)

@@ -202,6 +202,60 @@ std::string layoutFault(const std::string& path)
     return "";
 }
 
+// What an OLE compound file (the container of Word 97-2003 documents, and of DOCX packages
+// that a password encrypts) holds, by the names in its directory: "encrypted" for an
+// EncryptedPackage stream, "doc" for a WordDocument stream, "ole" for another compound file,
+// "" for a file that is not one. The directory's sectors are followed through the first
+// sectors of the allocation table the header lists, as far as the file and a bound go.
+std::string compoundFileKind(const std::string& path)
+{
+    static const unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    ArchiveFile file(path);
+    unsigned char header[512];
+    if (!file.read(0, header, sizeof header) || std::memcmp(header, kSignature, 8) != 0)
+        return "";
+    const unsigned shift = header[0x1E] | header[0x1F] << 8;
+    if (shift != 9 && shift != 12)
+        return "ole";
+    const std::uint64_t sector = 1u << shift;
+    const std::uint32_t fatSectors = static_cast<std::uint32_t>(le32(header + 0x2C));
+    auto offsetOf = [&](std::uint32_t n) { return (static_cast<std::uint64_t>(n) + 1) * sector; };
+    // The sector after `n` in its chain: the allocation table's sectors are the first 109
+    // the header lists (enough for a directory in the first 7 MB, or 457 MB of 4 KB sectors).
+    auto next = [&](std::uint32_t n, std::uint32_t& after) {
+        const std::uint64_t perSector = sector / 4, index = n / perSector;
+        if (index >= 109 || index >= fatSectors)
+            return false;
+        unsigned char entry[4];
+        if (!file.read(offsetOf(static_cast<std::uint32_t>(le32(header + 0x4C + 4 * index))) + (n % perSector) * 4, entry, 4))
+            return false;
+        after = static_cast<std::uint32_t>(le32(entry));
+        return true;
+    };
+    bool word = false;
+    std::vector<unsigned char> buffer(sector);
+    std::uint32_t at = static_cast<std::uint32_t>(le32(header + 0x30));
+    for (int sectors = 0; at < 0xFFFFFFFA && sectors < 4096; ++sectors) {
+        if (!file.read(offsetOf(at), buffer.data(), sector))
+            break;
+        for (std::uint64_t e = 0; e + 128 <= sector; e += 128) {
+            const unsigned char* entry = buffer.data() + e;
+            const unsigned length = entry[64] | entry[65] << 8;  // bytes, with the terminating 0
+            if ((entry[66] != 1 && entry[66] != 2) || length < 2 || length > 64 || length % 2 != 0)
+                continue;
+            std::string name;
+            for (unsigned i = 0; i < length - 2; i += 2)
+                name += entry[i + 1] == 0 && entry[i] < 0x80 ? static_cast<char>(entry[i]) : '?';
+            if (name == "EncryptedPackage")
+                return "encrypted";
+            word = word || name == "WordDocument";
+        }
+        if (!next(at, at))
+            break;
+    }
+    return word ? "doc" : "ole";
+}
+
 }  // namespace
 
 namespace {
@@ -225,8 +279,17 @@ Package::Package(const std::string& path, const Limits& limits) : m_path(path), 
         int code = zip_error_code_zip(&error), system = zip_error_code_system(&error);
         std::string why = zip_error_strerror(&error);
         zip_error_fini(&error);
-        if (code == ZIP_ER_NOZIP)
+        if (code == ZIP_ER_NOZIP) {
+            // Word 97-2003 documents and password-protected packages are compound files.
+            const std::string kind = compoundFileKind(path);
+            if (kind == "encrypted")
+                throw Error(shown(path) + ": encrypted: kavo cannot open password-protected documents");
+            if (kind == "doc")
+                throw Error(shown(path) + ": a Word 97-2003 document (.doc), not DOCX");
+            if (kind == "ole")
+                throw Error(shown(path) + ": an OLE compound file that is no Word document, not DOCX");
             throw Error(shown(path) + ": not a DOCX document (not a zip archive)");
+        }
         if (code == ZIP_ER_READ || code == ZIP_ER_SEEK || code == ZIP_ER_TELL)
             throw Error("cannot read " + shown(path) + ": " + std::strerror(system));
         throw Error(shown(path) + ": damaged zip archive: " + why);

@@ -394,10 +394,41 @@ TEST(Docx2Html, MemoryFilesRefuseSeeksOutsideWhatTheyHold)
     EXPECT_EQ(file.tell(), 0);
 }
 
+// An OLE compound file (the container of Word 97-2003 documents and of encrypted packages)
+// whose directory holds streams of these names (three at most), each empty.
+std::string compoundFile(const std::vector<std::string>& streams)
+{
+    std::string header(512, '\0'), fat(512, '\xff'), directory(512, '\0');
+    auto put = [](std::string& s, size_t at, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            s[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put(header, 0, 0xE011CFD0, 4), put(header, 4, 0xE11AB1A1, 4);  // the signature
+    put(header, 0x18, 0x3E, 2), put(header, 0x1A, 3, 2), put(header, 0x1C, 0xFFFE, 2);
+    put(header, 0x1E, 9, 2), put(header, 0x20, 6, 2);  // sectors of 512 bytes, mini sectors of 64
+    put(header, 0x2C, 1, 4), put(header, 0x30, 1, 4), put(header, 0x38, 4096, 4);
+    put(header, 0x3C, 0xFFFFFFFE, 4), put(header, 0x44, 0xFFFFFFFE, 4);
+    for (int i = 0; i < 109; ++i)
+        put(header, 0x4C + 4 * i, i == 0 ? 0 : 0xFFFFFFFF, 4);  // the allocation table: sector 0
+    put(fat, 0, 0xFFFFFFFD, 4), put(fat, 4, 0xFFFFFFFE, 4);    // sector 0 is it, sector 1 the directory
+    std::vector<std::string> names = {"Root Entry"};
+    names.insert(names.end(), streams.begin(), streams.end());
+    for (size_t e = 0; e < names.size() && e < 4; ++e) {
+        for (size_t i = 0; i < names[e].size(); ++i)
+            directory[128 * e + 2 * i] = names[e][i];
+        put(directory, 128 * e + 64, static_cast<std::uint32_t>(2 * (names[e].size() + 1)), 2);
+        directory[128 * e + 66] = e == 0 ? 5 : 2;  // the root storage, then streams
+    }
+    return header + fat + directory;
+}
+
 // Each mistake a user meets: one line, and nothing left behind, an earlier page kept.
 TEST(Docx2Html, ErrorsLeaveNothingBehind)
 {
-    TempDir dir;
+    TempDir dir, inputs;
+    kavotest::writeFile(inputs.path("old.doc"), compoundFile({"WordDocument", "1Table"}));
+    kavotest::writeFile(inputs.path("locked.docx"), compoundFile({"EncryptionInfo", "EncryptedPackage"}));
+    kavotest::writeFile(inputs.path("book.docx"), compoundFile({"Workbook"}));
     const std::string errors = kFixtures + "/errors/";
     struct Case {
         std::string input;
@@ -407,6 +438,10 @@ TEST(Docx2Html, ErrorsLeaveNothingBehind)
     const std::vector<Case> cases = {
         {dir.path("missing.docx"), dir.path("out.html"), "cannot open " + dir.path("missing.docx") + ": No such file or directory"},
         {errors + "not-a-zip.docx", dir.path("out.html"), "not-a-zip.docx: not a DOCX document (not a zip archive)"},
+        // Compound files, told apart by their streams.
+        {inputs.path("old.doc"), dir.path("out.html"), "old.doc: a Word 97-2003 document (.doc), not DOCX"},
+        {inputs.path("locked.docx"), dir.path("out.html"), "locked.docx: encrypted: kavo cannot open password-protected documents"},
+        {inputs.path("book.docx"), dir.path("out.html"), "book.docx: an OLE compound file that is no Word document, not DOCX"},
         {errors + "not-a-docx.docx", dir.path("out.html"), "not-a-docx.docx: not a DOCX document (a zip archive without [Content_Types].xml)"},
         {errors + "no-document.docx", dir.path("out.html"), "no-document.docx: not a DOCX document (the package has no word/document.xml)"},
         {errors + "malformed.docx", dir.path("out.html"), "malformed.docx: word/document.xml is not well-formed XML: line 5: Opening and ending tag mismatch: p line 4 and body"},

@@ -50,6 +50,9 @@ for bad in "--max-part-size abc" "--max-page-size 0" "--timeout -1" "--no-such-o
     check "'$bad' is a usage error" test $? -eq 2
 done
 check "... and writes nothing" test ! -e "$work/g.html"
+"$kavo" docx2html --version > "$work/version"
+check "--version names the converter's version and its libraries'" \
+    sh -c "tr -d '\\r' < '$work/version' | grep -q '^kavo docx2html [0-9][0-9.]* (libxml2 [0-9][0-9.]*, libxslt [0-9][0-9.]*, libzip [0-9][0-9.]*)$'"
 "$kavo" --help > "$work/help"
 check "--help names docx2html" grep -q 'kavo docx2html' "$work/help"
 exit $failed

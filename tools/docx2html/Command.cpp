@@ -7,6 +7,10 @@
 #include <cstring>
 #include <new>
 
+#include <libxml/globals.h>
+#include <libxslt/xslt.h>
+#include <zip.h>
+
 #include "docx2html/Docx2Html.h"
 #include "tools/docx2html/Batch.h"
 
@@ -19,7 +23,8 @@ const char* const kUsage =
     "                             convert many, N at a time, into OUTDIR or beside each\n"
     "                             LIMITS: --max-part-size N (256M), --max-image-size N (64M),\n"
     "                             --max-total-size N (1G), --max-page-size N (1G),\n"
-    "                             --timeout SECONDS (300)\n";
+    "                             --timeout SECONDS (300)\n"
+    "       kavo docx2html --version  the converter's version and its libraries'\n";
 
 namespace {
 
@@ -56,6 +61,13 @@ bool startsWith(const std::string& s, const char* prefix)
     return s.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
+// "20914", as libxml2 and libxslt give their versions, as "2.9.14".
+std::string dotted(const char* version)
+{
+    const long n = std::strtol(version, nullptr, 10);
+    return std::to_string(n / 10000) + "." + std::to_string(n / 100 % 100) + "." + std::to_string(n % 100);
+}
+
 int usageError()
 {
     std::fprintf(stderr, "usage:%s", kUsage + std::strlen("      "));
@@ -82,6 +94,8 @@ bool parseArguments(int argc, char** argv, Arguments& arguments)
             arguments.names.push_back(arg);
         } else if (arg == "--times") {
             arguments.times = true;
+        } else if (arg == "--version") {
+            arguments.version = true;
         } else if (startsWith(arg, "--")) {
             // --option VALUE or --option=VALUE
             const size_t equals = arg.find('=');
@@ -132,7 +146,7 @@ bool parseArguments(int argc, char** argv, Arguments& arguments)
     for (const std::string& name : arguments.names)
         if (name.empty())
             return false;
-    return !arguments.names.empty() || !arguments.worker.empty();
+    return !arguments.names.empty() || !arguments.worker.empty() || arguments.version;
 }
 
 int command(int argc, char** argv)
@@ -140,6 +154,12 @@ int command(int argc, char** argv)
     Arguments arguments;
     if (!parseArguments(argc, argv, arguments))
         return usageError();
+    if (arguments.version) {
+        // The libraries' own versions, as they report them at run time.
+        std::printf("kavo docx2html %s (libxml2 %s, libxslt %s, libzip %s)\n", KAVO_VERSION,
+                    dotted(xmlParserVersion).c_str(), dotted(xsltEngineVersion).c_str(), zip_libzip_version());
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
     const Limits limits = arguments.limits;
     const MakeConvert makeConvert = [limits] {
         prepareStyleSheet();

@@ -15,6 +15,7 @@ extern const char* const kUsage;
 // What the arguments ask for.
 struct Arguments {
     bool times = false;       // --times
+    bool version = false;     // --version: say which, convert nothing
     Limits limits;            // --max-part-size N, ..., --timeout SECONDS (or --OPTION=VALUE)
     bool folderOptions = false;  // -j or -o was given
     int jobs = 0;             // -j N (or -jN): conversions at a time; 0: the cores
@@ -24,7 +25,7 @@ struct Arguments {
 };
 
 // Reads the arguments after "docx2html"; false for a usage error: an unknown "--" option, a
-// bad or missing value, no name, an empty one.
+// bad or missing value, no name (but with --version), an empty one.
 bool parseArguments(int argc, char** argv, Arguments& arguments);
 
 // The command: messages go to standard error; the result is the process's exit code (0, 1
