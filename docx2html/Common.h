@@ -25,6 +25,15 @@ struct Limits {
     double maxSeconds = 300;                      // the whole conversion (--timeout)
 };
 
+// What the page shows of a document's tracked changes (--track-changes; word/Revisions.h):
+// the document with them made, as it was before them, or both, marked.
+enum class TrackedChanges { Accept, Reject, Show };
+
+// What a conversion makes of the document, beside what it may take.
+struct Options {
+    TrackedChanges changes = TrackedChanges::Accept;
+};
+
 // A name taken from a document or the command line as a message may show it: bytes that are
 // not printable ASCII (controls, escapes, and also UTF-8) as \xNN, backslashes doubled, and
 // cut in the middle to at most `width` characters.

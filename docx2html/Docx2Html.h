@@ -33,8 +33,10 @@ struct Timings {
 // temporary names instead, for the caller to move into place (putInPlace in html/Output.h)
 // or take away: the folder mode's worker leaves that to its parent.
 enum class Trees { Freed, LeftToExit };
+// `options` says what the page makes of the document (Common.h).
 void convert(const std::string& input, const std::string& output, const Limits& limits = Limits(),
-             Timings* timings = nullptr, Trees trees = Trees::Freed, FinishedFiles* handOver = nullptr);
+             Timings* timings = nullptr, Trees trees = Trees::Freed, FinishedFiles* handOver = nullptr,
+             const Options& options = Options());
 
 // Compiles the embedded style sheet, which every conversion of the process uses from then
 // on; the folder mode does it before it starts its workers, which inherit it. Throws Error

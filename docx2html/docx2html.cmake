@@ -87,6 +87,7 @@ if(KAVO_LIBZIP_FOUND AND LibXml2_FOUND AND LibXslt_FOUND)
     ${src}/word/ParagraphLook.cpp
     ${src}/word/Paragraphs.cpp
     ${src}/word/Pictures.cpp
+    ${src}/word/Revisions.cpp
     ${src}/word/RunLook.cpp
     ${src}/word/Structure.cpp
     ${src}/word/Styles.cpp

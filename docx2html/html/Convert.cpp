@@ -435,7 +435,7 @@ public:
     // `deadline` stops the passes too: they ask it every few thousand elements, and it is
     // asked after every part parsed.
     PreparedParts(XmlStreams& streams, Package& package, xmlDocPtr main, const std::string& mainPart,
-                  const std::string& corePart, const Deadline& deadline)
+                  const std::string& corePart, const Deadline& deadline, TrackedChanges changes)
         : m_streams(streams), m_mainRelationships(folderOf(mainPart) + "_rels/" + baseName(mainPart) + ".rels"),
           m_clock([&deadline] { deadline.check(); })
     {
@@ -509,6 +509,7 @@ public:
         m_clock.check();
         // Read once, for the main part and every other part alike.
         m_tables = std::make_unique<WordTables>(m_styles.get(), m_numbering.get(), m_map, theme, mode, &fonts);
+        m_tables->changes = changes;
         readPictures(streams, package);
         normaliseDocument(main, *m_tables, relationshipsLoaded ? &m_links : nullptr, m_clock, &m_pictures);
         // Counted after the pass above, which puts the numbering of styles on the paragraphs.
@@ -774,8 +775,9 @@ using FilePtr = std::unique_ptr<FILE, CloseStream>;
 // One conversion's arguments, and what lives through all its steps: the deadline, and the
 // files it writes, which go again unless the last step moves them into place.
 struct Conversion {
-    Conversion(const std::string& input, const std::string& output, const Limits& limits, Trees trees)
-        : input(input), output(output), limits(limits), trees(trees), deadline(input, limits.maxSeconds),
+    Conversion(const std::string& input, const std::string& output, const Limits& limits, const Options& options,
+               Trees trees)
+        : input(input), output(output), limits(limits), options(options), trees(trees), deadline(input, limits.maxSeconds),
           folder(imageFolder(output)), files(input, output, folder)
     {
     }
@@ -783,6 +785,7 @@ struct Conversion {
     const std::string& input;
     const std::string& output;
     const Limits& limits;
+    const Options& options;
     const Trees trees;
     Deadline deadline;
     const std::string folder;  // the pictures', imageFolder(output)
@@ -838,7 +841,8 @@ std::unique_ptr<Parsed> parse(const Conversion& c, Package& package)
     if (root == nullptr || root->ns == nullptr || std::strcmp(reinterpret_cast<const char*>(root->ns->href), kWordNamespace) != 0 ||
         std::strcmp(reinterpret_cast<const char*>(root->name), "document") != 0)
         throw Error(shown(c.input) + ": " + shown(main) + " is not a WordprocessingML document");
-    parsed->prepared.emplace(streams, package, parsed->document.get(), main, parsed->parts.core, c.deadline);
+    parsed->prepared.emplace(streams, package, parsed->document.get(), main, parsed->parts.core, c.deadline,
+                             c.options.changes);
     parsed->limits = parsed->prepared->transformLimits(c.input);
     return parsed;
 }
@@ -913,8 +917,9 @@ DocPtr transform(Conversion& c, Package& package, Parsed& parsed, bool pictures)
     const std::string relationshipsUri = package.has(mainRelationships) ? XmlStreams::uri(mainRelationships) : "";
     const std::string coreUri = package.has(parsed.parts.core) ? XmlStreams::uri(parsed.parts.core) : "";
     const std::string imagesUrl = baseName(c.folder) + "/";
+    const char* changes = c.options.changes == TrackedChanges::Show ? "show" : "";
     const char* params[] = {"relationships", relationshipsUri.c_str(), "core-properties", coreUri.c_str(),
-                            "images", imagesUrl.c_str(), nullptr};
+                            "images", imagesUrl.c_str(), "track-changes", changes, nullptr};
     Diagnostics& diagnostics = parsed.diagnostics;
     xsltStylesheetPtr sheet = parsed.sheet;
     diagnostics.clear();
@@ -988,11 +993,11 @@ void writePage(Conversion& c, FilePtr out, DocPtr& page, FinishedFiles* handOver
 }  // namespace
 
 void convert(const std::string& input, const std::string& output, const Limits& limits, Timings* timings, Trees trees,
-             FinishedFiles* handOver)
+             FinishedFiles* handOver, const Options& options)
 {
     Timings local;
     Timings& t = timings ? *timings : local;
-    Conversion c(input, output, limits, trees);
+    Conversion c(input, output, limits, options, trees);
 
     Clock::time_point start = Clock::now();
     const std::unique_ptr<Package> package = unzip(c);

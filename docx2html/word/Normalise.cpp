@@ -9,6 +9,7 @@
 #include "docx2html/word/Fields.h"
 #include "docx2html/word/ListNumbers.h"
 #include "docx2html/word/NumberingPass.h"
+#include "docx2html/word/Revisions.h"
 #include "docx2html/word/Paragraphs.h"
 #include "docx2html/word/RunLook.h"
 #include "docx2html/word/Structure.h"
@@ -188,6 +189,7 @@ void normaliseDocument(xmlDocPtr part, const WordTables& tables, FieldLinks* lin
         // Each walk takes the tree as the one before it left it: the fields' code is gone
         // before paragraphs and runs are resolved.
         const WordWriter writer(part, w);
+        resolveRevisions(root, tables.changes, clock);  // before any walk reads a property or a field
         resolveColours(root, *tables.theme, clock);  // before any walk reads a colour
         xmlNsPtr host = hostNamespace(part);
         normaliseStructure(root, writer, host, clock, pictures);

@@ -46,6 +46,8 @@
 
 #include <libxml/tree.h>
 
+#include "docx2html/Common.h"
+
 namespace docx2html {
 
 class Styles;
@@ -134,6 +136,7 @@ struct WordTables {
     const std::unique_ptr<const ThemeColours> theme;
     const int compatibilityMode;  // settings.xml's (Tables.h), 0 for none
     const std::unique_ptr<const DocumentFonts> fonts;  // the theme's fonts and fontTable.xml (RunLook.h)
+    TrackedChanges changes = TrackedChanges::Accept;   // what the parts keep of their revisions (Revisions.h)
 };
 
 // Rewrites `part` as above with `tables`. With `links` null, external HYPERLINK fields

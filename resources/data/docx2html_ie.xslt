@@ -27,6 +27,8 @@
                             its part (word/media/image1.png gives
                             report_files/image1.png). The caller writes the
                             files there.
+           track-changes    "show": tracked changes as <ins> and <del>;
+                            else the document as the host left it.
 
   What a document shows and how it comes out:
     paragraphs      the element their style id maps to in wvhtml.xml, with
@@ -144,6 +146,9 @@
   <xsl:param name="relationships" select="''"/>
   <xsl:param name="core-properties" select="''"/>
   <xsl:param name="images" select="''"/>
+  <!-- "show": tracked changes drawn as insertions and deletions (below). -->
+  <xsl:param name="track-changes" select="''"/>
+  <xsl:variable name="show-changes" select="$track-changes = 'show'"/>
 
   <xsl:variable name="config" select="document('wvhtml.xml')/wvhtml"/>
   <xsl:variable name="styles" select="$config/styles"/>
@@ -473,9 +478,74 @@
        stops as w:tab too, which must not turn into tabs. -->
   <xsl:template match="w:pPr | w:rPr | w:sectPr | w:tblPr | w:tblGrid | w:trPr | w:tcPr | w:sdtPr | w:sdtEndPr"/>
 
-  <!-- Field instructions are not text; the field's result runs are. Deleted
-       text (tracked changes) is not in the document any more. -->
-  <xsl:template match="w:instrText | w:delInstrText | w:del | w:moveFrom | w:delText"/>
+  <!-- Field instructions are not text; the field's result runs are. -->
+  <xsl:template match="w:instrText | w:delInstrText"/>
+
+  <!-- Tracked changes. The host has made the document what the user asked
+       for (docx2html/word/Revisions.h): with the changes made, inserted
+       text is text and deleted text is not in the document any more; as it
+       was before them, the host has removed the insertions and unwrapped the
+       deletions. Shown (the parameter track-changes "show"), insertions are
+       <ins> and deletions <del>, moves with the class "move", each with its
+       author and day as its title and a class of its author's name
+       ("author-" and the name as a style's class has it). -->
+  <xsl:template match="w:ins | w:moveTo">
+    <xsl:choose>
+      <xsl:when test="$show-changes">
+        <ins>
+          <xsl:call-template name="change-attributes">
+            <xsl:with-param name="what" select="'Inserted'"/>
+          </xsl:call-template>
+          <xsl:apply-templates/>
+        </ins>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:apply-templates/>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+  <xsl:template match="w:del | w:moveFrom">
+    <xsl:if test="$show-changes">
+      <del>
+        <xsl:call-template name="change-attributes">
+          <xsl:with-param name="what" select="'Deleted'"/>
+        </xsl:call-template>
+        <xsl:apply-templates/>
+      </del>
+    </xsl:if>
+  </xsl:template>
+  <xsl:template match="w:delText">
+    <xsl:if test="$show-changes">
+      <xsl:value-of select="."/>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- The class and title of a change, the context; what: "Inserted" or
+       "Deleted" ("Moved" for a move). -->
+  <xsl:template name="change-attributes">
+    <xsl:param name="what"/>
+    <xsl:variable name="move" select="self::w:moveTo or self::w:moveFrom"/>
+    <xsl:variable name="author">
+      <xsl:call-template name="style-class">
+        <xsl:with-param name="name" select="string(@w:author)"/>
+        <xsl:with-param name="prefix" select="'author-'"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <xsl:attribute name="class">
+      <xsl:value-of select="normalize-space(concat('change ', substring('move ', 1, 5 * $move), $author))"/>
+    </xsl:attribute>
+    <xsl:attribute name="title">
+      <xsl:value-of select="concat(substring('Moved', 1, 5 * $move), substring($what, 1, string-length($what) * not($move)))"/>
+      <xsl:if test="normalize-space(@w:author) != ''">
+        <xsl:value-of select="concat(' by ', normalize-space(@w:author))"/>
+      </xsl:if>
+      <!-- The day of an ISO 8601 date, "2024-05-01" of "2024-05-01T10:00:00Z". -->
+      <xsl:variable name="day" select="substring(@w:date, 1, 10)"/>
+      <xsl:if test="string-length($day) = 10 and translate($day, '0123456789', '') = '--'">
+        <xsl:value-of select="concat(', ', $day)"/>
+      </xsl:if>
+    </xsl:attribute>
+  </xsl:template>
 
   <!-- ================================================================ -->
   <!-- Paragraphs                                                        -->
@@ -1627,10 +1697,11 @@
   <xsl:variable name="class-characters" select="'abcdefghijklmnopqrstuvwxyz0123456789-'"/>
   <xsl:template name="style-class">
     <xsl:param name="name"/>
+    <xsl:param name="prefix" select="'ws-'"/>
     <xsl:variable name="spaced" select="translate(translate($name, $upper-case, $lower-case), ' _', '--')"/>
     <xsl:variable name="safe" select="substring(translate($spaced, translate($spaced, $class-characters, ''), ''), 1, 64)"/>
     <xsl:if test="translate($safe, '-', '') != ''">
-      <xsl:value-of select="concat('ws-', $safe)"/>
+      <xsl:value-of select="concat($prefix, $safe)"/>
     </xsl:if>
   </xsl:template>
 

@@ -179,7 +179,7 @@ void keepPage(const std::string& test, const std::string& name, const std::strin
 // With `test`, the page is kept for the HTML5 check (keepPage) under `name`; `html`, when
 // given, gets the page's text.
 DocPtr convertedPage(const std::vector<Entry>& entries, const std::string& test = "", const std::string& name = "",
-                     std::string* html = nullptr)
+                     std::string* html = nullptr, const docx2html::Options& options = docx2html::Options())
 {
     TempDir dir;
     const std::string input = dir.path("page.docx");
@@ -189,7 +189,8 @@ DocPtr convertedPage(const std::vector<Entry>& entries, const std::string& test 
     }
     std::string text;
     try {
-        docx2html::convert(input, dir.path("page.html"));
+        docx2html::convert(input, dir.path("page.html"), docx2html::Limits(), nullptr, docx2html::Trees::Freed, nullptr,
+                           options);
         text = readFile(dir.path("page.html"));
     } catch (const docx2html::Error& e) {
         ADD_FAILURE() << e.what();
@@ -1649,6 +1650,70 @@ TEST(DocumentShapes, RunsSideBySideInTheSamePropertiesAreOneRun)
                            each("self::p[count(b) = 2][b[1] = 'before'][b[2] = 'after']"),
                            each("self::p[count(b) = 2][starts-with(b[1], 'tabbed')][b[2] = 'next']"),
                            each("self::p[not(*)][. = 'plain words too']")});
+}
+
+// Tracked changes as the user asks to see them, in every part: made (the default: a deleted
+// row gone, a paragraph whose mark is deleted joined to the next), rejected (the document
+// before them: insertions gone, deletions back, with their field code, old properties back,
+// an inserted row and an inserted paragraph gone), or shown as <ins> and <del> with their
+// authors and days.
+TEST(DocumentShapes, TrackedChangesAcceptedRejectedOrShown)
+{
+    const std::string ann = " w:author=\"Ann Lee\" w:date=\"2024-05-01T10:00:00Z\"";
+    const std::string bob = " w:author=\"Bob &lt;b&gt;\" w:date=\"2024-05-02T00:00:00Z\"";
+    auto t = [](const std::string& text) { return "<w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r>"; };
+    auto gone = [](const std::string& text) { return "<w:r><w:delText xml:space=\"preserve\">" + text + "</w:delText></w:r>"; };
+    const std::string content =
+        "<w:p>" + t("kept ") + "<w:ins w:id=\"1\"" + ann + ">" + t("added") + "</w:ins><w:del w:id=\"2\"" + bob + ">" +
+        gone("removed") + "</w:del></w:p>"
+        "<w:p><w:r><w:rPr><w:b/><w:rPrChange w:id=\"3\"" + ann + "><w:rPr><w:i/></w:rPr></w:rPrChange></w:rPr>"
+        "<w:t>restyled</w:t></w:r></w:p>"
+        "<w:p><w:moveFrom w:id=\"4\" w:author=\"Cy\">" + gone("old place") + "</w:moveFrom><w:moveTo w:id=\"5\" "
+        "w:author=\"Cy\">" + t("new place") + "</w:moveTo></w:p>"
+        "<w:p><w:pPr><w:rPr><w:ins w:id=\"6\"" + ann + "/></w:rPr></w:pPr><w:ins w:id=\"7\"" + ann + ">" +
+        t("new paragraph") + "</w:ins></w:p>"
+        "<w:p><w:pPr><w:rPr><w:del w:id=\"10\"" + bob + "/></w:rPr></w:pPr>" + t("joined ") + "</w:p><w:p>" +
+        t("to the next") + "</w:p>"
+        "<w:tbl><w:tr><w:tc><w:p>" + t("first row") + "</w:p></w:tc></w:tr><w:tr><w:trPr><w:ins w:id=\"8\"" + ann +
+        "/></w:trPr><w:tc><w:p>" + t("added row") + "</w:p></w:tc></w:tr><w:tr><w:trPr><w:del w:id=\"11\"" + bob +
+        "/></w:trPr><w:tc><w:p><w:del w:id=\"12\"" + bob + ">" + gone("deleted row") + "</w:del></w:p></w:tc></w:tr></w:tbl>"
+        "<w:p><w:del w:id=\"9\"" + bob + "><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:delInstrText "
+        "xml:space=\"preserve\"> HYPERLINK \"http://example.com/\" </w:delInstrText></w:r><w:r><w:fldChar "
+        "w:fldCharType=\"separate\"/></w:r>" + gone("gone link") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:del></w:p>";
+    auto each = [](const std::string& test) { return Expectation{"count(//*[" + test + "])", "6"}; };
+    auto none = [](const std::string& test) { return Expectation{"count(//*[" + test + "])", "0"}; };
+    struct Case {
+        docx2html::TrackedChanges changes;
+        std::vector<Expectation> page;
+    };
+    const std::vector<Case> cases = {
+        {docx2html::TrackedChanges::Accept,
+         {each("self::p[. = 'kept added']"), each("self::p[b = 'restyled'][not(.//i)]"), each("self::p[. = 'new place']"),
+          each("self::p[. = 'new paragraph']"), each("self::td[normalize-space() = 'added row']"),
+          each("self::p[. = 'joined to the next']"), each("self::table[count(.//tr) = 2]"),
+          none("self::ins or self::del"), {"contains(//body, 'gone link') or contains(//body, 'removed')", "false"}}},
+        {docx2html::TrackedChanges::Reject,
+         {each("self::p[. = 'kept removed']"), each("self::p[i = 'restyled'][not(.//b)]"), each("self::p[. = 'old place']"),
+          none("self::p[contains(., 'new paragraph')]"), none("self::td[normalize-space() = 'added row']"),
+          each("self::td[normalize-space() = 'first row']"), each("self::td[normalize-space() = 'deleted row']"),
+          each("self::p[. = 'joined ']"), each("self::p[. = 'to the next']"),
+          each("self::p[a[@href = 'http://example.com/'] = 'gone link']"), none("self::ins or self::del")}},
+        {docx2html::TrackedChanges::Show,
+         {each("self::ins[@class = 'change author-ann-lee'][@title = 'Inserted by Ann Lee, 2024-05-01'][. = 'added']"),
+          each("self::del[@class = 'change author-bob-b'][@title = 'Deleted by Bob <b>, 2024-05-02'][. = 'removed']"),
+          each("self::del[@class = 'change move author-cy'][@title = 'Moved by Cy'][. = 'old place']"),
+          each("self::ins[@class = 'change move author-cy'][. = 'new place']"),
+          each("self::p[b = 'restyled']"), each("self::del[. = 'gone link']"), each("self::table[count(.//tr) = 3]")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.changes));
+        docx2html::Options options;
+        options.changes = c.changes;
+        DocPtr page = convertedPage(packageWithEveryPart(content), "changes", std::to_string(static_cast<int>(c.changes)),
+                                    nullptr, options);
+        if (page)
+            expectAll(page.get(), c.page);
+    }
 }
 
 // An on/off property switched off (w:val "0", "false" or "off") is off in every part, also

@@ -718,7 +718,8 @@ CONVERTER_ATTRIBUTES = {"html": {"lang"}, "meta": {"charset"}, "style": set(), "
                         "td": {"colspan", "rowspan", "style"}, "th": {"colspan", "rowspan", "style"},
                         "table": {"style", "dir"}, "col": {"style"}, "thead": {"style"}, "tbody": {"style"}, "tr": {"style"},
                         "ol": {"type", "start", "style"}, "ul": {"style"},
-                        "br": {"class"}, "span": {"class", "style", "dir", "id"}, "div": {"class", "style"}}
+                        "br": {"class"}, "span": {"class", "style", "dir", "id"}, "div": {"class", "style"},
+                        "ins": {"class", "title"}, "del": {"class", "title"}}
 BLOCK_ATTRIBUTES = {"class", "style", "dir"}
 
 

@@ -44,7 +44,7 @@ check "nothing half-written anywhere" sh -c "! ls '$work' | grep -q tmp"
 
 "$kavo" docx2html 2> "$work/usage"
 check "no arguments give the usage and exit 2" sh -c "test $? -eq 2 && grep -q 'kavo docx2html' '$work/usage'"
-for bad in "--max-part-size abc" "--max-page-size 0" "--timeout -1" "--no-such-option 1" "--max-image-size"; do
+for bad in "--max-part-size abc" "--max-page-size 0" "--timeout -1" "--no-such-option 1" "--max-image-size" "--track-changes all"; do
     # shellcheck disable=SC2086
     "$kavo" docx2html $bad "$fixtures/prose/prose.docx" "$work/g.html" 2> /dev/null
     check "'$bad' is a usage error" test $? -eq 2

@@ -23,7 +23,7 @@ const char* const kUsage =
     "                             convert many, N at a time, into OUTDIR or beside each\n"
     "                             LIMITS: --max-part-size N (256M), --max-image-size N (64M),\n"
     "                             --max-total-size N (1G), --max-page-size N (1G),\n"
-    "                             --timeout SECONDS (300)\n"
+    "                             --timeout SECONDS (300); --track-changes accept|reject|show\n"
     "       kavo docx2html --version  the converter's version and its libraries'\n";
 
 namespace {
@@ -117,6 +117,18 @@ bool parseArguments(int argc, char** argv, Arguments& arguments)
                 arguments.worker = value;
             }
 #endif
+            if (option == "--track-changes") {
+                known = true;
+                const std::string mode = value;
+                if (mode == "accept")
+                    arguments.options.changes = TrackedChanges::Accept;
+                else if (mode == "reject")
+                    arguments.options.changes = TrackedChanges::Reject;
+                else if (mode == "show")
+                    arguments.options.changes = TrackedChanges::Show;
+                else
+                    return false;
+            }
             if (option == "--timeout") {
                 known = true;
                 if (!parseSeconds(value, arguments.limits.maxSeconds))
@@ -161,10 +173,13 @@ int command(int argc, char** argv)
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
     const Limits limits = arguments.limits;
-    const MakeConvert makeConvert = [limits] {
+    const Options options = arguments.options;
+    const MakeConvert makeConvert = [limits, options] {
         prepareStyleSheet();
-        return Convert([limits](const std::string& input, const std::string& output, Timings* timings,
-                                FinishedFiles* finished) { convert(input, output, limits, timings, Trees::Freed, finished); });
+        return Convert([limits, options](const std::string& input, const std::string& output, Timings* timings,
+                                         FinishedFiles* finished) {
+            convert(input, output, limits, timings, Trees::Freed, finished, options);
+        });
     };
     if (!arguments.worker.empty())
         return runWorker(arguments, makeConvert);
@@ -174,7 +189,7 @@ int command(int argc, char** argv)
     const std::string output = names.size() == 2 ? names[1] : defaultOutput(names[0]);
     Timings timings;
     try {
-        convert(names[0], output, arguments.limits, &timings, Trees::LeftToExit);
+        convert(names[0], output, arguments.limits, &timings, Trees::LeftToExit, nullptr, arguments.options);
     } catch (const Error& e) {
         std::fprintf(stderr, "kavo: %s\n", e.what());
         return 1;

@@ -17,6 +17,7 @@ struct Arguments {
     bool times = false;       // --times
     bool version = false;     // --version: say which, convert nothing
     Limits limits;            // --max-part-size N, ..., --timeout SECONDS (or --OPTION=VALUE)
+    Options options;          // --track-changes accept|reject|show
     bool folderOptions = false;  // -j or -o was given
     int jobs = 0;             // -j N (or -jN): conversions at a time; 0: the cores
     std::string outFolder;    // -o OUTDIR (or -oDIR): empty, each page beside its input
