@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -173,6 +174,10 @@ public:
         // when it reached the element at depth d above the current one.
         long texts = 0;
         std::vector<long> textsAt;
+        // The comments whose ranges are open where the walk is (w:commentRangeStart seen, its
+        // w:commentRangeEnd not yet), by w:id, each as often as it was opened.
+        std::multiset<std::string> comments;
+        std::string id;
         forEachElement(root, [&](xmlNodePtr element, long depth) {
             m_clock.tick();
             m_found.elementNesting = std::max(m_found.elementNesting, depth);
@@ -184,6 +189,18 @@ public:
             children(element);
             if (element->ns == nullptr)
                 return;
+            if (isWord(element, "commentRangeStart") && wordAttribute(element, "id", id)) {
+                comments.insert(id);
+                return;
+            }
+            if (isWord(element, "commentRangeEnd") && wordAttribute(element, "id", id)) {
+                auto open = comments.find(id);
+                if (open != comments.end())
+                    comments.erase(open);
+                return;
+            }
+            if (!comments.empty() && isWord(element, "r") && !isMarker(element) && showsSomething(element))
+                set(element, "commented", "1");
             if (isWord(element, "t")) {
                 // A list item's marker (Paragraphs.h) is not text of the paragraph's own.
                 texts += hasText(element) && !isMarker(element->parent);
@@ -248,6 +265,15 @@ private:
                 node = node->parent, --depth;
             node = node == root ? nullptr : nextElement(node);
         }
+    }
+
+    // Whether the run `r` holds what the page shows: text, a tab, a symbol, a picture.
+    static bool showsSomething(xmlNodePtr r)
+    {
+        for (xmlNodePtr c = firstElement(r->children); c != nullptr; c = nextElement(c))
+            if (isWord(c, "t") || isWord(c, "tab") || isWord(c, "sym") || isWord(c, "drawing") || isWord(c, "pict"))
+                return true;
+        return false;
     }
 
     // Whether `r` is a list item's marker run: kavo:marker on it.

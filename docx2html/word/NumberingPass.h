@@ -65,6 +65,9 @@
 //                                kavo:cm with the reference's w:id for each footnote, endnote
 //                                and comment, at its first reference, in document order;
 //                                main part only
+//   w:r           commented="1"  on a run (not a marker) inside the range of a comment: after
+//                                a w:commentRangeStart and before the w:commentRangeEnd of
+//                                the same w:id, in document order, across runs and paragraphs
 //   w:footnoteReference, w:endnoteReference, w:commentReference
 //                 again="1"      on a later reference to a note or comment already referred
 //                                to: its mark links to the note but is not the anchor the

@@ -1194,6 +1194,13 @@
     <span class="marker"><xsl:call-template name="run"/></span>
   </xsl:template>
 
+  <!-- A run a comment covers (the host marks those, kavo:commented) is
+       marked as covered, as Word highlights a comment's text; the comment's
+       number after it links to the comment. -->
+  <xsl:template match="w:r[@kavo:commented]">
+    <mark class="comment"><xsl:call-template name="run"/></mark>
+  </xsl:template>
+
   <!-- A run's content inside the tags and the CSS of its properties.
        Context: the run. -->
   <xsl:template name="formatted-run">

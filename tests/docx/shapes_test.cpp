@@ -1652,6 +1652,29 @@ TEST(DocumentShapes, RunsSideBySideInTheSamePropertiesAreOneRun)
                            each("self::p[not(*)][. = 'plain words too']")});
 }
 
+// The text a comment covers, from its w:commentRangeStart to its w:commentRangeEnd across
+// runs and paragraphs, is marked as covered (mark.comment), in every part; nothing outside it.
+TEST(DocumentShapes, TheTextACommentCoversIsMarked)
+{
+    auto t = [](const std::string& text, const std::string& props = "") {
+        return "<w:r><w:rPr>" + props + "</w:rPr><w:t xml:space=\"preserve\">" + text + "</w:t></w:r>";
+    };
+    const std::string content =
+        "<w:p>" + t("before ") + "<w:commentRangeStart w:id=\"5\"/>" + t("covered ") + t("bold", "<w:b/>") + "</w:p>"
+        "<w:p>" + t("still") + "<w:commentRangeEnd w:id=\"5\"/>" + t(" after") + "</w:p>"
+        "<w:p><w:commentRangeStart w:id=\"6\"/><w:commentRangeStart w:id=\"7\"/>" + t("twice") +
+        "<w:commentRangeEnd w:id=\"7\"/>" + t(" once") + "<w:commentRangeEnd w:id=\"6\"/>" + t(" none") + "</w:p>";
+    DocPtr page = convertedPage(packageWithEveryPart(content), "comments", "ranges");
+    if (!page)
+        return;
+    auto each = [](const std::string& test) { return Expectation{"count(//*[" + test + "])", "6"}; };
+    expectAll(page.get(), {each("self::p[starts-with(., 'before')][count(mark[@class = 'comment']) = 2]"
+                                "[mark[1] = 'covered '][mark[2]/b = 'bold']"),
+                           each("self::p[starts-with(., 'still')][count(mark) = 1][mark = 'still']"),
+                           each("self::p[starts-with(., 'twice')][count(mark) = 2][mark[1] = 'twice'][mark[2] = ' once']"),
+                           {"count(//mark[contains(., 'before') or contains(., 'after') or contains(., 'none')])", "0"}});
+}
+
 // Tracked changes as the user asks to see them, in every part: made (the default: a deleted
 // row gone, a paragraph whose mark is deleted joined to the next), rejected (the document
 // before them: insertions gone, deletions back, with their field code, old properties back,

@@ -719,7 +719,7 @@ CONVERTER_ATTRIBUTES = {"html": {"lang"}, "meta": {"charset"}, "style": set(), "
                         "table": {"style", "dir"}, "col": {"style"}, "thead": {"style"}, "tbody": {"style"}, "tr": {"style"},
                         "ol": {"type", "start", "style"}, "ul": {"style"},
                         "br": {"class"}, "span": {"class", "style", "dir", "id"}, "div": {"class", "style"},
-                        "ins": {"class", "title"}, "del": {"class", "title"}}
+                        "ins": {"class", "title"}, "del": {"class", "title"}, "mark": {"class"}}
 BLOCK_ATTRIBUTES = {"class", "style", "dir"}
 
 
