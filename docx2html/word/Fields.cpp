@@ -1,6 +1,7 @@
 #include "docx2html/word/Fields.h"
 
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ private:
         bool result = false;  // past "separate"
         bool link = false;    // a link field, past "separate"
         xmlNodePtr separateRun = nullptr;
+        xmlNodePtr begin = nullptr;  // its w:fldChar "begin", which holds a form field's w:ffData
     };
 
     void fields(xmlNodePtr node)
@@ -56,6 +58,7 @@ private:
                 std::string type = wordAttribute(c, "fldCharType");
                 if (type == "begin") {
                     m_fields.emplace_back();
+                    m_fields.back().begin = c;
                     ++m_inCode;
                 } else if (type == "separate" && !m_fields.empty() && !m_fields.back().result) {
                     Field& f = m_fields.back();
@@ -76,6 +79,8 @@ private:
                     }
                     if (f.link && m_inCode == 0 && m_inLinks == 0)
                         link(f, run);
+                    if (m_inCode == 0)
+                        formField(f, run);
                 }
             } else if (isWord(c, "instrText")) {
                 if (!m_fields.empty() && !m_fields.back().result) {
@@ -202,6 +207,53 @@ private:
         }
     }
 
+    // A legacy form field's control, in its own run before the field's end (`endRun`): a
+    // FORMCHECKBOX's box, checked as its w:ffData/w:checkBox says (w:checked, else
+    // w:default), a FORMDROPDOWN's chosen entry (w:ddList's w:result, else w:default, an
+    // index into its w:listEntry; the first without either).
+    void formField(const Field& f, xmlNodePtr endRun)
+    {
+        const std::string name = fieldName(f.code);
+        if (name != "FORMCHECKBOX" && name != "FORMDROPDOWN")
+            return;
+        xmlNodePtr data = wordChild(f.begin, "ffData");
+        if (name == "FORMCHECKBOX") {
+            xmlNodePtr box = wordChild(data, "checkBox");
+            const int checked = onOff(box, "checked");
+            addControl(endRun, "checkbox", checked == 1 || (checked == -1 && onOff(box, "default") == 1), "");
+            return;
+        }
+        xmlNodePtr list = wordChild(data, "ddList");
+        std::vector<std::string> entries;
+        for (xmlNodePtr e = firstElement(list ? list->children : nullptr); e != nullptr; e = nextElement(e))
+            if (isWord(e, "listEntry"))
+                entries.push_back(wordValue(e));
+        long index = 0;
+        if (!parseInt(wordValue(wordChild(list, "result")), index) && !parseInt(wordValue(wordChild(list, "default")), index))
+            index = 0;
+        if (index >= 0 && static_cast<size_t>(index) < entries.size())
+            addControl(endRun, "dropdown", false, entries[static_cast<size_t>(index)]);
+    }
+
+    // kavo:NAME (kavo:checked="1" when `checked`, `text` its text) in a run of its own before `at`.
+    void addControl(xmlNodePtr at, const char* name, bool checked, const std::string& text)
+    {
+        xmlNodePtr run = m_writer.newW("r");
+        xmlAddPrevSibling(at, run);
+        xmlNodePtr control = xmlNewChild(run, host(), BAD_CAST name, nullptr);
+        if (checked)
+            xmlSetNsProp(control, host(), BAD_CAST "checked", BAD_CAST "1");
+        if (!text.empty())
+            xmlNodeAddContent(control, BAD_CAST text.c_str());
+    }
+
+    xmlNsPtr host()
+    {
+        if (m_host == nullptr)
+            m_host = hostNamespace(m_writer.part());
+        return m_host;
+    }
+
     // The relationships' namespace on the part, declared the first time a link needs it.
     // Looked up once: the document element may declare any number of namespaces.
     xmlNsPtr references()
@@ -216,6 +268,7 @@ private:
     FieldLinks* m_links;
     PassClock& m_clock;
     xmlNsPtr m_references = nullptr;
+    xmlNsPtr m_host = nullptr;
     std::vector<Field> m_fields;     // the fields open here, innermost last
     int m_inCode = 0;                // how many of them are before their "separate"
     int m_inLinks = 0;               // how many are link fields past it

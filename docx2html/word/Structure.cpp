@@ -296,6 +296,61 @@ void layoutValues(xmlNodePtr node, PassClock& clock)
     }
 }
 
+bool inNamespace(const xmlNode* e, const char* href, const char* name)
+{
+    return e->ns != nullptr && e->ns->href != nullptr && std::strcmp(reinterpret_cast<const char*>(e->ns->href), href) == 0 &&
+           std::strcmp(reinterpret_cast<const char*>(e->name), name) == 0;
+}
+
+// A content control that is a check box (w14:checkbox in its w:sdtPr): the runs of its
+// content, the glyph Word draws for it (in a paragraph, and a cell, of their own where the
+// control stands for those), become the box (kavo:checkbox in a run), checked as w14:checked
+// says. A box around other content is left as it is.
+void checkboxControl(xmlNodePtr sdt, const Walk& walk)
+{
+    xmlNodePtr box = nullptr;
+    xmlNodePtr properties = wordChild(sdt, "sdtPr");
+    for (xmlNodePtr e = firstElement(properties ? properties->children : nullptr); e != nullptr && !box; e = nextElement(e))
+        if (inNamespace(e, kWord2010Namespace, "checkbox"))
+            box = e;
+    xmlNodePtr content = wordChild(sdt, "sdtContent");
+    if (box == nullptr || content == nullptr || walk.host == nullptr)
+        return;
+    auto isOwnProperties = [](const xmlNode* c) { return isWord(c, "pPr") || isWord(c, "tcPr"); };
+    for (;;) {
+        xmlNodePtr only = nullptr;
+        int count = 0;
+        for (xmlNodePtr c = firstElement(content->children); c != nullptr; c = nextElement(c))
+            if (!isOwnProperties(c))
+                only = c, ++count;
+        if (count != 1 || !(isWord(only, "tc") || isWord(only, "p")))
+            break;
+        content = only;
+    }
+    for (xmlNodePtr c = firstElement(content->children); c != nullptr; c = nextElement(c))
+        if (!isWord(c, "r") && !isOwnProperties(c))
+            return;
+    bool checked = false;
+    for (xmlNodePtr e = firstElement(box->children); e != nullptr; e = nextElement(e)) {
+        if (inNamespace(e, kWord2010Namespace, "checked")) {
+            xmlChar* value = xmlGetNsProp(e, BAD_CAST "val", BAD_CAST kWord2010Namespace);
+            checked = value != nullptr && (xmlStrEqual(value, BAD_CAST "1") || xmlStrEqual(value, BAD_CAST "true"));
+            xmlFree(value);
+        }
+    }
+    for (xmlNodePtr c = content->children, next; c != nullptr; c = next) {
+        next = c->next;
+        if (isOwnProperties(c))
+            continue;
+        xmlUnlinkNode(c);
+        xmlFreeNode(c);
+    }
+    xmlNodePtr run = xmlNewChild(content, walk.writer.w(), BAD_CAST "r", nullptr);
+    xmlNodePtr control = xmlNewChild(run, walk.host, BAD_CAST "checkbox", nullptr);
+    if (checked)
+        xmlSetNsProp(control, walk.host, BAD_CAST "checked", BAD_CAST "1");
+}
+
 void structure(xmlNodePtr node, const Walk& walk)
 {
     const WordWriter& writer = walk.writer;
@@ -306,6 +361,8 @@ void structure(xmlNodePtr node, const Walk& walk)
             continue;
         }
         walk.clock.tick();
+        if (isWord(n, "sdt"))
+            checkboxControl(n, walk);
         if ((isWord(node, "tbl") || isWord(node, "tr")) && (isWord(n, "sdt") || isWord(n, "customXml"))) {
             // Its rows or cells take its place, and are looked at again from the first.
             xmlNodePtr content = isWord(n, "sdt") ? wordChild(n, "sdtContent") : n;

@@ -520,6 +520,24 @@
     </xsl:if>
   </xsl:template>
 
+  <!-- Form fields as disabled controls showing what was saved: a check box
+       (kavo:checkbox, checked with kavo:checked) and a drop-down's chosen
+       entry (kavo:dropdown), which the host makes of legacy form fields and
+       check box content controls; a text field's and a date picker's text
+       are their own. -->
+  <xsl:template match="kavo:checkbox">
+    <input type="checkbox" disabled="disabled" aria-label="check box">
+      <xsl:if test="@kavo:checked = '1'">
+        <xsl:attribute name="checked">checked</xsl:attribute>
+      </xsl:if>
+    </input>
+  </xsl:template>
+  <xsl:template match="kavo:dropdown">
+    <select disabled="disabled" aria-label="drop-down list">
+      <option selected="selected"><xsl:value-of select="."/></option>
+    </select>
+  </xsl:template>
+
   <!-- The class and title of a change, the context; what: "Inserted" or
        "Deleted" ("Moved" for a move). -->
   <xsl:template name="change-attributes">
@@ -712,7 +730,7 @@
           <xsl:apply-templates/>
         </xsl:variable>
         <xsl:copy-of select="$content"/>
-        <xsl:if test="normalize-space($content) = '' and not(.//w:br | .//w:cr | .//w:drawing | .//v:imagedata)">
+        <xsl:if test="normalize-space($content) = '' and not(.//w:br | .//w:cr | .//w:drawing | .//v:imagedata | .//kavo:checkbox | .//kavo:dropdown)">
           <xsl:text>&#160;</xsl:text>
         </xsl:if>
       </xsl:otherwise>

@@ -1652,6 +1652,47 @@ TEST(DocumentShapes, RunsSideBySideInTheSamePropertiesAreOneRun)
                            each("self::p[not(*)][. = 'plain words too']")});
 }
 
+// Form fields as disabled controls showing what was saved, in every part: legacy check boxes
+// (checked, or by their default), a legacy drop-down's chosen entry, and a check box content
+// control in place of its glyph.
+TEST(DocumentShapes, FormFieldsAreDisabledControls)
+{
+    auto field = [](const std::string& data, const std::string& code, const std::string& after) {
+        return "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData><w:name w:val=\"F\"/>" + data +
+               "</w:ffData></w:fldChar></w:r><w:r><w:instrText xml:space=\"preserve\"> " + code +
+               " </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:r><w:t xml:space=\"preserve\">" +
+               after + "</w:t></w:r></w:p>";
+    };
+    const std::string w14 = "xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\"";
+    auto control = [&](const std::string& checked, const std::string& glyph, const std::string& after) {
+        return "<w:p><w:sdt><w:sdtPr><w14:checkbox " + w14 + "><w14:checked w14:val=\"" + checked +
+               "\"/></w14:checkbox></w:sdtPr><w:sdtContent><w:r><w:t>" + glyph + "</w:t></w:r></w:sdtContent></w:sdt>"
+               "<w:r><w:t xml:space=\"preserve\">" + after + "</w:t></w:r></w:p>";
+    };
+    const std::string content =
+        field("<w:checkBox><w:sizeAuto/><w:default w:val=\"0\"/><w:checked/></w:checkBox>", "FORMCHECKBOX", " ticked") +
+        field("<w:checkBox><w:sizeAuto/><w:default w:val=\"1\"/></w:checkBox>", "FORMCHECKBOX", " by default") +
+        field("<w:checkBox><w:sizeAuto/></w:checkBox>", "FORMCHECKBOX", " blank") +
+        field("<w:ddList><w:result w:val=\"1\"/><w:listEntry w:val=\"Red\"/><w:listEntry w:val=\"Green\"/>"
+              "<w:listEntry w:val=\"Blue\"/></w:ddList>", "FORMDROPDOWN", " colour") +
+        control("1", "\xE2\x98\x92", " control on") + control("0", "\xE2\x98\x90", " control off") +
+        // a box in a paragraph of its own, as Word writes one between paragraphs
+        "<w:sdt><w:sdtPr><w14:checkbox " + w14 + "><w14:checked w14:val=\"1\"/></w14:checkbox></w:sdtPr><w:sdtContent>"
+        "<w:p><w:r><w:t>\xE2\x98\x92</w:t></w:r></w:p></w:sdtContent></w:sdt>";
+    DocPtr page = convertedPage(packageWithEveryPart(content), "forms", "fields");
+    if (!page)
+        return;
+    auto each = [](const std::string& test) { return Expectation{"count(//*[" + test + "])", "6"}; };
+    const std::string box = "input[@type = 'checkbox'][@disabled]";
+    expectAll(page.get(), {each("self::p[" + box + "[@checked]][. = ' ticked']"),
+                           each("self::p[" + box + "[@checked]][. = ' by default']"),
+                           each("self::p[" + box + "[not(@checked)]][. = ' blank']"),
+                           each("self::p[select[@disabled][count(option) = 1]/option[@selected] = 'Green'][contains(., ' colour')]"),
+                           each("self::p[" + box + "[@checked]][. = ' control on']"),
+                           each("self::p[" + box + "[not(@checked)]][. = ' control off']"),
+                           each("self::p[" + box + "[@checked]][. = '']")});
+}
+
 // The text a comment covers, from its w:commentRangeStart to its w:commentRangeEnd across
 // runs and paragraphs, is marked as covered (mark.comment), in every part; nothing outside it.
 TEST(DocumentShapes, TheTextACommentCoversIsMarked)

@@ -719,7 +719,9 @@ CONVERTER_ATTRIBUTES = {"html": {"lang"}, "meta": {"charset"}, "style": set(), "
                         "table": {"style", "dir"}, "col": {"style"}, "thead": {"style"}, "tbody": {"style"}, "tr": {"style"},
                         "ol": {"type", "start", "style"}, "ul": {"style"},
                         "br": {"class"}, "span": {"class", "style", "dir", "id"}, "div": {"class", "style"},
-                        "ins": {"class", "title"}, "del": {"class", "title"}, "mark": {"class"}}
+                        "ins": {"class", "title"}, "del": {"class", "title"}, "mark": {"class"},
+                        "input": {"type", "disabled", "checked", "aria-label"}, "select": {"disabled", "aria-label"},
+                        "option": {"selected"}}
 BLOCK_ATTRIBUTES = {"class", "style", "dir"}
 
 
