@@ -78,6 +78,7 @@ if(KAVO_LIBZIP_FOUND AND LibXml2_FOUND AND LibXslt_FOUND)
                                                 $<TARGET_NAME_IF_EXISTS:kavo_libcxx>)
 
   add_library(docx2html_word STATIC
+    ${src}/word/Captions.cpp
     ${src}/word/DropCaps.cpp
     ${src}/word/Fields.cpp
     ${src}/word/ListNumbers.cpp

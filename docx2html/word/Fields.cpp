@@ -81,6 +81,8 @@ private:
                         link(f, run);
                     if (m_inCode == 0)
                         formField(f, run);
+                    if (fieldName(f.code) == "SEQ")
+                        markSequence(run);
                 }
             } else if (isWord(c, "instrText")) {
                 if (!m_fields.empty() && !m_fields.back().result) {
@@ -233,6 +235,17 @@ private:
             index = 0;
         if (index >= 0 && static_cast<size_t>(index) < entries.size())
             addControl(endRun, "dropdown", false, entries[static_cast<size_t>(index)]);
+    }
+
+    // The paragraph of a SEQ field (a caption's number, Captions.h): kavo:seq="1" on it.
+    void markSequence(xmlNodePtr run)
+    {
+        for (xmlNodePtr p = run->parent; p != nullptr && p->type == XML_ELEMENT_NODE; p = p->parent) {
+            if (isWord(p, "p")) {
+                xmlSetNsProp(p, host(), BAD_CAST "seq", BAD_CAST "1");
+                return;
+            }
+        }
     }
 
     // kavo:NAME (kavo:checked="1" when `checked`, `text` its text) in a run of its own before `at`.

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <set>
 
+#include "docx2html/word/Captions.h"
 #include "docx2html/word/DropCaps.h"
 #include "docx2html/word/Fields.h"
 #include "docx2html/word/ListNumbers.h"
@@ -201,6 +202,8 @@ void normaliseDocument(xmlDocPtr part, const WordTables& tables, FieldLinks* lin
         normaliseParagraphs(root, writer, *tables.styles, cells, numbers, tables.map, runLook, clock, host);
     }
     joinDropCaps(root, clock);  // after the paragraphs, which leave framed runs alone
+    if (root != nullptr)
+        bindCaptions(root, hostNamespace(part), clock);  // once paragraphs have their styles' names
 }
 
 void resolveNumberingLinks(xmlDocPtr numbering, xmlDocPtr styles)

@@ -589,6 +589,22 @@
     </xsl:choose>
   </xsl:template>
 
+  <!-- A picture and its caption, which the host put together
+       (docx2html/word/Captions.h): a figure, the caption its figcaption. -->
+  <xsl:template match="kavo:figure">
+    <figure>
+      <xsl:value-of select="$nl"/>
+      <xsl:apply-templates/>
+    </figure>
+    <xsl:value-of select="$nl"/>
+  </xsl:template>
+  <xsl:template match="w:p[@kavo:caption = '1']">
+    <figcaption>
+      <xsl:call-template name="paragraph"/>
+    </figcaption>
+    <xsl:value-of select="$nl"/>
+  </xsl:template>
+
   <!-- A paragraph: the element its style id maps to in wvhtml.xml. One
        that shares a look (the host's kavo:class, docx2html/word/Looks.h)
        takes its element and classes from the table of looks, whose CSS the
@@ -1997,10 +2013,21 @@
         <xsl:attribute name="dir">rtl</xsl:attribute>
       </xsl:if>
       <xsl:value-of select="$nl"/>
-      <!-- The title of a chart whose values the host wrote as this table. -->
+      <!-- The title of a chart whose values the host wrote as this table;
+           else the caption paragraph the host bound to it (a child of the
+           table, above it or below it). -->
       <xsl:if test="@kavo:caption != ''">
         <caption><xsl:value-of select="@kavo:caption"/></caption>
       </xsl:if>
+      <xsl:for-each select="w:p[@kavo:caption = 'top' or @kavo:caption = 'bottom'][1][not(../@kavo:caption != '')]">
+        <caption>
+          <xsl:if test="@kavo:caption = 'bottom'">
+            <xsl:attribute name="style">caption-side: bottom</xsl:attribute>
+          </xsl:if>
+          <xsl:call-template name="paragraph"/>
+        </caption>
+        <xsl:value-of select="$nl"/>
+      </xsl:for-each>
       <xsl:if test="$grid">
         <colgroup>
           <xsl:for-each select="$grid">

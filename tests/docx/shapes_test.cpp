@@ -415,6 +415,13 @@ const char* const kRels =
     "<Relationship Id=\"rIdChart\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/chart\" "
     "Target=\"charts/chart1.xml\"/></Relationships>";
 
+// Word's Caption style, for the captions' case.
+const char* const kStyles =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+    "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Caption\"><w:name w:val=\"caption\"/><w:rPr><w:i/></w:rPr></w:style>"
+    "</w:styles>";
+
 // An enhanced metafile's header record: type 1, " EMF" at byte 40.
 std::string emf()
 {
@@ -569,6 +576,39 @@ std::vector<Case> cases()
                       {"contains(//body, '4000000') or contains(//body, 'right')", "false"}},
                      "",
                      "image1.png\n"});
+    // Captions bound to what they caption: below a picture (Word's Caption style), above one
+    // (a SEQ field, in a cell beside it), above a table and below another; a caption beside
+    // neither, and a second one for a picture that has its own, stay paragraphs.
+    auto styled = [](const std::string& style, const std::string& text) {
+        return "<w:p><w:pPr><w:pStyle w:val=\"" + style + "\"/></w:pPr><w:r><w:t xml:space=\"preserve\">" + text +
+               "</w:t></w:r></w:p>";
+    };
+    const std::string sequence =
+        "<w:p><w:r><w:t xml:space=\"preserve\">Figure </w:t></w:r><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r>"
+        "<w:instrText xml:space=\"preserve\"> SEQ Figure \\* ARABIC </w:instrText></w:r><w:r><w:fldChar "
+        "w:fldCharType=\"separate\"/></w:r><w:r><w:t>2</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"
+        "<w:r><w:t xml:space=\"preserve\">: in a cell</w:t></w:r></w:p>";
+    auto grid = [](const std::string& cell) {
+        return "<w:tbl><w:tblGrid><w:gridCol w:w=\"3000\"/></w:tblGrid><w:tr><w:tc>" + cell + "</w:tc></w:tr></w:tbl>";
+    };
+    table.push_back({"captions bound to their pictures and tables",
+                     "<w:p>" + inRun("rIdPng", "first") + "</w:p>" + styled("Caption", "Figure 1: below") +
+                         styled("Caption", "a second caption") + "<w:p><w:r><w:t>between</w:t></w:r></w:p>" + grid(sequence + "<w:p>" + inRun("rIdPng", "second") + "</w:p>") +
+                         styled("Caption", "Table 1: above") + grid("<w:p><w:r><w:t>cell</w:t></w:r></w:p>") +
+                         grid("<w:p><w:r><w:t>other</w:t></w:r></w:p>") + styled("Caption", "Table 2: below") +
+                         "<w:p><w:r><w:t>text</w:t></w:r></w:p>" + styled("Caption", "Figure 9: beside nothing"),
+                     {{"count(//figure)", "2"},
+                      {"count(/html/body/figure[p/img[@alt = 'first']]/figcaption[normalize-space() = 'Figure 1: below'])", "1"},
+                      {"name(/html/body/figure[1]/*[2])", "figcaption"},
+                      {"count(//td/figure[figcaption[normalize-space() = 'Figure 2: in a cell']][p/img[@alt = 'second']])", "1"},
+                      {"name(//td/figure/*[1])", "figcaption"},
+                      {"count(//table/caption[normalize-space() = 'Table 1: above'][not(@style)])", "1"},
+                      {"count(//table/caption[normalize-space() = 'Table 2: below'][@style = 'caption-side: bottom'])", "1"},
+                      {"count(//table[caption]/*[1][self::caption])", "2"},
+                      {"count(/html/body/p[normalize-space() = 'a second caption'])", "1"},
+                      {"count(/html/body/p[normalize-space() = 'Figure 9: beside nothing'])", "1"}},
+                     "",
+                     "image1.png\n"});
     // Past every bound: no size for an extent of 10^12 EMU (the page's CSS keeps the picture
     // within its width), an SVG (which may hold a script) never written nor linked, the
     // first 50 series of a chart of 60, and (below) the first 1000 points of one of 1200.
@@ -618,7 +658,8 @@ TEST(DocumentShapes, PicturesAsABrowserCanShowThemAtTheirSizeAndPlace)
                                      {"word/media/image1.png", std::string(kPng, sizeof kPng - 1)},
                                      {"word/media/image2.emf", pictures::emf()},
                                      {"word/media/image3.svg", svg},
-                                     {"word/charts/chart1.xml", c.chart}}));
+                                     {"word/charts/chart1.xml", c.chart},
+                                     {"word/styles.xml", pictures::kStyles}}));
         std::string html, warnings;
         testing::internal::CaptureStderr();
         try {

@@ -600,7 +600,7 @@ CONVERTER_PROPERTIES = {"color", "background-color", "font-size", "font-family",
                         "list-style-type", "text-decoration", "border-collapse", "border", "border-top", "border-right",
                         "border-bottom", "border-left", "max-width", "column-count", "column-gap", "border-spacing",
                         "table-layout", "width", "height", "padding", "vertical-align", "column-rule",
-                        "font-weight", "font-style", "letter-spacing", "font-stretch", "aspect-ratio",
+                        "font-weight", "font-style", "letter-spacing", "font-stretch", "aspect-ratio", "caption-side",
                         "margin-top", "margin-bottom", "line-height", "padding-top", "padding-right", "padding-bottom",
                         "padding-left"}
 

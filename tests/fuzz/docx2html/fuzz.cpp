@@ -148,7 +148,7 @@ bool convertersCss(const std::string& style)
                                              "border-collapse", "border", "border-top", "border-right", "border-bottom",
                                              "border-left", "max-width", "column-count", "column-gap", "border-spacing",
                                              "table-layout", "width", "height", "padding", "vertical-align",
-                                             "font-weight", "font-style", "letter-spacing", "font-stretch", "aspect-ratio",
+                                             "font-weight", "font-style", "letter-spacing", "font-stretch", "aspect-ratio", "caption-side",
                                              "margin-top", "margin-bottom", "line-height", "padding-top",
                                              "padding-right", "padding-bottom", "padding-left"};
     std::vector<std::string> declarations(1);
