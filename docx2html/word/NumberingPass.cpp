@@ -325,10 +325,12 @@ private:
                   const std::unordered_map<xmlNodePtr, xmlNodePtr>& own)
     {
         long count = 0;
+        std::vector<std::pair<xmlNodePtr, xmlNodePtr>> wrapped;  // each section's wrapper and properties
         auto wrap = [&](xmlNodePtr body, xmlNodePtr from, xmlNodePtr to, xmlNodePtr properties) {
             xmlNodePtr wrapper = xmlNewDocNode(m_document, m_ns, BAD_CAST "section", nullptr);
             if (wrapper == nullptr)
                 throw std::bad_alloc();
+            wrapped.emplace_back(wrapper, properties);
             ++count;
             if (properties != nullptr) {
                 const std::string name = properties == first ? "section" : "s" + std::to_string(count);
@@ -381,6 +383,47 @@ private:
         // Every element of a body is one deeper now.
         if (count > 0)
             ++m_found.elementNesting;
+        runningParts(wrapped);
+    }
+
+    // Each section's header and footer, as its first page shows them (Word's inheritance: a
+    // section without a reference of a kind has the one of the section before). On the
+    // wrapper, number="K" (K from 1), and header="ID" and footer="ID", the relationship ids
+    // of the header its start shows and of the footer its end shows: the first-page ones
+    // with w:titlePg, else the default ones (none when the kind has none). A header is named
+    // where it is another than the section before's, a footer where it is another than the
+    // next section's, and on the last section always: the page shows each once where it
+    // changes.
+    void runningParts(const std::vector<std::pair<xmlNodePtr, xmlNodePtr>>& wrapped)
+    {
+        std::map<std::string, std::string> headers, footers;  // kind -> the id in force
+        std::vector<std::string> shownHeaders, shownFooters;
+        for (const auto& [wrapper, properties] : wrapped) {
+            bool titlePage = false;
+            for (xmlNodePtr e = firstElement(properties ? properties->children : nullptr); e != nullptr; e = nextElement(e)) {
+                const bool header = isWord(e, "headerReference");
+                if (header || isWord(e, "footerReference")) {
+                    std::string kind = wordAttribute(e, "type");
+                    xmlChar* id = xmlGetNsProp(e, BAD_CAST "id", BAD_CAST kReferencesNamespace);
+                    if (id != nullptr)
+                        (header ? headers : footers)[kind.empty() ? "default" : kind] = reinterpret_cast<const char*>(id);
+                    xmlFree(id);
+                } else if (isWord(e, "titlePg")) {
+                    titlePage = true;
+                }
+            }
+            const char* kind = titlePage ? "first" : "default";
+            shownHeaders.push_back(headers.count(kind) ? headers[kind] : "");
+            shownFooters.push_back(footers.count(kind) ? footers[kind] : "");
+        }
+        for (size_t k = 0; k < wrapped.size(); ++k) {
+            xmlNodePtr wrapper = wrapped[k].first;
+            set(wrapper, "number", std::to_string(k + 1));
+            if (!shownHeaders[k].empty() && (k == 0 || shownHeaders[k] != shownHeaders[k - 1]))
+                set(wrapper, "header", shownHeaders[k]);
+            if (!shownFooters[k].empty() && (k + 1 == wrapped.size() || shownFooters[k] != shownFooters[k + 1]))
+                set(wrapper, "footer", shownFooters[k]);
+        }
     }
 
     // The on/off attributes of a section's text columns as the sheet reads them: w:sep there

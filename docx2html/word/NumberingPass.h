@@ -58,7 +58,15 @@
 //                                absent when it has none: a body without its own); main
 //                                part only. The sheet draws each
 //                                section's text columns from there without looking for
-//                                where the section ends. In the properties a section
+//                                where the section ends. number="K" (K from 1) on each,
+//                                and header="ID" and footer="ID": the relationship ids of
+//                                the header its start shows and the footer its end
+//                                shows, as Word resolves them (a kind a section lacks is
+//                                the section before's; the first-page ones with
+//                                w:titlePg, else the default ones), each only where it
+//                                changes: a header where it is not the section before's,
+//                                a footer where it is not the next section's, and the
+//                                last section's always. In the properties a section
 //                                names, w:cols/@w:sep is there only when it is on (as
 //                                "1") and w:cols/@w:equalWidth only when it is off ("0").
 //   kavo:notes    name="notes"   a last child of the document element: a kavo:fn, kavo:en or

@@ -67,9 +67,10 @@
                     each link carries its anchor as its id
     comments        [1] marks linking to the comments at the end of the page
                     (div.comments), each with its author and a link back
-    header, footer  the first section's default header and footer as
-                    div.header at the top of the page and div.footer at the
-                    bottom
+    header, footer  each section's header (the one its first page shows) as
+                    div.header at its start and its footer at its end, each
+                    where it changes, with the class section-K of the
+                    section; the last section's footer ends the page
     the page        the body as wide as the first section's text (max-width:
                     w:pgSz/@w:w less w:pgMar/@w:left and @w:right), on the
                     page colour (w:background/@w:color); each section's
@@ -283,13 +284,9 @@
   <xsl:variable name="comment-references" select="$host-notes/kavo:cm"/>
 
   <!-- The first section's properties: those of the first paragraph that
-       ends a section, or the body's own when there is one section. Its
-       default header and footer open and close the page. -->
+       ends a section, or the body's own when there is one section: the
+       page's width. -->
   <xsl:variable name="first-section" select="id('section')"/>
-  <!-- A first section with a title page of its own (w:titlePg) opens with its first-page
-       header and footer, none when it has no such reference; other sections with their
-       default ones. The page shows what the document's first page shows. -->
-  <xsl:variable name="title-page" select="$first-section/w:titlePg"/>
 
   <!-- The configured default, else p. A string, not a tree fragment: every
        paragraph without a style of its own reads it. -->
@@ -347,10 +344,6 @@
       <body>
         <xsl:call-template name="body-style"/>
         <xsl:value-of select="$nl"/>
-        <xsl:call-template name="running">
-          <xsl:with-param name="reference" select="($first-section/w:headerReference[$title-page and @w:type = 'first'] | $first-section/w:headerReference[not($title-page) and (@w:type = 'default' or not(@w:type))])[1]"/>
-          <xsl:with-param name="class" select="'header'"/>
-        </xsl:call-template>
         <xsl:apply-templates/>
         <xsl:call-template name="notes">
           <xsl:with-param name="references" select="$footnote-references"/>
@@ -363,10 +356,13 @@
           <xsl:with-param name="kind" select="'en'"/>
         </xsl:call-template>
         <xsl:call-template name="comments"/>
-        <xsl:call-template name="running">
-          <xsl:with-param name="reference" select="($first-section/w:footerReference[$title-page and @w:type = 'first'] | $first-section/w:footerReference[not($title-page) and (@w:type = 'default' or not(@w:type))])[1]"/>
-          <xsl:with-param name="class" select="'footer'"/>
-        </xsl:call-template>
+        <!-- The last section's footer ends the page, after the notes. -->
+        <xsl:for-each select="/w:document/w:body/kavo:section[last()][@kavo:footer]">
+          <xsl:call-template name="running">
+            <xsl:with-param name="id" select="string(@kavo:footer)"/>
+            <xsl:with-param name="class" select="concat('footer section-', @kavo:number)"/>
+          </xsl:call-template>
+        </xsl:for-each>
       </body>
       <xsl:value-of select="$nl"/>
     </html>
@@ -415,6 +411,25 @@
        of a page in columns between parts in one) is where one div ends and
        the next begins. -->
   <xsl:template match="kavo:section">
+    <!-- Its header where it changes (the host names it), at its start; its
+         footer, where it changes, at its end (the last section's ends the
+         page instead). -->
+    <xsl:if test="@kavo:header">
+      <xsl:call-template name="running">
+        <xsl:with-param name="id" select="string(@kavo:header)"/>
+        <xsl:with-param name="class" select="concat('header section-', @kavo:number)"/>
+      </xsl:call-template>
+    </xsl:if>
+    <xsl:call-template name="section-content"/>
+    <xsl:if test="@kavo:footer and following-sibling::kavo:section">
+      <xsl:call-template name="running">
+        <xsl:with-param name="id" select="string(@kavo:footer)"/>
+        <xsl:with-param name="class" select="concat('footer section-', @kavo:number)"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <xsl:template name="section-content">
     <xsl:variable name="cols" select="id(@kavo:properties)/w:cols[1]"/>
     <xsl:choose>
       <!-- Most sections name no number of columns (Word writes w:cols with
@@ -2725,14 +2740,13 @@
   <!-- Headers, footers and comments                                     -->
   <!-- ================================================================ -->
 
-  <!-- The header or footer a section's reference names, as a div of that
-       class: at the top and the bottom of the page, as one page shows them.
-       Only a part of the package is loaded, never an external target. -->
+  <!-- The header or footer of the relationship $id (the host names each
+       section's), as a div of that class. Only a part of the package is
+       loaded, never an external target. -->
   <xsl:template name="running">
-    <xsl:param name="reference"/>
+    <xsl:param name="id"/>
     <xsl:param name="class"/>
-    <xsl:if test="$reference">
-      <xsl:variable name="id" select="string($reference/@r:id)"/>
+    <xsl:if test="$id != ''">
       <xsl:variable name="target">
         <xsl:for-each select="$relationships-part">
           <xsl:value-of select="key('relationship', $id)[not(@TargetMode = 'External')][1]/@Target"/>

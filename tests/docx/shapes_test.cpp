@@ -959,8 +959,8 @@ TEST(DocumentShapes, EveryPartKindDrawsAlike)
         {"footnote", "//div[@class = 'footnotes']/div[@class = 'note']/*[position() > 1]"},
         {"endnote", "//div[@class = 'endnotes']/div[@class = 'note']/*[position() > 1]"},
         {"comment", "//div[@class = 'comments']/div[@class = 'note']/*[position() > 1]"},
-        {"header", "//div[@class = 'header']/*[position() > 1]"},
-        {"footer", "//div[@class = 'footer']/*[position() > 1]"},
+        {"header", "//div[starts-with(@class, 'header ')]/*[position() > 1]"},
+        {"footer", "//div[starts-with(@class, 'footer ')]/*[position() > 1]"},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
@@ -1130,7 +1130,7 @@ TEST(DocumentShapes, CellBordersAsWordResolvesThem)
         if (!page)
             continue;
         expectAll(page.get(), c.page);
-        EXPECT_EQ(markupOf(page.get(), "//div[@class = 'header']/table"), markupOf(page.get(), "/html/body/table"));
+        EXPECT_EQ(markupOf(page.get(), "//div[starts-with(@class, 'header ')]/table"), markupOf(page.get(), "/html/body/table"));
     }
 }
 
@@ -1219,7 +1219,7 @@ TEST(DocumentShapes, TableStylesAsWordAppliesThem)
         if (!page)
             continue;
         expectAll(page.get(), c.page);
-        EXPECT_EQ(markupOf(page.get(), "//div[@class = 'header']/table"), markupOf(page.get(), "/html/body/table"));
+        EXPECT_EQ(markupOf(page.get(), "//div[starts-with(@class, 'header ')]/table"), markupOf(page.get(), "/html/body/table"));
     }
 }
 
@@ -1277,7 +1277,7 @@ TEST(DocumentShapes, ThemeColoursAsWordDrawsThem)
                                    {"count(" + cellPath + "[contains(concat(@bgcolor, @style), '#8EAADB')])", "1"},
                                    {"count(/html/body/table[2]/tbody/tr/td[contains(concat(@bgcolor, @style), '#4472C4')])", "1"},
                                    {"count(/html/body/table[3]/tbody/tr/td[contains(@style, 'background-color: #223962')])", "1"}});
-            EXPECT_EQ(markupOf(page.get(), "//div[@class = 'header']/*[position() > 1]"),
+            EXPECT_EQ(markupOf(page.get(), "//div[starts-with(@class, 'header ')]/*[position() > 1]"),
                       markupOf(page.get(), "/html/body/*[not(self::div)][position() > 1 and position() < last()]"));
         }
     }
@@ -1438,7 +1438,7 @@ TEST(DocumentShapes, TableSizesMarginsAndHeaderRows)
         const std::string body = markupOf(page.get(), "/html/body/table");
         EXPECT_NE(body, "");
         for (const char* part : parts)
-            EXPECT_EQ(markupOf(page.get(), std::string("//div[@class = '") + part + "']//table[not(ancestor::table)]"), body)
+            EXPECT_EQ(markupOf(page.get(), std::string("//div[@class = '") + part + "' or starts-with(@class, '" + part + " ')]//table[not(ancestor::table)]"), body)
                 << "in the " << part;
     }
 }
@@ -1531,7 +1531,7 @@ TEST(DocumentShapes, TableIndentationAsTheDocumentsLayoutMeasuresIt)
         expectAll(page.get(), c.page);
         const std::string body = markupOf(page.get(), "/html/body/table");
         for (const char* part : parts)
-            EXPECT_EQ(markupOf(page.get(), std::string("//div[@class = '") + part + "']//table[not(ancestor::table)]"), body)
+            EXPECT_EQ(markupOf(page.get(), std::string("//div[@class = '") + part + "' or starts-with(@class, '" + part + " ')]//table[not(ancestor::table)]"), body)
                 << "in the " << part;
     }
 }
@@ -1590,7 +1590,7 @@ TEST(DocumentShapes, PatternShadingAsTheColourItBlendsTo)
     expected.push_back({"count(/html/body/table[2]/tbody/tr[2]/td[contains(@style, 'background-color: #F2F2F2')])", "1"});
     expected.push_back({"count(/html/body/p//*[. = 'run'][contains(@style, 'background-color: #BFBF00')])", "1"});
     expectAll(page.get(), expected);
-    EXPECT_EQ(markupOf(page.get(), "//div[@class = 'header']/table"), markupOf(page.get(), "/html/body/table"));
+    EXPECT_EQ(markupOf(page.get(), "//div[starts-with(@class, 'header ')]/table"), markupOf(page.get(), "/html/body/table"));
 }
 
 // How paragraphs look as Word resolves it, in every part alike: the document defaults and the
@@ -1691,6 +1691,63 @@ TEST(DocumentShapes, RunsSideBySideInTheSamePropertiesAreOneRun)
                            each("self::p[count(b) = 2][b[1] = 'before'][b[2] = 'after']"),
                            each("self::p[count(b) = 2][starts-with(b[1], 'tabbed')][b[2] = 'next']"),
                            each("self::p[not(*)][. = 'plain words too']")});
+}
+
+// Every section's header at its start and footer at its end, where they change, marked with
+// the section's number: a section without a reference of a kind has the section before's; a
+// title page (w:titlePg) starts with the first-page ones; the last section's footer ends the
+// page, after the notes.
+TEST(DocumentShapes, EverySectionShowsItsHeaderAndFooter)
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const std::string ns = std::string("xmlns:w=\"") + kWordNs +
+                           "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+    auto refs = [](const std::string& kind, const std::string& header, const std::string& footer) {
+        return (header.empty() ? "" : "<w:headerReference w:type=\"" + kind + "\" r:id=\"" + header + "\"/>") +
+               (footer.empty() ? "" : "<w:footerReference w:type=\"" + kind + "\" r:id=\"" + footer + "\"/>");
+    };
+    auto ending = [](const std::string& text, const std::string& sectPr) {
+        return "<w:p><w:pPr><w:sectPr>" + sectPr + "</w:sectPr></w:pPr><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+    };
+    const std::string body =
+        p("one") + ending("end of one", refs("default", "rIdH1", "rIdF1")) +
+        ending("two inherits", "") +
+        ending("three", refs("default", "rIdH3", "") + refs("first", "rIdH3F", "rIdF3F") + "<w:titlePg/>") +
+        p("four") + "<w:sectPr>" + refs("default", "", "rIdF4") + "</w:sectPr>";
+    auto part = [&](const std::string& kind, const std::string& text) {
+        return head + "<w:" + kind + " " + ns + ">" + p(text) + "</w:" + kind + ">";
+    };
+    std::string rels = head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    std::vector<Entry> entries = {{"[Content_Types].xml", kContentTypes},
+                                  {"_rels/.rels", kPackageRels},
+                                  {"word/document.xml", head + "<w:document " + ns + "><w:body>" + body + "</w:body></w:document>"}};
+    for (const auto& [id, kind, text] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"rIdH1", "hdr", "Header one"}, {"rIdF1", "ftr", "Footer one"}, {"rIdH3", "hdr", "Header three"},
+             {"rIdH3F", "hdr", "First header three"}, {"rIdF3F", "ftr", "First footer three"}, {"rIdF4", "ftr", "Footer four"}}) {
+        rels += "<Relationship Id=\"" + id + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" +
+                (kind == "hdr" ? "header" : "footer") + "\" Target=\"" + id + ".xml\"/>";
+        entries.push_back({"word/" + id + ".xml", part(kind, text)});
+    }
+    entries.push_back({"word/_rels/document.xml.rels", rels + "</Relationships>"});
+    DocPtr page = convertedPage(entries, "sections", "running");
+    if (!page)
+        return;
+    // Where each shows, by the text before it.
+    auto after = [](const std::string& text, int n) {
+        return "concat(//p[. = '" + text + "']/following-sibling::*[" + std::to_string(n) + "]/@class, ': ', " +
+               "normalize-space(//p[. = '" + text + "']/following-sibling::*[" + std::to_string(n) + "]))";
+    };
+    expectAll(page.get(),
+              {{"count(//div[starts-with(@class, 'header') or starts-with(@class, 'footer')])", "6"},
+               {"concat(/html/body/*[1]/@class, ': ', normalize-space(/html/body/*[1]))", "header section-1: Header one"},
+               // Section two has section one's, not shown again; one's footer is two's too, shown at its end.
+               {"name(//p[. = 'end of one']/following-sibling::*[1])", "p"},
+               {after("two inherits", 1), "footer section-2: Footer one"},
+               {after("two inherits", 2), "header section-3: First header three"},
+               {after("three", 1), "footer section-3: First footer three"},
+               // Section four has three's default header, which its first page shows.
+               {after("three", 2), "header section-4: Header three"},
+               {"concat(/html/body/*[last()]/@class, ': ', normalize-space(/html/body/*[last()]))", "footer section-4: Footer four"}});
 }
 
 // Form fields as disabled controls showing what was saved, in every part: legacy check boxes
