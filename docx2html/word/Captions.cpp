@@ -88,10 +88,21 @@ xmlNodePtr beside(xmlNodePtr e, bool forward)
 
 bool holdsBlocks(const xmlNode* e)
 {
-    for (const char* name : {"body", "tc", "hdr", "ftr", "footnote", "endnote", "comment", "sdtContent", "txbxContent"})
+    for (const char* name : {"body", "tc", "hdr", "ftr", "footnote", "endnote", "comment", "sdtContent"})
         if (isWord(e, name))
             return true;
     return false;
+}
+
+// Whether blocks can lie under `e`: a container of them, a table, a row, a content control;
+// never inside a paragraph (a figure cannot stand in a paragraph's line).
+bool leadsToBlocks(const xmlNode* e)
+{
+    for (const char* name : {"document", "footnotes", "endnotes", "comments", "tbl", "tr", "sdt", "customXml"})
+        if (isWord(e, name))
+            return true;
+    return holdsBlocks(e) || (e->ns != nullptr && e->ns->href != nullptr &&
+                              std::strcmp(reinterpret_cast<const char*>(e->ns->href), kKavoNamespace) == 0);
 }
 
 class Captions {
@@ -104,7 +115,7 @@ public:
             bind(node);
         for (xmlNodePtr n = firstElement(node->children); n != nullptr; n = nextElement(n)) {
             m_clock.tick();
-            if (!isProperties(n))
+            if (leadsToBlocks(n))
                 walk(n);
         }
     }

@@ -2,7 +2,8 @@
 // style's name "caption", as Word's built-in names are the same in every language) or one
 // holding a SEQ field (the numbering of "Figure 3", "Table 2"), that is no list item. Beside
 // a table or a picture, in the same container (the body, a cell, a note, a header or footer,
-// a block content control), with nothing between them but bookmarks:
+// a block content control; not a text box, which stands in a line), with nothing between
+// them but bookmarks:
 //
 //   - a caption just before a table, else just after one, goes into the table as its first
 //     child, marked kavo:caption="top" or "bottom", for the sheet to write as the table's

@@ -124,6 +124,10 @@ public:
 
     void walk(xmlNodePtr node)
     {
+        if (!m_reject) {
+            accepting(node);
+            return;
+        }
         for (xmlNodePtr n = firstElement(node->children), next; n != nullptr; n = next) {
             next = nextElement(n);
             m_clock.tick();
@@ -140,10 +144,6 @@ public:
                 }
                 if (m_reject)
                     remove(n);
-                continue;
-            }
-            if (!m_reject) {
-                walk(n);
                 continue;
             }
             if (inserted) {
@@ -173,6 +173,34 @@ public:
             }
             walk(n);
         }
+    }
+
+    // Accepting, only the rows and the paragraph marks that are deleted matter: their marks
+    // are in a row's w:trPr and a paragraph's w:pPr/w:rPr, so the walk looks at blocks alone
+    // and at no paragraph's content (a text box's paragraphs are left as they are).
+    void accepting(xmlNodePtr node)
+    {
+        for (xmlNodePtr n = firstElement(node->children); n != nullptr; n = nextElement(n)) {
+            m_clock.tick();
+            if (isWord(n, "p")) {
+                if (deletedMark(wordChild(wordChild(n, "pPr"), "rPr")))
+                    m_marks.push_back(n);
+            } else if (isWord(n, "tr")) {
+                if (deletedMark(wordChild(n, "trPr")))
+                    m_rows.push_back(n);
+                accepting(n);
+            } else if (!isProperties(n)) {
+                accepting(n);
+            }
+        }
+    }
+
+    static bool deletedMark(xmlNodePtr properties)
+    {
+        for (xmlNodePtr e = firstElement(properties ? properties->children : nullptr); e != nullptr; e = nextElement(e))
+            if (isWord(e, "del") || isWord(e, "moveFrom"))
+                return true;
+        return false;
     }
 
     // The paragraphs without their marks joined to the next, each once, the last first (so
