@@ -50,6 +50,19 @@ for bad in "--max-part-size abc" "--max-page-size 0" "--timeout -1" "--no-such-o
     check "'$bad' is a usage error" test $? -eq 2
 done
 check "... and writes nothing" test ! -e "$work/g.html"
+# "-": the package on standard input, a pipe, which cannot seek.
+mkdir -p "$work/piped" "$work/named"
+cat "$fixtures/prose/prose.docx" | "$kavo" docx2html - "$work/piped/p.html" 2> "$work/err-pipe"
+check "a package on standard input (-) converts" test $? -eq 0
+"$kavo" docx2html "$fixtures/prose/prose.docx" "$work/named/p.html" 2> /dev/null
+check "... to the page and pictures of the file itself" diff -r "$work/piped" "$work/named"
+cat "$fixtures/prose/prose.docx" | "$kavo" docx2html --max-total-size 1k - "$work/piped/big.html" 2> "$work/err-big"
+check "standard input past --max-total-size fails" test $? -eq 1
+check "... with one line" grep -q 'standard input holds more than the limit of 1024 bytes' "$work/err-big"
+check "... and writes nothing" test ! -e "$work/piped/big.html"
+cat "$fixtures/prose/prose.docx" | "$kavo" docx2html - 2> /dev/null
+check "standard input without OUT.html is a usage error" test $? -eq 2
+
 "$kavo" docx2html --version > "$work/version"
 check "--version names the converter's version and its libraries'" \
     sh -c "tr -d '\\r' < '$work/version' | grep -q '^kavo docx2html [0-9][0-9.]* (libxml2 [0-9][0-9.]*, libxslt [0-9][0-9.]*, libzip [0-9][0-9.]*)$'"

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include <libxml/globals.h>
@@ -12,7 +13,14 @@
 #include <zip.h>
 
 #include "docx2html/Docx2Html.h"
+#include "docx2html/package/CMemoryFile.h"
+#include "kavo/kavo.h"
 #include "tools/docx2html/Batch.h"
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace docx2html {
 
@@ -24,6 +32,7 @@ const char* const kUsage =
     "                             LIMITS: --max-part-size N (256M), --max-image-size N (64M),\n"
     "                             --max-total-size N (1G), --max-page-size N (1G),\n"
     "                             --timeout SECONDS (300); --track-changes accept|reject|show\n"
+    "                             IN.docx may be - for standard input (then OUT.html is needed)\n"
     "       kavo docx2html --version  the converter's version and its libraries'\n";
 
 namespace {
@@ -66,6 +75,31 @@ std::string dotted(const char* version)
 {
     const long n = std::strtol(version, nullptr, 10);
     return std::to_string(n / 10000) + "." + std::to_string(n / 100 % 100) + "." + std::to_string(n % 100);
+}
+
+// Standard input, read whole, at most `cap` bytes (the package is no larger than what its
+// parts may unpack to): false with `why` when it cannot be read or holds more.
+bool readInput(std::uint64_t cap, std::string& bytes, std::string& why)
+{
+#if defined(_WIN32)
+    _setmode(_fileno(stdin), _O_BINARY);  // the bytes as they are, not text
+#endif
+    char buffer[1 << 16];
+    for (;;) {
+        const size_t n = std::fread(buffer, 1, sizeof buffer, stdin);
+        if (n > 0 && bytes.size() + n > cap) {
+            why = "standard input holds more than the limit of " + std::to_string(cap) + " bytes (--max-total-size)";
+            return false;
+        }
+        bytes.append(buffer, n);
+        if (n < sizeof buffer) {
+            if (std::ferror(stdin)) {
+                why = std::string("cannot read standard input: ") + std::strerror(errno);
+                return false;
+            }
+            return true;
+        }
+    }
 }
 
 int usageError()
@@ -174,6 +208,9 @@ int command(int argc, char** argv)
     }
     const Limits limits = arguments.limits;
     const Options options = arguments.options;
+    for (const std::string& name : arguments.names)
+        if (name == "-" && (isFolderMode(arguments) || arguments.names.size() != 2))
+            return usageError();  // standard input is one document, and its page needs a name
     const MakeConvert makeConvert = [limits, options] {
         prepareStyleSheet();
         return Convert([limits, options](const std::string& input, const std::string& output, Timings* timings,
@@ -186,6 +223,23 @@ int command(int argc, char** argv)
     if (isFolderMode(arguments))
         return convertMany(arguments, makeConvert);
     const std::vector<std::string>& names = arguments.names;
+    // "-": the package on standard input, read whole first (a pipe cannot seek), served to
+    // the conversion through the library's hook under the name "-"; the page needs a name.
+    const bool piped = names[0] == "-";
+    if (piped && names.size() != 2)
+        return usageError();
+    std::string input;
+    std::unique_ptr<CMemoryFile> stdinFile;
+    if (piped) {
+        std::string why;
+        if (!readInput(arguments.limits.maxTotalBytes, input, why)) {
+            std::fprintf(stderr, "kavo: %s\n", why.c_str());
+            return 1;
+        }
+        stdinFile = std::make_unique<CMemoryFile>("-", input.data(), input.size());
+        KavoFileNameUtf8 = const_cast<char*>("-");
+        KavoFile = reinterpret_cast<FILE*>(static_cast<IFile*>(stdinFile.get()));
+    }
     const std::string output = names.size() == 2 ? names[1] : defaultOutput(names[0]);
     Timings timings;
     try {
