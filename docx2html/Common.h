@@ -32,6 +32,7 @@ enum class TrackedChanges { Accept, Reject, Show };
 // What a conversion makes of the document, beside what it may take.
 struct Options {
     TrackedChanges changes = TrackedChanges::Accept;
+    bool embedImages = false;  // pictures inside the page as data: URIs, no picture folder (--embed-images)
 };
 
 // A name taken from a document or the command line as a message may show it: bytes that are

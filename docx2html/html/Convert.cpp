@@ -870,7 +870,7 @@ bool writePictures(Conversion& c, Package& package, PreparedParts& prepared)
         }
         if (!package.has(r.part) || spoilt.count(r.part))
             continue;
-        if (written.empty())
+        if (written.empty() && !c.options.embedImages)
             c.files.checkFolder();
         const std::string* read = nullptr;
         try {
@@ -885,8 +885,13 @@ bool writePictures(Conversion& c, Package& package, PreparedParts& prepared)
         const std::string& bytes = *read;
         std::string extension = imageExtension(bytes.substr(0, kImageHeadBytes));
         if (browserShows(extension)) {
-            name = "image" + std::to_string(written.size() + 1) + "." + extension;
-            c.files.addImage(name, bytes);
+            // Inside the page as a data: URI, else a file of ours in the picture folder.
+            if (c.options.embedImages) {
+                name = dataUri(extension, bytes);
+            } else {
+                name = "image" + std::to_string(written.size() + 1) + "." + extension;
+                c.files.addImage(name, bytes);
+            }
             written[r.part] = name;
         }
         package.release(r.part);
@@ -904,7 +909,7 @@ bool writePictures(Conversion& c, Package& package, PreparedParts& prepared)
             std::fprintf(stderr, "kavo: %s: %s is %s; the picture shows its alt text\n", shown(c.input).c_str(),
                          shown(r.part).c_str(), why.c_str());
     }
-    return !written.empty();
+    return !written.empty() && !c.options.embedImages;
 }
 
 // Step 3, transform: the style sheet over the main part, served the prepared parts, within
@@ -916,7 +921,8 @@ DocPtr transform(Conversion& c, Package& package, Parsed& parsed, bool pictures)
     const std::string& mainRelationships = parsed.prepared->relationshipsPart();
     const std::string relationshipsUri = package.has(mainRelationships) ? XmlStreams::uri(mainRelationships) : "";
     const std::string coreUri = package.has(parsed.parts.core) ? XmlStreams::uri(parsed.parts.core) : "";
-    const std::string imagesUrl = baseName(c.folder) + "/";
+    // Embedded pictures' names are their data: URIs, which take no folder before them.
+    const std::string imagesUrl = c.options.embedImages ? "" : baseName(c.folder) + "/";
     const char* changes = c.options.changes == TrackedChanges::Show ? "show" : "";
     const char* params[] = {"relationships", relationshipsUri.c_str(), "core-properties", coreUri.c_str(),
                             "images", imagesUrl.c_str(), "track-changes", changes, nullptr};
@@ -956,8 +962,37 @@ DocPtr transform(Conversion& c, Package& package, Parsed& parsed, bool pictures)
     if (parsed.streams.refusals() > 0)
         std::fprintf(stderr, "kavo: %s: %d references to files outside the package were not followed\n",
                      shown(c.input).c_str(), parsed.streams.refusals());
-    removeUnsafeLinks(page.get(), pictures ? imagesUrl : "");
+    removeUnsafeLinks(page.get(), pictures ? imagesUrl : "", c.options.embedImages);
     return page;
+}
+
+// The page to standard output: made whole in memory first, within the page's cap, so that a
+// page that fails writes nothing there, then written through kawrite in one go.
+void writeToStream(Conversion& c, FilePtr out, DocPtr& page)
+{
+    xmlOutputBufferPtr buffer = xmlAllocOutputBuffer(nullptr);
+    if (buffer == nullptr)
+        throw Error(shown(c.input) + ": out of memory");
+    const int saved = savePage(buffer, page.get());
+    const size_t size = xmlOutputBufferGetSize(buffer);
+    if (saved < 0 || buffer->error != 0) {
+        xmlOutputBufferClose(buffer);
+        throw Error(shown(c.input) + ": out of memory");
+    }
+    if (size > c.limits.maxPageBytes) {
+        xmlOutputBufferClose(buffer);
+        throw Error(shown(c.input) + ": the page would be larger than the limit of " + std::to_string(c.limits.maxPageBytes) +
+                    " bytes (--max-page-size)");
+    }
+    const bool written = kawrite(xmlOutputBufferGetContent(buffer), 1, size, out.get()) == size && std::fflush(out.get()) == 0;
+    const int error = errno;
+    xmlOutputBufferClose(buffer);
+    kaclose(out.release());
+    if (!written)
+        throw Error("cannot write the page to standard output: " + reason(error ? error : EIO));
+    c.files.commit();
+    if (c.trees == Trees::LeftToExit)
+        leftToExit(nullptr, page.release());
 }
 
 // Step 4, write, its second half: the page serialised through kawrite into the temporary
@@ -966,6 +1001,10 @@ DocPtr transform(Conversion& c, Package& package, Parsed& parsed, bool pictures)
 // caller frees it otherwise.
 void writePage(Conversion& c, FilePtr out, DocPtr& page, FinishedFiles* handOver)
 {
+    if (c.files.toStandardOutput()) {
+        writeToStream(c, std::move(out), page);
+        return;
+    }
     bool overflowed = false;
     xmlOutputBufferPtr buffer = kaOutputBuffer(out.get(), c.limits.maxPageBytes, &overflowed);
     int saved = buffer ? savePage(buffer, page.get()) : -1;

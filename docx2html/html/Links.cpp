@@ -64,13 +64,13 @@ bool named(xmlNodePtr node, const char* name)
     return xmlStrcasecmp(node->name, BAD_CAST name) == 0;
 }
 
-int walk(xmlNodePtr node, const std::string& images)
+int walk(xmlNodePtr node, const std::string& images, bool embedded)
 {
     int removed = 0;
     while (node != nullptr) {
         xmlNodePtr next = node->next;
         if (node->type == XML_ELEMENT_NODE) {
-            removed += walk(node->children, images);
+            removed += walk(node->children, images, embedded);
             if ((named(node, "a") || named(node, "area")) && xmlHasProp(node, BAD_CAST "href") &&
                 !isSafeLink(plainAttribute(node, "href"))) {
                 xmlUnsetProp(node, BAD_CAST "href");
@@ -87,7 +87,7 @@ int walk(xmlNodePtr node, const std::string& images)
                     xmlFreeNode(node);
                 }
             } else if (named(node, "img") && xmlHasProp(node, BAD_CAST "src") &&
-                       !isSafeImageSource(plainAttribute(node, "src"), images)) {
+                       !isSafeImageSource(plainAttribute(node, "src"), images, embedded)) {
                 std::string alt = plainAttribute(node, "alt");
                 if (!alt.empty())
                     xmlAddPrevSibling(node, xmlNewText(BAD_CAST alt.c_str()));
@@ -119,16 +119,25 @@ bool isSafeLink(const std::string& href)
     return allowedScheme(href, {"", "http", "https", "mailto", "ftp"});
 }
 
-bool isSafeImageSource(const std::string& src, const std::string& images)
+bool isSafeImageSource(const std::string& src, const std::string& images, bool embedded)
 {
+    if (embedded) {
+        for (const char* type : {"png", "jpeg", "gif", "bmp", "webp"}) {
+            const std::string prefix = std::string("data:image/") + type + ";base64,";
+            if (src.compare(0, prefix.size(), prefix) == 0 &&
+                src.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=", prefix.size()) ==
+                    std::string::npos)
+                return true;
+        }
+    }
     if (!images.empty() && src.compare(0, images.size(), images) == 0 && isOwnImageName(src.substr(images.size())))
         return true;
     return allowedScheme(src, {"http", "https"});
 }
 
-int removeUnsafeLinks(xmlDocPtr page, const std::string& images)
+int removeUnsafeLinks(xmlDocPtr page, const std::string& images, bool embedded)
 {
-    return page ? walk(page->children, images) : 0;
+    return page ? walk(page->children, images, embedded) : 0;
 }
 
 }  // namespace docx2html

@@ -377,7 +377,7 @@ void putInPlace(const std::string& page, const std::string& folder, const Finish
 }
 
 Output::Output(const std::string& input, const std::string& page, const std::string& folder)
-    : m_page(checkedPage(input, page)), m_folder(folder)
+    : m_page(page == "-" ? page : checkedPage(input, page)), m_folder(folder), m_stdout(page == "-")
 {
 }
 
@@ -394,6 +394,13 @@ void Output::checkFolder() const
 
 FILE* Output::openPage()
 {
+    if (m_stdout) {
+#if defined(_WIN32)
+        std::fflush(stdout);
+        _setmode(_fileno(stdout), _O_BINARY);  // the page's bytes as they are
+#endif
+        return stdout;  // the library hands it to the runtime, and kaclose leaves it open
+    }
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::string name = m_page + ".tmp-" + randomSuffix();
         // A signal waits until the new file is on the list of what to remove.
@@ -450,6 +457,10 @@ void Output::addImage(const std::string& name, const std::string& bytes)
 
 void Output::commit()
 {
+    if (m_stdout) {
+        m_committed = true;
+        return;
+    }
     StopSignalsHeld held;
     moveIntoPlace(m_page, m_folder, {m_temporaryPage, m_temporaryFolder}, &m_cleanup);
     m_cleanup.clear();

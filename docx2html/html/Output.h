@@ -49,7 +49,8 @@ class Output {
 public:
     // Checks the page's name against the input: an existing page that is not a regular file
     // (a symlink, a device, a FIFO, a folder), or that is the input itself, is refused with
-    // Error.
+    // Error. The page "-" is standard output, written as it is made, with no pictures
+    // beside it (they go inside the page).
     Output(const std::string& input, const std::string& page, const std::string& folder);
     ~Output();
     Output(const Output&) = delete;
@@ -69,6 +70,9 @@ public:
     // the page over its final name. After this nothing is removed.
     void commit();
 
+    // Whether the page goes to standard output.
+    bool toStandardOutput() const { return m_stdout; }
+
     // Leaves the complete page and its pictures under their temporary names for the caller
     // to move into place (putInPlace): from here this object removes nothing, and neither
     // does a stop signal.
@@ -81,6 +85,7 @@ private:
     std::string m_temporaryFolder;
     std::vector<std::string> m_images;  // in the temporary folder
     bool m_committed = false;
+    bool m_stdout = false;  // the page "-"
     StopCleanup m_cleanup;  // what a stop signal removes; made once the page's name is checked
 };
 

@@ -51,6 +51,27 @@ bool browserShows(const std::string& extension)
     return false;
 }
 
+std::string dataUri(const std::string& extension, const std::string& bytes)
+{
+    static const char* const kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string uri = "data:image/" + std::string(extension == "jpg" ? "jpeg" : extension) + ";base64,";
+    uri.reserve(uri.size() + (bytes.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const unsigned n = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                           static_cast<unsigned char>(bytes[i + 2]);
+        uri += kDigits[n >> 18 & 63], uri += kDigits[n >> 12 & 63], uri += kDigits[n >> 6 & 63], uri += kDigits[n & 63];
+    }
+    if (i < bytes.size()) {
+        const bool two = i + 1 < bytes.size();
+        const unsigned n = static_cast<unsigned char>(bytes[i]) << 16 | (two ? static_cast<unsigned char>(bytes[i + 1]) << 8 : 0);
+        uri += kDigits[n >> 18 & 63], uri += kDigits[n >> 12 & 63];
+        uri += two ? kDigits[n >> 6 & 63] : '=';
+        uri += '=';
+    }
+    return uri;
+}
+
 std::string whyNotShown(const std::string& extension)
 {
     if (extension == "emf" || extension == "wmf")

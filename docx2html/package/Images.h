@@ -20,6 +20,9 @@ bool isImageExtension(const std::string& extension);
 // Only those are written beside the page.
 bool browserShows(const std::string& extension);
 
+// A picture of a format browserShows() as a data: URI, "data:image/png;base64,...".
+std::string dataUri(const std::string& extension, const std::string& bytes);
+
 // Why a picture of `extension` that imageExtension gives is not shown ("a Windows metafile
 // (EMF), which browsers do not show"); "" for the formats browsers show and for "".
 std::string whyNotShown(const std::string& extension);

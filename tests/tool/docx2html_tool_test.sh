@@ -63,6 +63,19 @@ check "... and writes nothing" test ! -e "$work/piped/big.html"
 cat "$fixtures/prose/prose.docx" | "$kavo" docx2html - 2> /dev/null
 check "standard input without OUT.html is a usage error" test $? -eq 2
 
+# "-" as OUT.html: the page on standard output, its pictures inside it, nothing beside it; the
+# same page --embed-images writes to a file, whose pictures are the folder's, base64.
+mkdir -p "$work/out"
+(cd "$work/out" && "$kavo" docx2html "$fixtures/prose/prose.docx" - > "$work/stdout.html" 2> "$work/err-out")
+check "a page on standard output (-) converts" test $? -eq 0
+check "... and leaves no file of its own" test -z "$(ls -A "$work/out")"
+"$kavo" docx2html --embed-images "$fixtures/prose/prose.docx" "$work/out/embedded.html" 2> /dev/null
+check "--embed-images writes the same page" cmp "$work/stdout.html" "$work/out/embedded.html"
+check "... and no picture folder" test ! -e "$work/out/embedded_files"
+check "... its pictures data: URIs of their bytes" sh -c "tr -d '\\r' < '$work/stdout.html' | grep -o 'src=\"data:image/png;base64,[A-Za-z0-9+/=]*\"' | head -1 | sed 's/^src=\"data:image\/png;base64,//; s/\"\$//' | base64 -d | cmp - '$work/named/p_files/image1.png'"
+"$kavo" docx2html --max-page-size 1k "$fixtures/prose/prose.docx" - > "$work/small.html" 2> /dev/null
+check "a page past --max-page-size writes nothing on standard output" test ! -s "$work/small.html"
+
 "$kavo" docx2html --version > "$work/version"
 check "--version names the converter's version and its libraries'" \
     sh -c "tr -d '\\r' < '$work/version' | grep -q '^kavo docx2html [0-9][0-9.]* (libxml2 [0-9][0-9.]*, libxslt [0-9][0-9.]*, libzip [0-9][0-9.]*)$'"

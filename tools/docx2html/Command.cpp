@@ -32,7 +32,9 @@ const char* const kUsage =
     "                             LIMITS: --max-part-size N (256M), --max-image-size N (64M),\n"
     "                             --max-total-size N (1G), --max-page-size N (1G),\n"
     "                             --timeout SECONDS (300); --track-changes accept|reject|show\n"
-    "                             IN.docx may be - for standard input (then OUT.html is needed)\n"
+    "                             IN.docx may be - for standard input (then OUT.html is needed),\n"
+    "                             OUT.html - for standard output; --embed-images: pictures inside\n"
+    "                             the page (data: URIs), no OUT_files/\n"
     "       kavo docx2html --version  the converter's version and its libraries'\n";
 
 namespace {
@@ -130,6 +132,8 @@ bool parseArguments(int argc, char** argv, Arguments& arguments)
             arguments.times = true;
         } else if (arg == "--version") {
             arguments.version = true;
+        } else if (arg == "--embed-images") {
+            arguments.options.embedImages = true;
         } else if (startsWith(arg, "--")) {
             // --option VALUE or --option=VALUE
             const size_t equals = arg.find('=');
@@ -210,7 +214,10 @@ int command(int argc, char** argv)
     const Options options = arguments.options;
     for (const std::string& name : arguments.names)
         if (name == "-" && (isFolderMode(arguments) || arguments.names.size() != 2))
-            return usageError();  // standard input is one document, and its page needs a name
+            return usageError();  // standard input and output are one document's
+    // A page on standard output has no folder beside it: its pictures go inside it.
+    if (arguments.names.size() == 2 && arguments.names[1] == "-")
+        arguments.options.embedImages = true;
     const MakeConvert makeConvert = [limits, options] {
         prepareStyleSheet();
         return Convert([limits, options](const std::string& input, const std::string& output, Timings* timings,
