@@ -909,6 +909,15 @@ bool writePictures(Conversion& c, Package& package, PreparedParts& prepared)
             std::fprintf(stderr, "kavo: %s: %s is %s; the picture shows its alt text\n", shown(c.input).c_str(),
                          shown(r.part).c_str(), why.c_str());
     }
+    // What else the page shows by its alt text alone, or leaves out, each kind in one line.
+    const Pictures& found = prepared.pictures();
+    auto lost = [&](size_t count, const char* one, const char* many, const char* what) {
+        if (count > 0)
+            std::fprintf(stderr, "kavo: %s: %zu %s %s\n", shown(c.input).c_str(), count, count == 1 ? one : many, what);
+    };
+    lost(found.bareCharts, "chart caches", "charts cache", "no values and offers no picture; shown by alt text");
+    lost(found.bareDiagrams, "SmartArt diagram offers", "SmartArt diagrams offer", "no picture; shown by alt text");
+    lost(found.bareObjects, "embedded object has", "embedded objects have", "no preview picture; left out");
     return !written.empty() && !c.options.embedImages;
 }
 

@@ -53,6 +53,10 @@ struct Pictures {
     // Filled by the walk: the ids of pictures a browser does not show that the page shows
     // by their alt text, since the document offers no other picture in their place.
     std::set<std::string> unshown;
+    // Filled by the walk: what the page shows by its alt text alone, or not at all, for the
+    // host's warnings: charts whose parts cache no values (and that offer no picture),
+    // SmartArt diagrams without a picture, embedded objects (w:object) without a preview.
+    size_t bareCharts = 0, bareDiagrams = 0, bareObjects = 0;
 
     bool browserShows(const std::string& id) const
     {

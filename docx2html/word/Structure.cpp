@@ -15,6 +15,16 @@ const char* const kCompatibility = "http://schemas.openxmlformats.org/markup-com
 const char* const kWordDrawing = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
 const char* const kDrawingMain = "http://schemas.openxmlformats.org/drawingml/2006/main";
 const char* const kVml = "urn:schemas-microsoft-com:vml";
+const char* const kDiagramNamespace = "http://schemas.openxmlformats.org/drawingml/2006/diagram";
+
+// Whether an embedded object (w:object) carries a preview picture (v:imagedata) to show.
+bool holdsPreview(const xmlNode* node)
+{
+    for (const xmlNode* c = node->children; c != nullptr; c = c->next)
+        if (c->type == XML_ELEMENT_NODE && (isElementIn(c, kVml, "imagedata") || holdsPreview(c)))
+            return true;
+    return false;
+}
 
 // What one walk of a part carries along.
 struct Walk {
@@ -266,8 +276,10 @@ xmlNodePtr chartTable(const ChartTable& chart, const Walk& walk)
 void placeChart(xmlNodePtr chart, const Walk& walk)
 {
     auto found = walk.pictures->charts.find(attribute(chart, "id", kReferencesNamespace));
-    if (found == walk.pictures->charts.end() || found->second.series.empty())
+    if (found == walk.pictures->charts.end() || found->second.series.empty()) {
+        ++walk.pictures->bareCharts;  // its alt text alone stands for it
         return;
+    }
     xmlNodePtr paragraph = chart->parent;
     while (paragraph != nullptr && !isWord(paragraph, "p"))
         paragraph = paragraph->parent;
@@ -390,6 +402,8 @@ void structure(xmlNodePtr node, const Walk& walk)
                     xmlSetNsProp(n, walk.host, BAD_CAST "float", BAD_CAST side.c_str());
             }
             layoutValues(n, walk.clock);
+            if (isWord(n, "object") && walk.pictures != nullptr && !holdsPreview(n))
+                ++walk.pictures->bareObjects;
         } else if (isWord(n, "txbxContent")) {
             // The sheet writes a text box's paragraphs as lines with breaks between them;
             // one more, empty, breaks the line after the last, so the words of the box
@@ -404,6 +418,8 @@ void structure(xmlNodePtr node, const Walk& walk)
                 chooseAlternative(n, walk);
             } else if (isElementIn(n, kChartNamespace, "chart")) {
                 placeChart(n, walk);
+            } else if (isElementIn(n, kDiagramNamespace, "relIds")) {
+                ++walk.pictures->bareDiagrams;  // a diagram that offers no picture (one that does is chosen away)
             } else if (const std::string id = pictureId(n); !id.empty() && !walk.pictures->browserShows(id)) {
                 walk.pictures->unshown.insert(id);
             }

@@ -544,7 +544,24 @@ std::vector<Case> cases()
                      {{"count(//img)", "1"},
                       {"string(/html/body/p[1]/img/@alt)", "the diagram's picture"},
                       {"normalize-space(/html/body/p[2])", "a diagram alone"}},
-                     "",
+                     "shape.docx: 1 SmartArt diagram offers no picture; shown by alt text\n",
+                     "image1.png\n"});
+    // What the page shows by alt text alone, or leaves out, is said in a line of each kind.
+    table.push_back({"a chart without values and an object without a preview",
+                     "<w:p>" + run(chartDrawing("http://schemas.openxmlformats.org/drawingml/2006/chart", "<c:chart r:id=\"rIdChart\"/>",
+                                                "an empty chart")) +
+                         "</w:p><w:p><w:r><w:object><o:OLEObject Type=\"Embed\" ProgID=\"Word.Document.12\" "
+                         "r:id=\"rIdOle\"/></w:object></w:r><w:r><w:t>after</w:t></w:r></w:p>",
+                     {{"normalize-space(/html/body/p[1])", "an empty chart"}, {"count(//table)", "0"}},
+                     "shape.docx: 1 chart caches no values and offers no picture; shown by alt text\n"
+                     "kavo: /",
+                     "image1.png\n",
+                     chartXml(0, 0, "")});
+    table.push_back({"an object without a preview",
+                     "<w:p><w:r><w:object><o:OLEObject Type=\"Embed\" ProgID=\"Word.Document.12\" r:id=\"rIdOle\"/>"
+                     "</w:object></w:r><w:r><w:t>after</w:t></w:r></w:p>",
+                     {{"normalize-space(/html/body/p[1])", "after"}},
+                     "shape.docx: 1 embedded object has no preview picture; left out\n",
                      "image1.png\n"});
     table.push_back({"an embedded object's preview",
                      "<w:p><w:r><w:object><v:shape style=\"width:144pt;height:72pt\" alt=\"a workbook\"><v:imagedata "
