@@ -87,6 +87,23 @@ void putBack(xmlNodePtr change)
     remove(change);
 }
 
+// The first property change of `properties` puts back what it kept; any others go.
+void restoreProperties(xmlNodePtr properties)
+{
+    xmlNodePtr first = nullptr;
+    for (xmlNodePtr c = firstElement(properties->children), next; c != nullptr; c = next) {
+        next = nextElement(c);
+        if (!isPropertyChange(c))
+            continue;
+        if (first == nullptr)
+            first = c;
+        else
+            remove(c);
+    }
+    if (first != nullptr)
+        putBack(first);
+}
+
 // The paragraph `p`, whose mark is not there, joined to the paragraph after it in its
 // container: its content goes in front of that paragraph's, which keeps its own properties
 // (the mark that is left holds them). The last paragraph of its container stays, or goes
@@ -128,6 +145,10 @@ public:
             accepting(node);
             return;
         }
+        // Properties put back first, once: Word writes one change in each container, and a
+        // container of many would otherwise be gone through again for each.
+        if (isProperties(node))
+            restoreProperties(node);
         for (xmlNodePtr n = firstElement(node->children), next; n != nullptr; n = next) {
             next = nextElement(n);
             m_clock.tick();
@@ -156,10 +177,6 @@ public:
                 xmlNodePtr before = n->prev;
                 unwrap(n);
                 next = before != nullptr ? nextElement(before) : firstElement(node->children);
-                continue;
-            }
-            if (isPropertyChange(n)) {
-                putBack(n);
                 continue;
             }
             if (isWord(n, "sectPrChange")) {

@@ -1170,6 +1170,13 @@ CASES = [
     Case("table-style-values", doc(table_style_parts), 0, page=[r"inner", r"after", r'#4472C4'], check=css_faults, max_seconds=10),
     Case("anchor-ids", doc(anchor_parts), 0, page=[r"the footnote", r"the endnote", r"the comment"], check=anchor_faults),
     # 10. The time bound.
+    # Tracked changes rejected: a run with 60000 changes of its properties, a paragraph mark
+    # with 60000 of them (Word writes one), each container gone through once.
+    Case("many-property-changes", doc(lambda d: main_with(
+        '<w:p><w:pPr><w:rPr>' + '<w:rPrChange w:id="1" w:author="a"><w:rPr><w:i/></w:rPr></w:rPrChange>' * 60000 +
+        '</w:rPr></w:pPr><w:r><w:rPr><w:b/>' + '<w:rPrChange w:id="2" w:author="a"><w:rPr><w:i/></w:rPr></w:rPrChange>' * 60000 +
+        '</w:rPr><w:t>restyled</w:t></w:r></w:p>')), 0, args=["--track-changes", "reject"],
+         page=[r"<i>restyled</i>"], no_page=[r"<b>"], max_seconds=10),
     Case("timeout", doc(lambda d: main_with(SLOW_BODY)), 1, r"took longer than the limit of 0\.2 s \(--timeout\)", args=["--timeout", "0.2"], max_seconds=10),
     # Shapes that once took time growing with the square of their size finish within the default limits.
     Case("hostile-shapes", doc(shapes_parts), 0, check=shapes_check),
