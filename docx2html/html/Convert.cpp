@@ -975,6 +975,12 @@ DocPtr transform(Conversion& c, Package& package, Parsed& parsed, bool pictures)
     return page;
 }
 
+Error pageTooLarge(const Conversion& c)
+{
+    return Error(shown(c.input) + ": the page would be larger than the limit of " + std::to_string(c.limits.maxPageBytes) +
+                 " bytes (--max-page-size)");
+}
+
 // The page to standard output: made whole in memory first, within the page's cap, so that a
 // page that fails writes nothing there, then written through kawrite in one go.
 void writeToStream(Conversion& c, FilePtr out, DocPtr& page)
@@ -990,8 +996,7 @@ void writeToStream(Conversion& c, FilePtr out, DocPtr& page)
     }
     if (size > c.limits.maxPageBytes) {
         xmlOutputBufferClose(buffer);
-        throw Error(shown(c.input) + ": the page would be larger than the limit of " + std::to_string(c.limits.maxPageBytes) +
-                    " bytes (--max-page-size)");
+        throw pageTooLarge(c);
     }
     const bool written = kawrite(xmlOutputBufferGetContent(buffer), 1, size, out.get()) == size && std::fflush(out.get()) == 0;
     const int error = errno;
@@ -1025,8 +1030,7 @@ void writePage(Conversion& c, FilePtr out, DocPtr& page, FinishedFiles* handOver
     if (kaclose(out.release()) != 0 && saved >= 0)
         saved = -1, error = errno;
     if (overflowed)
-        throw Error(shown(c.input) + ": the page would be larger than the limit of " + std::to_string(c.limits.maxPageBytes) +
-                    " bytes (--max-page-size)");
+        throw pageTooLarge(c);
     if (saved < 0)
         throw Error("cannot write " + shown(c.output) + ": " + reason(error ? error : EIO));
     c.deadline.check();

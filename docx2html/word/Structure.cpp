@@ -308,12 +308,6 @@ void layoutValues(xmlNodePtr node, PassClock& clock)
     }
 }
 
-bool inNamespace(const xmlNode* e, const char* href, const char* name)
-{
-    return e->ns != nullptr && e->ns->href != nullptr && std::strcmp(reinterpret_cast<const char*>(e->ns->href), href) == 0 &&
-           std::strcmp(reinterpret_cast<const char*>(e->name), name) == 0;
-}
-
 // A content control that is a check box (w14:checkbox in its w:sdtPr): the runs of its
 // content, the glyph Word draws for it (in a paragraph, and a cell, of their own where the
 // control stands for those), become the box (kavo:checkbox in a run), checked as w14:checked
@@ -323,7 +317,7 @@ void checkboxControl(xmlNodePtr sdt, const Walk& walk)
     xmlNodePtr box = nullptr;
     xmlNodePtr properties = wordChild(sdt, "sdtPr");
     for (xmlNodePtr e = firstElement(properties ? properties->children : nullptr); e != nullptr && !box; e = nextElement(e))
-        if (inNamespace(e, kWord2010Namespace, "checkbox"))
+        if (isElementIn(e, kWord2010Namespace, "checkbox"))
             box = e;
     xmlNodePtr content = wordChild(sdt, "sdtContent");
     if (box == nullptr || content == nullptr || walk.host == nullptr)
@@ -344,7 +338,7 @@ void checkboxControl(xmlNodePtr sdt, const Walk& walk)
             return;
     bool checked = false;
     for (xmlNodePtr e = firstElement(box->children); e != nullptr; e = nextElement(e)) {
-        if (inNamespace(e, kWord2010Namespace, "checked")) {
+        if (isElementIn(e, kWord2010Namespace, "checked")) {
             xmlChar* value = xmlGetNsProp(e, BAD_CAST "val", BAD_CAST kWord2010Namespace);
             checked = value != nullptr && (xmlStrEqual(value, BAD_CAST "1") || xmlStrEqual(value, BAD_CAST "true"));
             xmlFree(value);
