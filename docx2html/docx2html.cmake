@@ -107,7 +107,8 @@ if(KAVO_LIBZIP_FOUND AND LibXml2_FOUND AND LibXslt_FOUND)
     ${src}/html/Output.cpp
     ${src}/html/Signals.cpp)
   target_include_directories(kavo_docx2html PUBLIC ${roots}/html)
-  target_link_libraries(kavo_docx2html PUBLIC docx2html_word LibXslt::LibExslt)
+  find_package(Threads REQUIRED)  # the deadline's timer
+  target_link_libraries(kavo_docx2html PUBLIC docx2html_word LibXslt::LibExslt Threads::Threads)
 
   add_library(docx2html_command STATIC
     ${PROJECT_SOURCE_DIR}/tools/docx2html/Batch.cpp

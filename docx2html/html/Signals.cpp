@@ -14,8 +14,13 @@
 #include <io.h>
 #include <windows.h>
 #else
-#include <sys/time.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #endif
 #if defined(__linux__)
 #include <sys/prctl.h>
@@ -227,26 +232,17 @@ void StopCleanup::clear()
 // ---------------------------------------------------------------------------------------
 // DeadlineTimer
 
+#if defined(_WIN32)
 namespace {
 
 volatile sig_atomic_t g_expired = 0;                 // the deadline has passed
 xsltTransformContextPtr volatile g_context = nullptr;  // the transform to stop, or null
 
-void expire(int)
+VOID CALLBACK expireOnTimer(PVOID, BOOLEAN)
 {
     g_expired = 1;
     if (xsltTransformContextPtr context = g_context)
         context->state = XSLT_STATE_STOPPED;
-}
-
-}  // namespace
-
-#if defined(_WIN32)
-namespace {
-
-VOID CALLBACK expireOnTimer(PVOID, BOOLEAN)
-{
-    expire(0);
 }
 
 }  // namespace
@@ -269,33 +265,6 @@ DeadlineTimer::~DeadlineTimer()
         DeleteTimerQueueTimer(nullptr, static_cast<HANDLE>(m_timer), INVALID_HANDLE_VALUE);
     g_context = nullptr;
 }
-#else
-
-DeadlineTimer::DeadlineTimer(double seconds)
-{
-    g_expired = 0;
-    g_context = nullptr;
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = expire;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGALRM, &action, &m_previous);
-    itimerval timer{};
-    timer.it_value.tv_sec = static_cast<time_t>(seconds);
-    timer.it_value.tv_usec = static_cast<suseconds_t>((seconds - static_cast<double>(timer.it_value.tv_sec)) * 1e6);
-    if (timer.it_value.tv_sec == 0 && timer.it_value.tv_usec == 0)
-        timer.it_value.tv_usec = 1;
-    setitimer(ITIMER_REAL, &timer, nullptr);
-}
-
-DeadlineTimer::~DeadlineTimer()
-{
-    itimerval off{};
-    setitimer(ITIMER_REAL, &off, nullptr);
-    g_context = nullptr;
-    sigaction(SIGALRM, &m_previous, nullptr);
-}
-#endif
 
 void DeadlineTimer::watch(xsltTransformContextPtr context)
 {
@@ -306,6 +275,63 @@ bool DeadlineTimer::passed() const
 {
     return g_expired != 0;
 }
+
+#else
+
+struct DeadlineTimer::Watch {
+    std::mutex lock;                          // held by the thread while it stops the transform
+    std::condition_variable ended;            // the conversion is over before its time
+    bool over = false;                        // under lock
+    std::atomic<bool> expired{false};
+    xsltTransformContextPtr context = nullptr;  // under lock
+    std::thread thread;
+};
+
+DeadlineTimer::DeadlineTimer(double seconds) : m_watch(new Watch)
+{
+    Watch* w = m_watch;
+    const auto due = std::chrono::steady_clock::now() +
+                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+    try {
+        w->thread = std::thread([w, due] {
+            std::unique_lock<std::mutex> held(w->lock);
+            if (w->ended.wait_until(held, due, [w] { return w->over; }))
+                return;
+            w->expired = true;
+            if (w->context != nullptr)
+                w->context->state = XSLT_STATE_STOPPED;
+        });
+    } catch (...) {
+        delete w;
+        throw;
+    }
+}
+
+DeadlineTimer::~DeadlineTimer()
+{
+    {
+        std::lock_guard<std::mutex> held(m_watch->lock);
+        m_watch->over = true;
+        m_watch->context = nullptr;
+    }
+    m_watch->ended.notify_one();
+    m_watch->thread.join();
+    delete m_watch;
+}
+
+void DeadlineTimer::watch(xsltTransformContextPtr context)
+{
+    std::lock_guard<std::mutex> held(m_watch->lock);
+    m_watch->context = context;
+    if (context != nullptr && m_watch->expired)
+        context->state = XSLT_STATE_STOPPED;
+}
+
+bool DeadlineTimer::passed() const
+{
+    return m_watch->expired;
+}
+#endif
 
 // ---------------------------------------------------------------------------------------
 // StopRequests

@@ -3,8 +3,8 @@
 //   StopCleanup    while a conversion writes (Output), SIGINT, SIGTERM or SIGHUP removes the
 //                  files it created and not yet moved into place, then ends the process by
 //                  that signal;
-//   DeadlineTimer  a real-time timer whose SIGALRM marks a conversion's deadline as passed
-//                  and stops the transform it runs (Convert);
+//   DeadlineTimer  a timer of its own thread (no signal) that marks a conversion's deadline
+//                  as passed and stops the transform it runs (Convert);
 //   StopRequests   in the folder mode's parent (Batch), SIGINT, SIGTERM and SIGHUP are noted
 //                  for its loop, which stops the workers and then ends by the signal.
 // A handler reads and writes only volatile sig_atomic_t flags and what the code around it
@@ -79,10 +79,10 @@ public:
     void clear();
 };
 
-// A conversion's deadline as a real-time timer (ITIMER_REAL): once `seconds` have passed,
-// SIGALRM marks it passed and stops the transform it watches (libxslt looks at its state
-// between instructions). One at a time; its end stops the timer and puts the earlier SIGALRM
-// handler back.
+// A conversion's deadline: once `seconds` have passed, a thread of the timer's own marks it
+// passed and stops the transform it watches (libxslt looks at its state between
+// instructions). No signal and no process timer: a host that calls the converter's library
+// keeps SIGALRM and its timers to itself. One at a time; its end stops the timer.
 class DeadlineTimer {
 public:
     explicit DeadlineTimer(double seconds);
@@ -90,7 +90,8 @@ public:
     DeadlineTimer(const DeadlineTimer&) = delete;
     DeadlineTimer& operator=(const DeadlineTimer&) = delete;
 
-    // The transform the signal stops; null when none runs.
+    // The transform the timer stops; null when none runs. Once this returns, the timer no
+    // longer touches the transform it watched before.
     void watch(xsltTransformContextPtr context);
 
     bool passed() const;
@@ -99,7 +100,8 @@ private:
 #if defined(_WIN32)
     void* m_timer;  // the timer-queue timer
 #else
-    struct sigaction m_previous;  // the SIGALRM handler before this one
+    struct Watch;  // what the timer's thread and the conversion share
+    Watch* m_watch;
 #endif
 };
 
