@@ -4,6 +4,7 @@
 #define KAVO_DOCX2HTML_COMMON_H
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -33,6 +34,13 @@ enum class TrackedChanges { Accept, Reject, Show };
 struct Options {
     TrackedChanges changes = TrackedChanges::Accept;
     bool embedImages = false;  // pictures inside the page as data: URIs, no picture folder (--embed-images)
+    // The folder the pictures go to, in place of the one beside the page (--images-dir).
+    std::string imagesDir;
+    // What the page writes before a picture's file name (--image-url); empty: the way from
+    // the page to the picture folder ("report_files/"), or nothing for pictures kept in memory.
+    std::string imageUrl;
+    // Each warning line (without "kavo: "); empty: written to standard error as "kavo: LINE".
+    std::function<void(const std::string&)> warn;
 };
 
 // A name taken from a document or the command line as a message may show it: bytes that are

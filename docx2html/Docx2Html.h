@@ -5,6 +5,7 @@
 #define KAVO_DOCX2HTML_DOCX2HTML_H
 
 #include <string>
+#include <vector>
 
 #include "docx2html/Common.h"
 
@@ -34,9 +35,32 @@ struct Timings {
 // or take away: the folder mode's worker leaves that to its parent.
 enum class Trees { Freed, LeftToExit };
 // `options` says what the page makes of the document (Common.h).
+//
+// `memory`, when given, is where the package comes from and the page goes to instead of
+// files (the converter's library): see Memory.
+struct Memory;
 void convert(const std::string& input, const std::string& output, const Limits& limits = Limits(),
              Timings* timings = nullptr, Trees trees = Trees::Freed, FinishedFiles* handOver = nullptr,
-             const Options& options = Options());
+             const Options& options = Options(), Memory* memory = nullptr);
+
+// A picture kept in memory: its file name ("image1.png", which the page links after the
+// options' imageUrl), its media type ("image/png") and its bytes.
+struct Picture {
+    std::string name;
+    std::string type;
+    std::string bytes;
+};
+
+// A conversion in memory. With `package`, the package is those bytes and convert()'s
+// `input` only names them in messages. With `keepPage`, the page is made here and not
+// written (convert()'s `output` is then unused), and so are the pictures, unless they go
+// inside the page (Options::embedImages) or into a folder (Options::imagesDir).
+struct Memory {
+    const std::string* package = nullptr;  // outlives the conversion
+    bool keepPage = false;
+    std::string page;               // the page's bytes, once convert() returns
+    std::vector<Picture> pictures;  // in the order the page first links them
+};
 
 // Compiles the embedded style sheet, which every conversion of the process uses from then
 // on; the folder mode does it before it starts its workers, which inherit it. Throws Error

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -15,6 +16,11 @@
 
 #if defined(__linux__)
 #include <link.h>
+#endif
+#if defined(_WIN32)
+#include <direct.h>
+#else
+#include <unistd.h>
 #endif
 
 #include <libxml/parser.h>
@@ -74,6 +80,93 @@ double since(Clock::time_point start)
 std::string reason(int error)
 {
     return std::strerror(error);
+}
+
+// One warning line: to the caller's sink, else to standard error.
+void warn(const Options& options, const std::string& line)
+{
+    if (options.warn)
+        options.warn(line);
+    else
+        std::fprintf(stderr, "kavo: %s\n", line.c_str());
+}
+
+// The way from the folder of `page` to the folder `to`, as a relative URL ("pics/",
+// "../shared/pics/"), each byte outside a URL path's own percent-encoded: the names are
+// lexical, from the current folder, and no symlink is followed. `to` as it is given when
+// there is no such way (another drive).
+std::string urlBetween(const std::string& page, const std::string& to)
+{
+    auto separator = [](char c) {
+#if defined(_WIN32)
+        return c == '/' || c == '\\';
+#else
+        return c == '/';
+#endif
+    };
+    auto absolute = [&](const std::string& path) {
+#if defined(_WIN32)
+        return (path.size() > 1 && path[1] == ':') || (!path.empty() && separator(path[0]));
+#else
+        return !path.empty() && separator(path[0]);
+#endif
+    };
+    auto segments = [&](const std::string& path, std::vector<std::string>& out) {
+        std::string segment;
+        for (size_t i = 0; i <= path.size(); ++i) {
+            if (i < path.size() && !separator(path[i])) {
+                segment += path[i];
+                continue;
+            }
+            if (segment == "..") {
+                if (!out.empty())
+                    out.pop_back();
+            } else if (!segment.empty() && segment != ".") {
+                out.push_back(segment);
+            }
+            segment.clear();
+        }
+    };
+    std::vector<std::string> from, there;
+    const std::string folder = folderOf(page);
+    if (absolute(folder) != absolute(to) || (folder.empty() && absolute(to))) {
+        std::string here;
+#if defined(_WIN32)
+        char* cwd = _getcwd(nullptr, 0);
+#else
+        char* cwd = getcwd(nullptr, 0);
+#endif
+        if (cwd != nullptr)
+            here = cwd, std::free(cwd);
+        segments(absolute(folder) ? folder : here + "/" + folder, from);
+        segments(absolute(to) ? to : here + "/" + to, there);
+    } else {
+        segments(folder, from);
+        segments(to, there);
+    }
+    std::string way;
+    size_t common = 0;
+    while (common < from.size() && common < there.size() && from[common] == there[common])
+        ++common;
+#if defined(_WIN32)
+    if (common == 0 && !from.empty() && !there.empty() && from[0].find(':') != std::string::npos)
+        way = to;  // another drive
+#endif
+    if (way.empty()) {
+        for (size_t i = common; i < from.size(); ++i)
+            way += "../";
+        for (size_t i = common; i < there.size(); ++i)
+            way += there[i] + "/";
+    }
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string url;
+    for (unsigned char c : way) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::strchr("-._~/!$&'()*+,;=@", c))
+            url += static_cast<char>(c);
+        else
+            url += '%', url += kHex[c >> 4], url += kHex[c & 15];
+    }
+    return url;
 }
 
 struct DocFree {
@@ -435,8 +528,8 @@ public:
     // `deadline` stops the passes too: they ask it every few thousand elements, and it is
     // asked after every part parsed.
     PreparedParts(XmlStreams& streams, Package& package, xmlDocPtr main, const std::string& mainPart,
-                  const std::string& corePart, const Deadline& deadline, TrackedChanges changes)
-        : m_streams(streams), m_mainRelationships(folderOf(mainPart) + "_rels/" + baseName(mainPart) + ".rels"),
+                  const std::string& corePart, const Deadline& deadline, const Options& options)
+        : m_options(options), m_streams(streams), m_mainRelationships(folderOf(mainPart) + "_rels/" + baseName(mainPart) + ".rels"),
           m_clock([&deadline] { deadline.check(); })
     {
         const std::string mainFolder = folderOf(mainPart);
@@ -509,7 +602,7 @@ public:
         m_clock.check();
         // Read once, for the main part and every other part alike.
         m_tables = std::make_unique<WordTables>(m_styles.get(), m_numbering.get(), m_map, theme, mode, &fonts);
-        m_tables->changes = changes;
+        m_tables->changes = options.changes;
         readPictures(streams, package);
         normaliseDocument(main, *m_tables, relationshipsLoaded ? &m_links : nullptr, m_clock, &m_pictures);
         // Counted after the pass above, which puts the numbering of styles on the paragraphs.
@@ -574,7 +667,7 @@ public:
 private:
     // Whether `part` is there and unpacks (UnpackError: damaged data, said once); other
     // failures (the caps) throw.
-    static bool unpacks(Package& package, const std::string& part, const char* consequence)
+    bool unpacks(Package& package, const std::string& part, const char* consequence) const
     {
         if (part.empty() || !package.has(part))
             return false;
@@ -582,7 +675,7 @@ private:
             package.read(part, Package::Kind::Xml);
             return true;
         } catch (const UnpackError& e) {
-            std::fprintf(stderr, "kavo: %s; %s\n", e.what(), consequence);
+            warn(m_options, std::string(e.what()) + "; " + consequence);
             return false;
         }
     }
@@ -749,6 +842,7 @@ private:
         }
     }
 
+    const Options& m_options;
     XmlStreams& m_streams;
     const std::string m_mainRelationships;
     DocPtr m_relationshipsDoc, m_styles, m_numbering;
@@ -776,10 +870,36 @@ using FilePtr = std::unique_ptr<FILE, CloseStream>;
 // files it writes, which go again unless the last step moves them into place.
 struct Conversion {
     Conversion(const std::string& input, const std::string& output, const Limits& limits, const Options& options,
-               Trees trees)
-        : input(input), output(output), limits(limits), options(options), trees(trees), deadline(input, limits.maxSeconds),
-          folder(imageFolder(output)), files(input, output, folder)
+               Trees trees, Memory* memory)
+        : input(input), output(output), limits(limits), options(options), trees(trees), memory(memory),
+          deadline(input, limits.maxSeconds), folder(pictureFolder(output, options, memory)),
+          files(input, memory && memory->keepPage ? "" : output, folder)
     {
+    }
+
+    // Where the pictures go, when they are files: the folder named for them, else the one
+    // beside the page; none beside a page that is no file.
+    static std::string pictureFolder(const std::string& output, const Options& options, const Memory* memory)
+    {
+        if (!options.imagesDir.empty())
+            return options.imagesDir;
+        return (memory && memory->keepPage) || output == "-" ? "" : imageFolder(output);
+    }
+
+    // Whether the pictures stay in memory (Memory::pictures), files of none.
+    bool picturesInMemory() const { return memory && memory->keepPage && folder.empty() && !options.embedImages; }
+
+    // What the page writes before a picture's file name: the caller's prefix, else the way
+    // from the page to the folder (nothing for pictures in memory).
+    std::string imagesUrl() const
+    {
+        if (!options.imageUrl.empty())
+            return options.imageUrl;
+        if (folder.empty())
+            return "";
+        if (options.imagesDir.empty())
+            return baseName(folder) + "/";
+        return urlBetween(files.pageElsewhere() ? "" : output, folder);
     }
 
     const std::string& input;
@@ -787,8 +907,9 @@ struct Conversion {
     const Limits& limits;
     const Options& options;
     const Trees trees;
+    Memory* const memory;
     Deadline deadline;
-    const std::string folder;  // the pictures', imageFolder(output)
+    const std::string folder;  // the pictures', when they are files; "" when not
     Output files;
 };
 
@@ -796,7 +917,7 @@ struct Conversion {
 // archive without content types is not a DOCX document.
 std::unique_ptr<Package> unzip(const Conversion& c)
 {
-    auto package = std::make_unique<Package>(c.input, c.limits);
+    auto package = std::make_unique<Package>(c.input, c.limits, c.memory ? c.memory->package : nullptr);
     if (!package->has(kContentTypes))
         throw Error(shown(c.input) + ": not a DOCX document (a zip archive without " + kContentTypes + ")");
     return package;
@@ -842,7 +963,7 @@ std::unique_ptr<Parsed> parse(const Conversion& c, Package& package)
         std::strcmp(reinterpret_cast<const char*>(root->name), "document") != 0)
         throw Error(shown(c.input) + ": " + shown(main) + " is not a WordprocessingML document");
     parsed->prepared.emplace(streams, package, parsed->document.get(), main, parsed->parts.core, c.deadline,
-                             c.options.changes);
+                             c.options);
     parsed->limits = parsed->prepared->transformLimits(c.input);
     return parsed;
 }
@@ -870,7 +991,7 @@ bool writePictures(Conversion& c, Package& package, PreparedParts& prepared)
         }
         if (!package.has(r.part) || spoilt.count(r.part))
             continue;
-        if (written.empty() && !c.options.embedImages)
+        if (written.empty() && !c.options.embedImages && !c.picturesInMemory())
             c.files.checkFolder();
         const std::string* read = nullptr;
         try {
@@ -878,7 +999,7 @@ bool writePictures(Conversion& c, Package& package, PreparedParts& prepared)
         } catch (const UnpackError& e) {
             // A picture the page can do without: its alt text stands in, as for a picture
             // of a format a page may not carry. Caps and damaged archives still fail.
-            std::fprintf(stderr, "kavo: %s; the picture shows its alt text\n", e.what());
+            warn(c.options, std::string(e.what()) + "; the picture shows its alt text");
             spoilt.insert(r.part);
             continue;
         }
@@ -890,7 +1011,10 @@ bool writePictures(Conversion& c, Package& package, PreparedParts& prepared)
                 name = dataUri(extension, bytes);
             } else {
                 name = "image" + std::to_string(written.size() + 1) + "." + extension;
-                c.files.addImage(name, bytes);
+                if (c.picturesInMemory())
+                    c.memory->pictures.push_back({name, mediaType(extension), bytes});
+                else
+                    c.files.addImage(name, bytes);
             }
             written[r.part] = name;
         }
@@ -906,19 +1030,18 @@ bool writePictures(Conversion& c, Package& package, PreparedParts& prepared)
             continue;
         const std::string why = whyNotShown(format->second);
         if (!why.empty())
-            std::fprintf(stderr, "kavo: %s: %s is %s; the picture shows its alt text\n", shown(c.input).c_str(),
-                         shown(r.part).c_str(), why.c_str());
+            warn(c.options, shown(c.input) + ": " + shown(r.part) + " is " + why + "; the picture shows its alt text");
     }
     // What else the page shows by its alt text alone, or leaves out, each kind in one line.
     const Pictures& found = prepared.pictures();
     auto lost = [&](size_t count, const char* one, const char* many, const char* what) {
         if (count > 0)
-            std::fprintf(stderr, "kavo: %s: %zu %s %s\n", shown(c.input).c_str(), count, count == 1 ? one : many, what);
+            warn(c.options, shown(c.input) + ": " + std::to_string(count) + " " + (count == 1 ? one : many) + " " + what);
     };
     lost(found.bareCharts, "chart caches", "charts cache", "no values and offers no picture; shown by alt text");
     lost(found.bareDiagrams, "SmartArt diagram offers", "SmartArt diagrams offer", "no picture; shown by alt text");
     lost(found.bareObjects, "embedded object has", "embedded objects have", "no preview picture; left out");
-    return !written.empty() && !c.options.embedImages;
+    return !written.empty() && !c.options.embedImages;  // linked by their names
 }
 
 // Step 3, transform: the style sheet over the main part, served the prepared parts, within
@@ -931,7 +1054,7 @@ DocPtr transform(Conversion& c, Package& package, Parsed& parsed, bool pictures)
     const std::string relationshipsUri = package.has(mainRelationships) ? XmlStreams::uri(mainRelationships) : "";
     const std::string coreUri = package.has(parsed.parts.core) ? XmlStreams::uri(parsed.parts.core) : "";
     // Embedded pictures' names are their data: URIs, which take no folder before them.
-    const std::string imagesUrl = c.options.embedImages ? "" : baseName(c.folder) + "/";
+    const std::string imagesUrl = c.options.embedImages ? "" : c.imagesUrl();
     const char* changes = c.options.changes == TrackedChanges::Show ? "show" : "";
     const char* params[] = {"relationships", relationshipsUri.c_str(), "core-properties", coreUri.c_str(),
                             "images", imagesUrl.c_str(), "track-changes", changes, nullptr};
@@ -967,11 +1090,11 @@ DocPtr transform(Conversion& c, Package& package, Parsed& parsed, bool pictures)
     if (!ok)
         throw Error(shown(c.input) + ": the conversion failed: " + diagnostics.first(2));
     if (!diagnostics.text().empty())
-        std::fprintf(stderr, "kavo: %s: %s\n", shown(c.input).c_str(), diagnostics.first().c_str());
+        warn(c.options, shown(c.input) + ": " + diagnostics.first());
     if (parsed.streams.refusals() > 0)
-        std::fprintf(stderr, "kavo: %s: %d references to files outside the package were not followed\n",
-                     shown(c.input).c_str(), parsed.streams.refusals());
-    removeUnsafeLinks(page.get(), pictures ? imagesUrl : "", c.options.embedImages);
+        warn(c.options, shown(c.input) + ": " + std::to_string(parsed.streams.refusals()) +
+                            " references to files outside the package were not followed");
+    removeUnsafeLinks(page.get(), pictures ? &imagesUrl : nullptr, c.options.embedImages);
     return page;
 }
 
@@ -981,8 +1104,9 @@ Error pageTooLarge(const Conversion& c)
                  " bytes (--max-page-size)");
 }
 
-// The page to standard output: made whole in memory first, within the page's cap, so that a
-// page that fails writes nothing there, then written through kawrite in one go.
+// The page to standard output or kept in memory: made whole in memory first, within the
+// page's cap, so that a page that fails writes nothing there, then written through kawrite
+// in one go (`out`), or kept (Memory::page). Its pictures' folder, if any, is in place first.
 void writeToStream(Conversion& c, FilePtr out, DocPtr& page)
 {
     xmlOutputBufferPtr buffer = xmlAllocOutputBuffer(nullptr);
@@ -998,13 +1122,24 @@ void writeToStream(Conversion& c, FilePtr out, DocPtr& page)
         xmlOutputBufferClose(buffer);
         throw pageTooLarge(c);
     }
-    const bool written = kawrite(xmlOutputBufferGetContent(buffer), 1, size, out.get()) == size && std::fflush(out.get()) == 0;
-    const int error = errno;
-    xmlOutputBufferClose(buffer);
-    kaclose(out.release());
-    if (!written)
-        throw Error("cannot write the page to standard output: " + reason(error ? error : EIO));
-    c.files.commit();
+    if (!out) {
+        try {
+            c.memory->page.assign(reinterpret_cast<const char*>(xmlOutputBufferGetContent(buffer)), size);
+        } catch (...) {
+            xmlOutputBufferClose(buffer);
+            throw;
+        }
+        xmlOutputBufferClose(buffer);
+        c.files.commit();
+    } else {
+        c.files.commit();
+        const bool written = kawrite(xmlOutputBufferGetContent(buffer), 1, size, out.get()) == size && std::fflush(out.get()) == 0;
+        const int error = errno;
+        xmlOutputBufferClose(buffer);
+        kaclose(out.release());
+        if (!written)
+            throw Error("cannot write the page to standard output: " + reason(error ? error : EIO));
+    }
     if (c.trees == Trees::LeftToExit)
         leftToExit(nullptr, page.release());
 }
@@ -1015,7 +1150,7 @@ void writeToStream(Conversion& c, FilePtr out, DocPtr& page)
 // caller frees it otherwise.
 void writePage(Conversion& c, FilePtr out, DocPtr& page, FinishedFiles* handOver)
 {
-    if (c.files.toStandardOutput()) {
+    if (c.files.pageElsewhere()) {
         writeToStream(c, std::move(out), page);
         return;
     }
@@ -1045,11 +1180,11 @@ void writePage(Conversion& c, FilePtr out, DocPtr& page, FinishedFiles* handOver
 }  // namespace
 
 void convert(const std::string& input, const std::string& output, const Limits& limits, Timings* timings, Trees trees,
-             FinishedFiles* handOver, const Options& options)
+             FinishedFiles* handOver, const Options& options, Memory* memory)
 {
     Timings local;
     Timings& t = timings ? *timings : local;
-    Conversion c(input, output, limits, options, trees);
+    Conversion c(input, output, limits, options, trees, memory);
 
     Clock::time_point start = Clock::now();
     const std::unique_ptr<Package> package = unzip(c);

@@ -64,7 +64,7 @@ bool named(xmlNodePtr node, const char* name)
     return xmlStrcasecmp(node->name, BAD_CAST name) == 0;
 }
 
-int walk(xmlNodePtr node, const std::string& images, bool embedded)
+int walk(xmlNodePtr node, const std::string* images, bool embedded)
 {
     int removed = 0;
     while (node != nullptr) {
@@ -119,7 +119,7 @@ bool isSafeLink(const std::string& href)
     return allowedScheme(href, {"", "http", "https", "mailto", "ftp"});
 }
 
-bool isSafeImageSource(const std::string& src, const std::string& images, bool embedded)
+bool isSafeImageSource(const std::string& src, const std::string* images, bool embedded)
 {
     if (embedded) {
         for (const char* type : {"png", "jpeg", "gif", "bmp", "webp"}) {
@@ -130,12 +130,12 @@ bool isSafeImageSource(const std::string& src, const std::string& images, bool e
                 return true;
         }
     }
-    if (!images.empty() && src.compare(0, images.size(), images) == 0 && isOwnImageName(src.substr(images.size())))
+    if (images != nullptr && src.compare(0, images->size(), *images) == 0 && isOwnImageName(src.substr(images->size())))
         return true;
     return allowedScheme(src, {"http", "https"});
 }
 
-int removeUnsafeLinks(xmlDocPtr page, const std::string& images, bool embedded)
+int removeUnsafeLinks(xmlDocPtr page, const std::string* images, bool embedded)
 {
     return page ? walk(page->children, images, embedded) : 0;
 }

@@ -19,14 +19,16 @@ namespace docx2html {
 bool isSafeLink(const std::string& href);
 
 // Whether a picture may be loaded from `src`: http or https, or one of the converter's own
-// pictures in the folder `images` ("report_files/"; "" when there is none), or with
+// pictures after `images` ("report_files/"; null when there is none), or with
 // `embedded` a picture inside the page as the converter writes one (a base64 data: URI of a
 // PNG, JPEG, GIF, BMP or WebP). Never file:, nor a network path.
-bool isSafeImageSource(const std::string& src, const std::string& images, bool embedded = false);
+bool isSafeImageSource(const std::string& src, const std::string* images, bool embedded = false);
 
 // Takes out of `page` every link whose href is not safe (its text stays, without the link)
 // and every picture whose src is not safe (its alt text stays). Gives how many it took out.
-int removeUnsafeLinks(xmlDocPtr page, const std::string& images, bool embedded = false);
+// `images`: what the converter's own pictures' names follow ("report_files/", or "" for
+// bare names), or null when the page links none.
+int removeUnsafeLinks(xmlDocPtr page, const std::string* images, bool embedded = false);
 
 }  // namespace docx2html
 

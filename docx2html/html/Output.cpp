@@ -325,7 +325,8 @@ void moveIntoPlace(const std::string& page, const std::string& folder, const Fin
 {
     // A signal waits until the files are in place or taken away: never half of each.
     StopSignalsHeld heldWhileMoving;
-    checkPageName(page);
+    if (!page.empty())
+        checkPageName(page);
     if (!files.temporaryFolder.empty()) {
 #if !defined(_WIN32)
         // mkdtemp made the folder for its owner alone; it gets the usual permissions now.
@@ -357,7 +358,7 @@ void moveIntoPlace(const std::string& page, const std::string& folder, const Fin
             rmdir(old.c_str());
         }
     }
-    if (renameOver(files.temporaryPage.c_str(), page.c_str()) != 0)
+    if (!files.temporaryPage.empty() && renameOver(files.temporaryPage.c_str(), page.c_str()) != 0)
         throw Error(failure(page, errno));
 }
 
@@ -377,7 +378,8 @@ void putInPlace(const std::string& page, const std::string& folder, const Finish
 }
 
 Output::Output(const std::string& input, const std::string& page, const std::string& folder)
-    : m_page(page == "-" ? page : checkedPage(input, page)), m_folder(folder), m_stdout(page == "-")
+    : m_page(page == "-" || page.empty() ? page : checkedPage(input, page)), m_folder(folder),
+      m_elsewhere(page == "-" || page.empty())
 {
 }
 
@@ -394,7 +396,9 @@ void Output::checkFolder() const
 
 FILE* Output::openPage()
 {
-    if (m_stdout) {
+    if (m_page.empty())
+        return nullptr;
+    if (m_page == "-") {
 #if defined(_WIN32)
         std::fflush(stdout);
         _setmode(_fileno(stdout), _O_BINARY);  // the page's bytes as they are
@@ -457,12 +461,9 @@ void Output::addImage(const std::string& name, const std::string& bytes)
 
 void Output::commit()
 {
-    if (m_stdout) {
-        m_committed = true;
-        return;
-    }
     StopSignalsHeld held;
-    moveIntoPlace(m_page, m_folder, {m_temporaryPage, m_temporaryFolder}, &m_cleanup);
+    if (!m_elsewhere || !m_temporaryFolder.empty())
+        moveIntoPlace(m_elsewhere ? "" : m_page, m_folder, {m_temporaryPage, m_temporaryFolder}, &m_cleanup);
     m_cleanup.clear();
     m_committed = true;
 }

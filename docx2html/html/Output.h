@@ -49,8 +49,8 @@ class Output {
 public:
     // Checks the page's name against the input: an existing page that is not a regular file
     // (a symlink, a device, a FIFO, a folder), or that is the input itself, is refused with
-    // Error. The page "-" is standard output, written as it is made, with no pictures
-    // beside it (they go inside the page).
+    // Error. The page "-" is standard output, and the page "" one the caller keeps in memory:
+    // no page file then, and pictures only when a folder is named for them.
     Output(const std::string& input, const std::string& page, const std::string& folder);
     ~Output();
     Output(const Output&) = delete;
@@ -60,7 +60,8 @@ public:
     // a folder holding only pictures this converter names (an earlier conversion's).
     void checkFolder() const;
 
-    // The temporary page, opened with kaopen for writing; closed by the caller.
+    // The temporary page, opened with kaopen for writing; closed by the caller. Standard
+    // output for the page "-", null for the page "".
     FILE* openPage();
 
     // Writes one picture into the temporary folder (made on the first call).
@@ -70,8 +71,8 @@ public:
     // the page over its final name. After this nothing is removed.
     void commit();
 
-    // Whether the page goes to standard output.
-    bool toStandardOutput() const { return m_stdout; }
+    // Whether the page is no file of this object's: standard output, or memory.
+    bool pageElsewhere() const { return m_elsewhere; }
 
     // Leaves the complete page and its pictures under their temporary names for the caller
     // to move into place (putInPlace): from here this object removes nothing, and neither
@@ -85,7 +86,7 @@ private:
     std::string m_temporaryFolder;
     std::vector<std::string> m_images;  // in the temporary folder
     bool m_committed = false;
-    bool m_stdout = false;  // the page "-"
+    bool m_elsewhere = false;  // the page "-" or ""
     StopCleanup m_cleanup;  // what a stop signal removes; made once the page's name is checked
 };
 

@@ -104,6 +104,7 @@ int g_createdCapacity = 0;
 struct sigaction g_previous[3];  // of kStopSignals, before the first StopCleanup
 #endif
 int g_cleanups = 0;              // live StopCleanup objects: the handlers are installed while there is one
+bool g_handlers = true;          // whether they are installed at all (leaveStopSignalsAlone)
 
 void removeCreated()
 {
@@ -143,10 +144,10 @@ void removeAndEnd(int signal)
 StopCleanup::StopCleanup()
 {
 #if defined(_WIN32)
-    if (g_cleanups++ == 0)
+    if (g_cleanups++ == 0 && g_handlers)
         SetConsoleCtrlHandler(removeAndEnd, TRUE);
 #else
-    if (g_cleanups++ == 0) {
+    if (g_cleanups++ == 0 && g_handlers) {
         struct sigaction action;
         std::memset(&action, 0, sizeof action);
         action.sa_handler = removeAndEnd;
@@ -160,12 +161,14 @@ StopCleanup::StopCleanup()
 StopCleanup::~StopCleanup()
 {
     if (--g_cleanups == 0) {
+        if (g_handlers) {
 #if defined(_WIN32)
-        SetConsoleCtrlHandler(removeAndEnd, FALSE);
+            SetConsoleCtrlHandler(removeAndEnd, FALSE);
 #else
-        for (int i = 0; i < 3; ++i)
-            sigaction(kStopSignals[i], &g_previous[i], nullptr);
+            for (int i = 0; i < 3; ++i)
+                sigaction(kStopSignals[i], &g_previous[i], nullptr);
 #endif
+        }
         StopSignalsHeld held;
         for (int i = 0; i < g_createdCapacity; ++i)
             std::free(g_created[i]);
@@ -227,6 +230,13 @@ void StopCleanup::removeAll()
 void StopCleanup::clear()
 {
     g_createdCount = 0;
+}
+
+void StopCleanup::leaveStopSignalsAlone()
+{
+    // Between conversions, when no handler is installed.
+    if (g_cleanups == 0)
+        g_handlers = false;
 }
 
 // ---------------------------------------------------------------------------------------

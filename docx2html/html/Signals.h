@@ -77,6 +77,11 @@ public:
 
     // Empties the list: every file is in place.
     void clear();
+
+    // From now on no StopCleanup installs handlers, and the stop signals stay as the process
+    // set them: a program that calls the converter's library owns its signals. What was
+    // created is still removed on a failure.
+    static void leaveStopSignalsAlone();
 };
 
 // A conversion's deadline: once `seconds` have passed, a thread of the timer's own marks it

@@ -51,10 +51,15 @@ bool browserShows(const std::string& extension)
     return false;
 }
 
+std::string mediaType(const std::string& extension)
+{
+    return "image/" + std::string(extension == "jpg" ? "jpeg" : extension);
+}
+
 std::string dataUri(const std::string& extension, const std::string& bytes)
 {
     static const char* const kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string uri = "data:image/" + std::string(extension == "jpg" ? "jpeg" : extension) + ";base64,";
+    std::string uri = "data:" + mediaType(extension) + ";base64,";
     uri.reserve(uri.size() + (bytes.size() + 2) / 3 * 4);
     size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {

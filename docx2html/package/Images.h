@@ -20,6 +20,9 @@ bool isImageExtension(const std::string& extension);
 // Only those are written beside the page.
 bool browserShows(const std::string& extension);
 
+// The media type of a picture of a format browserShows(): "image/png", "image/jpeg".
+std::string mediaType(const std::string& extension);
+
 // A picture of a format browserShows() as a data: URI, "data:image/png;base64,...".
 std::string dataUri(const std::string& extension, const std::string& bytes);
 

@@ -100,6 +100,11 @@ zip_source_t* kaZipSource(const char* path, zip_error_t* error)
         zip_error_set(error, ZIP_ER_OPEN, errno);
         return nullptr;
     }
+    return kaZipSource(file, error);
+}
+
+zip_source_t* kaZipSource(FILE* file, zip_error_t* error)
+{
     long size = -1;
     if (kaseek(file, 0, SEEK_END) == 0)
         size = katell(file);

@@ -4,6 +4,8 @@
 #ifndef KAVO_DOCX2HTML_KAZIPSOURCE_H
 #define KAVO_DOCX2HTML_KAZIPSOURCE_H
 
+#include <cstdio>
+
 #include <zip.h>
 
 namespace docx2html {
@@ -12,6 +14,11 @@ namespace docx2html {
 // errno set by kaopen (and `error` set to ZIP_ER_OPEN) when it cannot be opened. The source
 // closes the stream when libzip frees it; zip_open_from_source takes it over on success.
 zip_source_t* kaZipSource(const char* path, zip_error_t* error);
+
+// The same over a stream already open (kaopen, or a file object registered with the
+// library), which the source takes over: closed when libzip frees the source, or here when
+// no source is made.
+zip_source_t* kaZipSource(FILE* file, zip_error_t* error);
 
 }  // namespace docx2html
 

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "kavo/CFileCounter.h"
 #include "kavo/kavo.h"
+#include "docx2html/package/CMemoryFile.h"
 #include "docx2html/package/KaZipSource.h"
 
 namespace docx2html {
@@ -40,7 +42,7 @@ const unsigned kMore16 = 0xFFFF;
 // An archive's bytes, read at offsets from its directory.
 class ArchiveFile {
 public:
-    explicit ArchiveFile(const std::string& path) : m_file(kaopen(path.c_str(), "rb"))
+    explicit ArchiveFile(FILE* file) : m_file(file)
     {
         if (m_file != nullptr && kaseek(m_file, 0, SEEK_END) == 0)
             m_size = katell(m_file);
@@ -175,9 +177,9 @@ Verdict overlapIn(ArchiveFile& file, const Directory& dir)
 // its own consistency check likes best, and accepts bytes after it. So every end record in
 // that tail is read here, wherever it lies, with the bytes after it or none, plain or zip64,
 // and every directory one of them describes is checked: whichever libzip takes has been.
-std::string layoutFault(const std::string& path)
+std::string layoutFault(FILE* opened)
 {
-    ArchiveFile file(path);
+    ArchiveFile file(opened);
     const std::uint64_t size = file.size();
     const std::uint64_t tailSize = std::min<std::uint64_t>(size, 65535 + 22 + 20 + 20);
     std::vector<unsigned char> tail(static_cast<size_t>(tailSize));
@@ -207,10 +209,10 @@ std::string layoutFault(const std::string& path)
 // EncryptedPackage stream, "doc" for a WordDocument stream, "ole" for another compound file,
 // "" for a file that is not one. The directory's sectors are followed through the first
 // sectors of the allocation table the header lists, as far as the file and a bound go.
-std::string compoundFileKind(const std::string& path)
+std::string compoundFileKind(FILE* opened)
 {
     static const unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    ArchiveFile file(path);
+    ArchiveFile file(opened);
     unsigned char header[512];
     if (!file.read(0, header, sizeof header) || std::memcmp(header, kSignature, 8) != 0)
         return "";
@@ -262,13 +264,26 @@ namespace {
 const Limits kNoParts;  // the caps of a package that has no parts
 }  // namespace
 
-Package::Package(const std::string& path, const Limits& limits) : m_path(path), m_limits(limits)
+FILE* Package::open() const
 {
-    if (const char* kind = specialFile(path); *kind != '\0')
+    if (m_archiveBytes == nullptr)
+        return kaopen(m_path.c_str(), "rb");
+    IFile* file = new CMemoryFile(m_path, m_archiveBytes->data(), m_archiveBytes->size());
+    kavolibRegisterFile(file);
+    return reinterpret_cast<FILE*>(file);
+}
+
+Package::Package(const std::string& path, const Limits& limits, const std::string* bytes)
+    : m_path(path), m_archiveBytes(bytes), m_limits(limits)
+{
+    if (const char* kind = bytes ? "" : specialFile(path); *kind != '\0')
         throw Error("cannot open " + shown(path) + ": it is " + std::string(kind) + ", not a regular file");
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = kaZipSource(path.c_str(), &error);
+    FILE* file = open();
+    if (file == nullptr)
+        zip_error_set(&error, ZIP_ER_OPEN, errno);
+    zip_source_t* source = file ? kaZipSource(file, &error) : nullptr;
     if (source == nullptr) {
         zip_error_fini(&error);
         throw Error("cannot open " + shown(path) + ": " + std::strerror(errno));
@@ -281,7 +296,7 @@ Package::Package(const std::string& path, const Limits& limits) : m_path(path), 
         zip_error_fini(&error);
         if (code == ZIP_ER_NOZIP) {
             // Word 97-2003 documents and password-protected packages are compound files.
-            const std::string kind = compoundFileKind(path);
+            const std::string kind = compoundFileKind(open());
             if (kind == "encrypted")
                 throw Error(shown(path) + ": encrypted: kavo cannot open password-protected documents");
             if (kind == "doc")
@@ -295,7 +310,7 @@ Package::Package(const std::string& path, const Limits& limits) : m_path(path), 
         throw Error(shown(path) + ": damaged zip archive: " + why);
     }
     zip_error_fini(&error);
-    const std::string fault = layoutFault(path);
+    const std::string fault = layoutFault(open());
     if (!fault.empty()) {
         zip_discard(m_archive);
         throw Error(shown(path) + ": damaged zip archive: " + fault);

@@ -5,6 +5,7 @@
 #define KAVO_DOCX2HTML_PACKAGE_H
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -27,8 +28,9 @@ public:
 
     // Opens `path` through the library (kaopen) and checks the archive's layout; throws
     // Error for a missing or unreadable file, a file that is not a zip archive and a damaged
-    // or inconsistent one.
-    Package(const std::string& path, const Limits& limits);
+    // or inconsistent one. With `bytes`, the archive is those bytes (in memory, never copied,
+    // outliving the package) and `path` only names it in messages.
+    Package(const std::string& path, const Limits& limits, const std::string* bytes = nullptr);
     // A package without parts, for reading the library's embedded files alone.
     Package();
     ~Package();
@@ -68,7 +70,12 @@ public:
     const std::string& path() const { return m_path; }
 
 private:
+    // The archive's bytes opened afresh through the library: the file, or the bytes in memory
+    // as a file object the library's kaclose frees.
+    FILE* open() const;
+
     std::string m_path;
+    const std::string* m_archiveBytes = nullptr;  // the archive in memory, or null for the file m_path
     const Limits& m_limits;
     zip_t* m_archive = nullptr;
     std::map<std::string, zip_uint64_t> m_index;  // part name -> entry index
