@@ -76,6 +76,21 @@ check "... its pictures data: URIs of their bytes" sh -c "tr -d '\\r' < '$work/s
 "$kavo" docx2html --max-page-size 1k "$fixtures/prose/prose.docx" - > "$work/small.html" 2> /dev/null
 check "a page past --max-page-size writes nothing on standard output" test ! -s "$work/small.html"
 
+# --images-dir: the pictures in a folder of the user's, the page linking them by the way from
+# its own folder, percent-encoded; with "-" as OUT.html too. --image-url: the page's prefix.
+mkdir -p "$work/dirs/pages"
+(cd "$work/dirs" && "$kavo" docx2html --images-dir "shared pics" "$fixtures/prose/prose.docx" pages/p.html 2> /dev/null)
+check "--images-dir writes the pictures there" cmp "$work/dirs/shared pics/image1.png" "$work/named/p_files/image1.png"
+check "... and none beside the page" test ! -e "$work/dirs/pages/p_files"
+check "... which links them from its folder" grep -q 'src="\.\./shared%20pics/image1\.png"' "$work/dirs/pages/p.html"
+(cd "$work/dirs" && "$kavo" docx2html --images-dir out-pics "$fixtures/prose/prose.docx" - > "$work/dirs/stdout.html" 2> /dev/null)
+check "... and with the page on standard output" sh -c "grep -q 'src=\"out-pics/image1\.png\"' '$work/dirs/stdout.html' && test -s '$work/dirs/out-pics/image1.png'"
+"$kavo" docx2html --image-url "https://cdn.example/a/" "$fixtures/prose/prose.docx" "$work/dirs/url.html" 2> /dev/null
+check "--image-url is what the page writes before a picture's name" grep -q 'src="https://cdn\.example/a/image1\.png"' "$work/dirs/url.html"
+check "... the pictures still beside the page" test -s "$work/dirs/url_files/image1.png"
+"$kavo" docx2html --images-dir "$work/dirs/x" -o "$work/dirs/many" "$fixtures/prose/prose.docx" 2> /dev/null
+check "--images-dir in the folder mode (many pages, one folder) is a usage error" test $? -eq 2
+
 "$kavo" docx2html --version > "$work/version"
 check "--version names the converter's version and its libraries'" \
     sh -c "tr -d '\\r' < '$work/version' | grep -q '^kavo docx2html [0-9][0-9.]* (libxml2 [0-9][0-9.]*, libxslt [0-9][0-9.]*, libzip [0-9][0-9.]*)$'"

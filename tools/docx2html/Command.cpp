@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 
 #include <libxml/globals.h>
@@ -13,8 +12,6 @@
 #include <zip.h>
 
 #include "docx2html/Docx2Html.h"
-#include "docx2html/package/CMemoryFile.h"
-#include "kavo/kavo.h"
 #include "tools/docx2html/Batch.h"
 
 #if defined(_WIN32)
@@ -34,7 +31,9 @@ const char* const kUsage =
     "                             --timeout SECONDS (300); --track-changes accept|reject|show\n"
     "                             IN.docx may be - for standard input (then OUT.html is needed),\n"
     "                             OUT.html - for standard output; --embed-images: pictures inside\n"
-    "                             the page (data: URIs), no OUT_files/\n"
+    "                             the page (data: URIs), no OUT_files/; --images-dir DIR: pictures\n"
+    "                             into DIR instead; --image-url PREFIX: what the page writes\n"
+    "                             before their names\n"
     "       kavo docx2html --version  the converter's version and its libraries'\n";
 
 namespace {
@@ -167,6 +166,12 @@ bool parseArguments(int argc, char** argv, Arguments& arguments)
                 else
                     return false;
             }
+            if (option == "--images-dir" || option == "--image-url") {
+                known = true;
+                (option == "--images-dir" ? arguments.options.imagesDir : arguments.options.imageUrl) = value;
+                if (*value == '\0')
+                    return false;
+            }
             if (option == "--timeout") {
                 known = true;
                 if (!parseSeconds(value, arguments.limits.maxSeconds))
@@ -215,8 +220,12 @@ int command(int argc, char** argv)
     for (const std::string& name : arguments.names)
         if (name == "-" && (isFolderMode(arguments) || arguments.names.size() != 2))
             return usageError();  // standard input and output are one document's
-    // A page on standard output has no folder beside it: its pictures go inside it.
-    if (arguments.names.size() == 2 && arguments.names[1] == "-")
+    // One picture folder, and one way to it, is one page's.
+    if (isFolderMode(arguments) && (!arguments.options.imagesDir.empty() || !arguments.options.imageUrl.empty()))
+        return usageError();
+    // A page on standard output has no folder beside it: its pictures go inside it, unless
+    // a folder is named for them.
+    if (arguments.names.size() == 2 && arguments.names[1] == "-" && arguments.options.imagesDir.empty())
         arguments.options.embedImages = true;
     const MakeConvert makeConvert = [limits, options] {
         prepareStyleSheet();
@@ -230,27 +239,26 @@ int command(int argc, char** argv)
     if (isFolderMode(arguments))
         return convertMany(arguments, makeConvert);
     const std::vector<std::string>& names = arguments.names;
-    // "-": the package on standard input, read whole first (a pipe cannot seek), served to
-    // the conversion through the library's hook under the name "-"; the page needs a name.
+    // "-": the package on standard input, read whole first (a pipe cannot seek) and
+    // converted from memory; the page needs a name.
     const bool piped = names[0] == "-";
     if (piped && names.size() != 2)
         return usageError();
     std::string input;
-    std::unique_ptr<CMemoryFile> stdinFile;
+    Memory memory;
     if (piped) {
         std::string why;
         if (!readInput(arguments.limits.maxTotalBytes, input, why)) {
             std::fprintf(stderr, "kavo: %s\n", why.c_str());
             return 1;
         }
-        stdinFile = std::make_unique<CMemoryFile>("-", input.data(), input.size());
-        KavoFileNameUtf8 = const_cast<char*>("-");
-        KavoFile = reinterpret_cast<FILE*>(static_cast<IFile*>(stdinFile.get()));
+        memory.package = &input;
     }
     const std::string output = names.size() == 2 ? names[1] : defaultOutput(names[0]);
     Timings timings;
     try {
-        convert(names[0], output, arguments.limits, &timings, Trees::LeftToExit, nullptr, arguments.options);
+        convert(names[0], output, arguments.limits, &timings, Trees::LeftToExit, nullptr, arguments.options,
+                piped ? &memory : nullptr);
     } catch (const Error& e) {
         std::fprintf(stderr, "kavo: %s\n", e.what());
         return 1;
