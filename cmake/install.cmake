@@ -12,7 +12,19 @@ install(TARGETS _kavo _zlib EXPORT kavoTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS kavo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/kavo DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The converter's library, where it is built, in the same package (kavo::docx2html).
+if(TARGET _kavo_docx2html)
+  set_target_properties(_kavo_docx2html PROPERTIES INSTALL_RPATH "$ORIGIN")
+  install(TARGETS _kavo_docx2html EXPORT kavoTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/kavo-docx2html.pc.in ${CMAKE_CURRENT_BINARY_DIR}/kavo-docx2html.pc @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/kavo-docx2html.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  set(docx2html_header "")
+else()
+  set(docx2html_header PATTERN docx2html.h EXCLUDE)
+endif()
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/kavo DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} ${docx2html_header})
 
 set(KAVO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/kavo)
 install(EXPORT kavoTargets NAMESPACE kavo:: DESTINATION ${KAVO_CMAKE_DIR})

@@ -67,6 +67,10 @@ struct Memory {
 // when the sheet does not compile (the first conversion would otherwise).
 void prepareStyleSheet();
 
+// "kavo docx2html 1.2.3 (libxml2 2.9.14, libxslt 1.1.35, libzip 1.7.3)": the libraries'
+// versions as they report them at run time.
+std::string versionLine();
+
 }  // namespace docx2html
 
 #endif

@@ -109,6 +109,24 @@ if(KAVO_LIBZIP_FOUND AND LibXml2_FOUND AND LibXslt_FOUND)
   target_include_directories(kavo_docx2html PUBLIC ${roots}/html)
   find_package(Threads REQUIRED)  # the deadline's timer
   target_link_libraries(kavo_docx2html PUBLIC docx2html_word LibXslt::LibExslt Threads::Threads)
+  target_compile_definitions(kavo_docx2html PRIVATE KAVO_VERSION="${PROJECT_VERSION}")
+
+  # The converter's C library (include/kavo/docx2html.h), lib_kavo_docx2html: the layers
+  # above linked in, and the header's functions alone exported.
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set_target_properties(docx2html_package docx2html_word kavo_docx2html PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    add_library(_kavo_docx2html SHARED ${src}/library/Library.cpp)
+    add_library(kavo::docx2html ALIAS _kavo_docx2html)
+    target_include_directories(_kavo_docx2html PUBLIC
+      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+      $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+    target_link_libraries(_kavo_docx2html PRIVATE kavo_docx2html kavo_build_flags)
+    target_compile_definitions(_kavo_docx2html PRIVATE KAVO_DOCX2HTML_BUILDING)
+    set_target_properties(_kavo_docx2html PROPERTIES EXPORT_NAME docx2html VERSION ${PROJECT_VERSION} SOVERSION 0)
+    target_link_options(_kavo_docx2html PRIVATE "LINKER:--version-script=${PROJECT_SOURCE_DIR}/cmake/kavo_docx2html.map"
+                                                $<$<NOT:$<BOOL:${KAVO_RUNTIME_IN_PROGRAM}>>:LINKER:--no-undefined>)
+    set_property(TARGET _kavo_docx2html APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/kavo_docx2html.map)
+  endif()
 
   add_library(docx2html_command STATIC
     ${PROJECT_SOURCE_DIR}/tools/docx2html/Batch.cpp
@@ -116,7 +134,7 @@ if(KAVO_LIBZIP_FOUND AND LibXml2_FOUND AND LibXslt_FOUND)
     ${PROJECT_SOURCE_DIR}/tools/docx2html/Workers.cpp)
   target_include_directories(docx2html_command PUBLIC ${roots}/command)
   target_link_libraries(docx2html_command PUBLIC kavo_docx2html)
-  target_compile_definitions(docx2html_command PRIVATE KAVO_VERSION="${PROJECT_VERSION}")
+
 
   foreach(layer docx2html_package docx2html_word kavo_docx2html docx2html_command)
     target_link_libraries(${layer} PRIVATE kavo_build_flags)

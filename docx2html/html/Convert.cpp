@@ -23,6 +23,7 @@
 #include <unistd.h>
 #endif
 
+#include <libxml/globals.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xpath.h>
@@ -503,6 +504,17 @@ xsltStylesheetPtr styleSheet(const Diagnostics& diagnostics)
 }
 
 }  // namespace
+
+std::string versionLine()
+{
+    // "20914", as libxml2 and libxslt give their versions, as "2.9.14".
+    auto dotted = [](const char* version) {
+        const long n = std::strtol(version, nullptr, 10);
+        return std::to_string(n / 10000) + "." + std::to_string(n / 100 % 100) + "." + std::to_string(n % 100);
+    };
+    return std::string("kavo docx2html ") + KAVO_VERSION + " (libxml2 " + dotted(xmlParserVersion) + ", libxslt " +
+           dotted(xsltEngineVersion) + ", libzip " + zip_libzip_version() + ")";
+}
 
 void prepareStyleSheet()
 {

@@ -34,3 +34,16 @@ run(${CC} -std=c99 -Wall -Werror ${SOURCE_DIR}/tests/host/c_host.c ${flags} -Wl,
     -o ${WORK_DIR}/c_host)
 run(${WORK_DIR}/c_host ${WORK_DIR}/c_host.tmp)
 message(STATUS "installed copy serves both hosts")
+
+# The converter's library, where it is built: its header, its pkg-config file, and the C
+# host of its own test built against the installed copy alone.
+if(EXISTS ${BUILD_DIR}/kavo-docx2html.pc)
+  run(pkg-config --cflags --libs kavo-docx2html kavo)
+  string(STRIP "${last_output}" flags)
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  run(${CC} -std=c99 -Wall -Werror ${SOURCE_DIR}/tests/host/docx2html_host.c ${flags} -pthread
+      -Wl,-rpath,${prefix}/lib -o ${WORK_DIR}/docx2html_host)
+  file(MAKE_DIRECTORY ${WORK_DIR}/docx2html-host)
+  run(${WORK_DIR}/docx2html_host ${SOURCE_DIR}/tests/fixtures/docx ${WORK_DIR}/docx2html-host)
+  message(STATUS "installed copy serves the converter's C host")
+endif()

@@ -7,10 +7,6 @@
 #include <cstring>
 #include <new>
 
-#include <libxml/globals.h>
-#include <libxslt/xslt.h>
-#include <zip.h>
-
 #include "docx2html/Docx2Html.h"
 #include "tools/docx2html/Batch.h"
 
@@ -69,13 +65,6 @@ bool parseSeconds(const char* text, double& seconds)
 bool startsWith(const std::string& s, const char* prefix)
 {
     return s.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
-// "20914", as libxml2 and libxslt give their versions, as "2.9.14".
-std::string dotted(const char* version)
-{
-    const long n = std::strtol(version, nullptr, 10);
-    return std::to_string(n / 10000) + "." + std::to_string(n / 100 % 100) + "." + std::to_string(n % 100);
 }
 
 // Standard input, read whole, at most `cap` bytes (the package is no larger than what its
@@ -210,9 +199,7 @@ int command(int argc, char** argv)
     if (!parseArguments(argc, argv, arguments))
         return usageError();
     if (arguments.version) {
-        // The libraries' own versions, as they report them at run time.
-        std::printf("kavo docx2html %s (libxml2 %s, libxslt %s, libzip %s)\n", KAVO_VERSION,
-                    dotted(xmlParserVersion).c_str(), dotted(xsltEngineVersion).c_str(), zip_libzip_version());
+        std::printf("%s\n", versionLine().c_str());
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
     const Limits limits = arguments.limits;

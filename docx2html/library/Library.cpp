@@ -1,0 +1,294 @@
+// The converter's C interface (include/kavo/docx2html.h) over convert(): its options read
+// once into a converter, every conversion under one lock of the process's, and nothing but
+// a result crossing back to the caller: no exception, no message on standard error.
+#include "kavo/docx2html.h"
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "docx2html/Docx2Html.h"
+#include "docx2html/html/Signals.h"
+#include "kavo/CFileCounter.h"
+#include "kavo/kavo.h"
+
+using namespace docx2html;
+
+struct kavo_docx2html {
+    Limits limits;
+    Options options;
+    int (*picture)(void*, const char*, const char*, const void*, size_t) = nullptr;
+    void* pictureContext = nullptr;
+};
+
+struct kavo_docx2html_result {
+    bool failed = false;
+    std::string error;
+    bool hasPage = false;
+    std::string page;
+    std::vector<Picture> pictures;
+    std::vector<std::string> warnings;
+};
+
+namespace {
+
+// Conversions of the process, one at a time: libxml2's input callbacks and the library's hook
+// name, which a conversion sets while it runs, are the process's.
+std::mutex& conversions()
+{
+    static std::mutex* lock = new std::mutex;  // never destroyed: a host's last thread may still convert at exit
+    return *lock;
+}
+
+const char* const kDefaultName = "document";
+
+// Runs `convertIt` for `converter` into a new result: its failure as the result's error.
+template <class Convert>
+kavo_docx2html_result* run(kavo_docx2html* converter, Convert convertIt)
+{
+    kavo_docx2html_result* result = new (std::nothrow) kavo_docx2html_result;
+    if (result == nullptr)
+        return nullptr;
+    try {
+        if (converter == nullptr)
+            throw Error("no converter (kavo_docx2html_new gives one)");
+        Options options = converter->options;
+        options.warn = [result](const std::string& line) { result->warnings.push_back(line); };
+        std::lock_guard<std::mutex> one(conversions());
+        convertIt(*converter, options, *result);
+    } catch (const Error& e) {
+        result->failed = true, result->error = e.what();
+    } catch (const std::bad_alloc&) {
+        result->failed = true, result->error = "out of memory";
+    } catch (const std::exception& e) {
+        result->failed = true, result->error = std::string("the conversion failed: ") + e.what();
+    }
+    if (result->failed) {
+        result->page.clear(), result->hasPage = false;
+        result->pictures.clear();
+    }
+    return result;
+}
+
+// A conversion to a page in memory of the package `bytes` (or of the file `name`).
+void inMemory(kavo_docx2html& converter, const Options& options, kavo_docx2html_result& result, const std::string& name,
+              const std::string* bytes)
+{
+    Memory memory;
+    memory.package = bytes;
+    memory.keepPage = true;
+    convert(name, "", converter.limits, nullptr, Trees::Freed, nullptr, options, &memory);
+    for (const Picture& picture : memory.pictures) {
+        if (converter.picture != nullptr &&
+            converter.picture(converter.pictureContext, picture.name.c_str(), picture.type.c_str(), picture.bytes.data(),
+                              picture.bytes.size()) != 0)
+            throw Error(shown(name) + ": the picture callback refused " + picture.name);
+    }
+    result.page = std::move(memory.page);
+    result.hasPage = true;
+    if (converter.picture == nullptr)
+        result.pictures = std::move(memory.pictures);
+}
+
+std::string nameOr(const char* name)
+{
+    return name != nullptr && *name != '\0' ? name : kDefaultName;
+}
+
+}  // namespace
+
+extern "C" {
+
+void kavo_docx2html_options_init(kavo_docx2html_options* options)
+{
+    if (options == nullptr)
+        return;
+    std::memset(options, 0, sizeof *options);
+    options->size = sizeof *options;
+    options->track_changes = KAVO_DOCX2HTML_ACCEPT;
+    options->pictures = KAVO_DOCX2HTML_PICTURES_APART;
+}
+
+kavo_docx2html* kavo_docx2html_new(const kavo_docx2html_options* options)
+{
+    kavo_docx2html_options defaults;
+    kavo_docx2html_options_init(&defaults);
+    const kavo_docx2html_options& o = options ? *options : defaults;
+    if (o.size != sizeof o || o.track_changes < KAVO_DOCX2HTML_ACCEPT || o.track_changes > KAVO_DOCX2HTML_SHOW ||
+        o.pictures < KAVO_DOCX2HTML_PICTURES_APART || o.pictures > KAVO_DOCX2HTML_PICTURES_EMBEDDED || o.timeout < 0 ||
+        o.timeout >= 1e7)
+        return nullptr;
+    try {
+        auto* converter = new kavo_docx2html;
+        Limits& limits = converter->limits;
+        if (o.max_part_size)
+            limits.maxPartBytes = o.max_part_size;
+        if (o.max_image_size)
+            limits.maxImageBytes = o.max_image_size;
+        if (o.max_total_size)
+            limits.maxTotalBytes = o.max_total_size;
+        if (o.max_page_size)
+            limits.maxPageBytes = o.max_page_size;
+        if (o.timeout > 0)
+            limits.maxSeconds = o.timeout;
+        Options& options = converter->options;
+        options.changes = o.track_changes == KAVO_DOCX2HTML_REJECT ? TrackedChanges::Reject
+                          : o.track_changes == KAVO_DOCX2HTML_SHOW ? TrackedChanges::Show
+                                                                   : TrackedChanges::Accept;
+        options.embedImages = o.pictures == KAVO_DOCX2HTML_PICTURES_EMBEDDED;
+        if (o.images_dir != nullptr && !options.embedImages)
+            options.imagesDir = o.images_dir;
+        if (o.image_url != nullptr)
+            options.imageUrl = o.image_url;
+        converter->picture = o.picture;
+        converter->pictureContext = o.picture_context;
+        std::lock_guard<std::mutex> one(conversions());
+        StopCleanup::leaveStopSignalsAlone();
+        try {
+            prepareStyleSheet();
+        } catch (const Error&) {
+            // The first conversion tries again and says why.
+        }
+        return converter;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void kavo_docx2html_free(kavo_docx2html* converter)
+{
+    delete converter;
+}
+
+kavo_docx2html_result* kavo_docx2html_convert(kavo_docx2html* converter, const void* bytes, size_t size,
+                                              const char* name)
+{
+    return run(converter, [&](kavo_docx2html& c, const Options& options, kavo_docx2html_result& result) {
+        const std::string shownName = nameOr(name);
+        if (bytes == nullptr && size != 0)
+            throw Error(shown(shownName) + ": no bytes (a null pointer)");
+        if (size > c.limits.maxTotalBytes)
+            throw Error(shown(shownName) + ": the package is larger than the limit of " + std::to_string(c.limits.maxTotalBytes) +
+                        " bytes (max_total_size)");
+        const std::string package(static_cast<const char*>(bytes), size);
+        inMemory(c, options, result, shownName, &package);
+    });
+}
+
+kavo_docx2html_result* kavo_docx2html_convert_file(kavo_docx2html* converter, const char* path)
+{
+    return run(converter, [&](kavo_docx2html& c, const Options& options, kavo_docx2html_result& result) {
+        if (path == nullptr || *path == '\0')
+            throw Error("no file named (a null or empty path)");
+        inMemory(c, options, result, path, nullptr);
+    });
+}
+
+kavo_docx2html_result* kavo_docx2html_convert_stream(kavo_docx2html* converter, FILE* stream, const char* name)
+{
+    return run(converter, [&](kavo_docx2html& c, const Options& options, kavo_docx2html_result& result) {
+        const std::string shownName = nameOr(name);
+        if (stream == nullptr)
+            throw Error(shown(shownName) + ": no stream (a null handle)");
+        std::string package;
+        char buffer[1 << 16];
+        for (;;) {
+            const size_t n = karead(buffer, 1, sizeof buffer, stream);
+            if (n > 0 && package.size() + n > c.limits.maxTotalBytes)
+                throw Error(shown(shownName) + ": the stream holds more than the limit of " +
+                            std::to_string(c.limits.maxTotalBytes) + " bytes (max_total_size)");
+            package.append(buffer, n);
+            if (n < sizeof buffer) {
+                if (kaferror(stream))
+                    throw Error("cannot read " + shown(shownName) + ": " + std::strerror(errno ? errno : EIO));
+                break;
+            }
+        }
+        inMemory(c, options, result, shownName, &package);
+    });
+}
+
+kavo_docx2html_result* kavo_docx2html_write_file(kavo_docx2html* converter, const char* input, const char* output)
+{
+    return run(converter, [&](kavo_docx2html& c, const Options& options, kavo_docx2html_result&) {
+        if (input == nullptr || *input == '\0' || output == nullptr || *output == '\0')
+            throw Error("no file named (a null or empty path)");
+        if (std::strcmp(output, "-") == 0)
+            throw Error("will not write -: the library writes no page to standard output");
+        convert(input, output, c.limits, nullptr, Trees::Freed, nullptr, options);
+    });
+}
+
+int kavo_docx2html_result_failed(const kavo_docx2html_result* result)
+{
+    return result == nullptr || result->failed;
+}
+
+const char* kavo_docx2html_result_error(const kavo_docx2html_result* result)
+{
+    return result && result->failed ? result->error.c_str() : nullptr;
+}
+
+const char* kavo_docx2html_result_html(const kavo_docx2html_result* result, size_t* size)
+{
+    const bool page = result && result->hasPage;
+    if (size != nullptr)
+        *size = page ? result->page.size() : 0;
+    return page ? result->page.c_str() : nullptr;
+}
+
+size_t kavo_docx2html_result_picture_count(const kavo_docx2html_result* result)
+{
+    return result ? result->pictures.size() : 0;
+}
+
+const char* kavo_docx2html_result_picture_name(const kavo_docx2html_result* result, size_t index)
+{
+    return result && index < result->pictures.size() ? result->pictures[index].name.c_str() : nullptr;
+}
+
+const char* kavo_docx2html_result_picture_type(const kavo_docx2html_result* result, size_t index)
+{
+    return result && index < result->pictures.size() ? result->pictures[index].type.c_str() : nullptr;
+}
+
+const void* kavo_docx2html_result_picture_bytes(const kavo_docx2html_result* result, size_t index, size_t* size)
+{
+    const bool there = result && index < result->pictures.size();
+    if (size != nullptr)
+        *size = there ? result->pictures[index].bytes.size() : 0;
+    return there ? result->pictures[index].bytes.data() : nullptr;
+}
+
+size_t kavo_docx2html_result_warning_count(const kavo_docx2html_result* result)
+{
+    return result ? result->warnings.size() : 0;
+}
+
+const char* kavo_docx2html_result_warning(const kavo_docx2html_result* result, size_t index)
+{
+    return result && index < result->warnings.size() ? result->warnings[index].c_str() : nullptr;
+}
+
+void kavo_docx2html_result_free(kavo_docx2html_result* result)
+{
+    delete result;
+}
+
+const char* kavo_docx2html_version(void)
+{
+    static const std::string* line = [] {
+        try {
+            return new std::string(versionLine());
+        } catch (...) {
+            return static_cast<std::string*>(nullptr);
+        }
+    }();
+    return line ? line->c_str() : "kavo docx2html";
+}
+
+}  // extern "C"
