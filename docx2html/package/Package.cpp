@@ -56,6 +56,7 @@ public:
     ArchiveFile& operator=(const ArchiveFile&) = delete;
 
     std::uint64_t size() const { return m_size > 0 ? static_cast<std::uint64_t>(m_size) : 0; }
+    bool empty() const { return m_size == 0; }  // opened, and holds no byte
 
     // The `count` bytes at `offset`, all of them within the file, or false.
     bool read(std::uint64_t offset, unsigned char* buffer, std::uint64_t count)
@@ -310,6 +311,12 @@ Package::Package(const std::string& path, const Limits& limits, const std::strin
         throw Error(shown(path) + ": damaged zip archive: " + why);
     }
     zip_error_fini(&error);
+    // libzip reads a file of no bytes as an archive of no entries.
+    if (zip_get_num_entries(m_archive, 0) == 0 && ArchiveFile(open()).empty()) {
+        zip_discard(m_archive);
+        m_archive = nullptr;
+        throw Error(shown(path) + ": not a DOCX document (an empty file)");
+    }
     const std::string fault = layoutFault(open());
     if (!fault.empty()) {
         zip_discard(m_archive);

@@ -35,6 +35,8 @@ fails() {
 }
 fails "a missing file" 1 "$work/missing.docx" "$work/a.html" "cannot open $work/missing.docx: No such file or directory"
 fails "a file that is not a zip" 1 "$fixtures/errors/not-a-zip.docx" "$work/b.html" "not a DOCX document (not a zip archive)"
+: > "$work/empty.docx"
+fails "an empty file" 1 "$work/empty.docx" "$work/b0.html" "not a DOCX document (an empty file)"
 fails "a zip that is not a DOCX" 1 "$fixtures/errors/not-a-docx.docx" "$work/c.html" "not a DOCX document (a zip archive without [Content_Types].xml)"
 fails "a package without its main part" 1 "$fixtures/errors/no-document.docx" "$work/d.html" "not a DOCX document (the package has no word/document.xml)"
 fails "malformed XML" 1 "$fixtures/errors/malformed.docx" "$work/e.html" "word/document.xml is not well-formed XML"
