@@ -882,10 +882,10 @@ using FilePtr = std::unique_ptr<FILE, CloseStream>;
 // files it writes, which go again unless the last step moves them into place.
 struct Conversion {
     Conversion(const std::string& input, const std::string& output, const Limits& limits, const Options& options,
-               Trees trees, Memory* memory)
+               Trees trees, Memory* memory, bool handedOver)
         : input(input), output(output), limits(limits), options(options), trees(trees), memory(memory),
           deadline(input, limits.maxSeconds), folder(pictureFolder(output, options, memory)),
-          files(input, memory && memory->keepPage ? "" : output, folder)
+          files(input, memory && memory->keepPage ? "" : output, folder, !handedOver)
     {
     }
 
@@ -1145,12 +1145,18 @@ void writeToStream(Conversion& c, FilePtr out, DocPtr& page)
         c.files.commit();
     } else {
         c.files.commit();
-        const bool written = kawrite(xmlOutputBufferGetContent(buffer), 1, size, out.get()) == size && std::fflush(out.get()) == 0;
-        const int error = errno;
+        // Standard output is the runtime's own stream, which kaclose leaves open: flushed
+        // here. A stream page is the library's, whose kaclose flushes it and says how that went.
+        FILE* stream = out.release();
+        bool written = kawrite(xmlOutputBufferGetContent(buffer), 1, size, stream) == size &&
+                       (stream != stdout || std::fflush(stream) == 0);
+        int error = errno;
         xmlOutputBufferClose(buffer);
-        kaclose(out.release());
+        if (kaclose(stream) != 0 && written)
+            written = false, error = errno;
         if (!written)
-            throw Error("cannot write the page to standard output: " + reason(error ? error : EIO));
+            throw Error(std::string("cannot write ") + (c.output == "-" ? "the page to standard output" : shown(c.output)) + ": " +
+                        reason(error ? error : EIO));
     }
     if (c.trees == Trees::LeftToExit)
         leftToExit(nullptr, page.release());
@@ -1196,7 +1202,7 @@ void convert(const std::string& input, const std::string& output, const Limits& 
 {
     Timings local;
     Timings& t = timings ? *timings : local;
-    Conversion c(input, output, limits, options, trees, memory);
+    Conversion c(input, output, limits, options, trees, memory, handOver != nullptr);
 
     Clock::time_point start = Clock::now();
     const std::unique_ptr<Package> package = unzip(c);
@@ -1211,7 +1217,7 @@ void convert(const std::string& input, const std::string& output, const Limits& 
     // temporary file first, then the pictures. The file is closed on every way out; the page
     // itself goes with c.files unless writePage moves it into place.
     start = Clock::now();
-    FilePtr out(c.files.openPage());
+    FilePtr out(c.files.openPage([&c] { c.deadline.check(); }));
     const bool pictures = writePictures(c, *package, *parsed->prepared);
     t.write = since(start);
 

@@ -17,6 +17,7 @@
 #include <windows.h>
 #else
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/random.h>
 #include <unistd.h>
 #endif
@@ -377,9 +378,45 @@ void putInPlace(const std::string& page, const std::string& folder, const Finish
     moveIntoPlace(page, folder, files, nullptr);
 }
 
-Output::Output(const std::string& input, const std::string& page, const std::string& folder)
-    : m_page(page == "-" || page.empty() ? page : checkedPage(input, page)), m_folder(folder),
-      m_elsewhere(page == "-" || page.empty())
+namespace {
+
+// Whether the file `st` describes, or `path` names, is the one of the process's standard output.
+#if defined(_WIN32)
+bool isStandardOutput(const std::string&)
+{
+    return false;
+}
+#else
+bool isStandardOutput(const struct stat& st)
+{
+    struct stat out;
+    return fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino;
+}
+
+bool isStandardOutput(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && isStandardOutput(st);
+}
+#endif
+
+}  // namespace
+
+bool isStreamPage(const std::string& page)
+{
+#if defined(_WIN32)
+    (void)page;
+    return false;
+#else
+    struct stat st;
+    return page != "-" && !page.empty() && ::stat(page.c_str(), &st) == 0 &&
+           (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || isStandardOutput(st));
+#endif
+}
+
+Output::Output(const std::string& input, const std::string& page, const std::string& folder, bool streams)
+    : m_page(page == "-" || page.empty() || (streams && isStreamPage(page)) ? page : checkedPage(input, page)),
+      m_folder(folder), m_elsewhere(page == "-" || page.empty() || (streams && isStreamPage(page)))
 {
 }
 
@@ -394,11 +431,36 @@ void Output::checkFolder() const
     checkPictureFolder(m_folder);
 }
 
-FILE* Output::openPage()
+FILE* Output::openPage(const std::function<void()>& inTime)
 {
     if (m_page.empty())
         return nullptr;
-    if (m_page == "-") {
+    if (m_elsewhere && m_page != "-" && !isStandardOutput(m_page)) {
+#if !defined(_WIN32)
+        // Held open while kaopen opens it too, which then finds a reader and returns.
+        int reader = -1;
+        for (;;) {
+            reader = open(m_page.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (reader >= 0 || errno != ENXIO)
+                break;
+            if (inTime)
+                inTime();
+            usleep(10000);
+        }
+        if (reader < 0)
+            throw Error(failure(m_page, errno));
+        FILE* stream = kaopen(m_page.c_str(), "wb");
+        const int error = errno;
+        close(reader);
+        errno = error;
+#else
+        FILE* stream = kaopen(m_page.c_str(), "wb");
+#endif
+        if (stream == nullptr)
+            throw Error(failure(m_page, errno));
+        return stream;
+    }
+    if (m_elsewhere) {
 #if defined(_WIN32)
         std::fflush(stdout);
         _setmode(_fileno(stdout), _O_BINARY);  // the page's bytes as they are

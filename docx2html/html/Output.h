@@ -9,6 +9,7 @@
 #define KAVO_DOCX2HTML_OUTPUT_H
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,10 @@ public:
     // Checks the page's name against the input: an existing page that is not a regular file
     // (a symlink, a device, a FIFO, a folder), or that is the input itself, is refused with
     // Error. The page "-" is standard output, and the page "" one the caller keeps in memory:
-    // no page file then, and pictures only when a folder is named for them.
-    Output(const std::string& input, const std::string& page, const std::string& folder);
+    // no page file then, and pictures only when a folder is named for them. A stream page
+    // (isStreamPage) is written as standard output is, unless `streams` is false: a page
+    // handed over to be moved into place (handOver()) is a file, and a stream is refused.
+    Output(const std::string& input, const std::string& page, const std::string& folder, bool streams = true);
     ~Output();
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -61,8 +64,10 @@ public:
     void checkFolder() const;
 
     // The temporary page, opened with kaopen for writing; closed by the caller. Standard
-    // output for the page "-", null for the page "".
-    FILE* openPage();
+    // output for the page "-", the stream itself for a stream page, null for the page "".
+    // A FIFO that no process reads yet is waited for, `inTime` asked every 10 ms (it
+    // throws to give up): opening it outright would wait without end.
+    FILE* openPage(const std::function<void()>& inTime = {});
 
     // Writes one picture into the temporary folder (made on the first call).
     void addImage(const std::string& name, const std::string& bytes);
@@ -89,6 +94,13 @@ private:
     bool m_elsewhere = false;  // the page "-" or ""
     StopCleanup m_cleanup;  // what a stop signal removes; made once the page's name is checked
 };
+
+// Whether the page `page` is written to as a stream, as standard output is ("-"): a FIFO or a
+// character device, itself or at the end of its symlinks (/dev/null, a named pipe), which is
+// opened and written, never replaced; or the very file of the process's standard output
+// (/dev/stdout, /proc/self/fd/1 with the output redirected to a file), which is standard
+// output itself.
+bool isStreamPage(const std::string& page);
 
 // Whether `name` is one this converter gives a picture ("image12.png"); only such files are
 // ever replaced in an existing picture folder.

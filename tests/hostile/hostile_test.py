@@ -1192,11 +1192,15 @@ CASES = [
     # Counters a document drives stay within Word's range (no signed overflow).
     Case("counter-overflow", doc(overflow_parts), 0, page=[r"<h1[^>]*>2147483647\.", r"heading 11"], no_page=[r"-9223372036854775808", r"<h1[^>]*>-"]),
     # 11. The output: a device, a FIFO, the input itself.
-    Case("output-is-fifo", doc(lambda d: main_with(para("x"))), 1, r"it exists and is not a regular file", output=lambda d: os.path.join(d, "fifo")),
+    # A FIFO is written to, once a process reads it: one that none reads is waited for until
+    # the deadline, not without end.
+    Case("output-is-fifo", doc(lambda d: main_with(para("x"))), 1, r"took longer than the limit of 0\.5 s \(--timeout\)",
+         args=["--timeout", "0.5"], output=lambda d: os.path.join(d, "fifo"), max_seconds=10),
     # The input under a name of a page: a second link to it. (Two names ending in .docx ask
     # for the folder mode, which writes in.html.)
     Case("output-is-input", doc(lambda d: main_with(para("x"))), 1, r"it is the input", output=lambda d: linked(d, "in.docx", "in.html")),
-    Case("output-is-device", doc(lambda d: main_with(para("x"))), 1, r"not a regular file", output=lambda d: "/dev/null"),
+    # A device is written to, never replaced.
+    Case("output-is-device", doc(lambda d: main_with(para("x"))), 0, output=lambda d: "/dev/null"),
     # A symlink in the output's place is neither replaced nor written through.
     Case("output-is-symlink", doc(lambda d: main_with(para("x"))), 1, r"will not write .*out\.html: it is a symbolic link", output=linked_page),
     # The process as it was started: closed standard descriptors, a file-size limit.

@@ -78,6 +78,29 @@ check "... its pictures data: URIs of their bytes" sh -c "tr -d '\\r' < '$work/s
 "$kavo" docx2html --max-page-size 1k "$fixtures/prose/prose.docx" - > "$work/small.html" 2> /dev/null
 check "a page past --max-page-size writes nothing on standard output" test ! -s "$work/small.html"
 
+# A page name that is a stream, itself or through its symlinks (a FIFO, a device,
+# /dev/stdout), is written to, never replaced; a symlink to a file is refused.
+if [ -z "$emulator" ]; then
+    "$kavo" docx2html "$fixtures/prose/prose.docx" /dev/stdout > "$work/devstdout.html" 2> /dev/null
+    check "/dev/stdout as OUT.html writes the page to standard output, a file" cmp "$work/stdout.html" "$work/devstdout.html"
+    "$kavo" docx2html "$fixtures/prose/prose.docx" /dev/stdout | cat > "$work/devstdout-pipe.html" 2> /dev/null
+    check "... and a pipe" cmp "$work/stdout.html" "$work/devstdout-pipe.html"
+    mkfifo "$work/page.fifo"
+    cat "$work/page.fifo" > "$work/fifo.html" &
+    timeout 60 "$kavo" docx2html "$fixtures/prose/prose.docx" "$work/page.fifo" 2> /dev/null
+    check "a FIFO as OUT.html is written to" test $? -eq 0
+    wait
+    check "... the page, pictures inside" cmp "$work/stdout.html" "$work/fifo.html"
+    check "... and stays a FIFO" test -p "$work/page.fifo"
+    "$kavo" docx2html "$fixtures/prose/prose.docx" /dev/full 2> "$work/err-full"
+    check "a device that fails the write fails" test $? -eq 1
+    check "... with one line" grep -qx 'kavo: cannot write /dev/full: No space left on device' "$work/err-full"
+    echo "the user's" > "$work/target.html" && ln -s target.html "$work/link.html"
+    "$kavo" docx2html "$fixtures/prose/prose.docx" "$work/link.html" 2> "$work/err-link"
+    check "a symlink to a file as OUT.html is refused with one line" grep -qx "kavo: will not write $work/link.html: it is a symbolic link" "$work/err-link"
+    check "... and what it points to is kept" test "$(cat "$work/target.html")" = "the user's"
+fi
+
 # --images-dir: the pictures in a folder of the user's, the page linking them by the way from
 # its own folder, percent-encoded; with "-" as OUT.html too. --image-url: the page's prefix.
 mkdir -p "$work/dirs/pages"

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "docx2html/Docx2Html.h"
+#include "docx2html/html/Output.h"
 #include "tools/docx2html/Batch.h"
 
 #if defined(_WIN32)
@@ -212,7 +213,8 @@ int command(int argc, char** argv)
         return usageError();
     // A page on standard output has no folder beside it: its pictures go inside it, unless
     // a folder is named for them.
-    if (arguments.names.size() == 2 && arguments.names[1] == "-" && arguments.options.imagesDir.empty())
+    if (arguments.names.size() == 2 && (arguments.names[1] == "-" || isStreamPage(arguments.names[1])) &&
+        arguments.options.imagesDir.empty())
         arguments.options.embedImages = true;
     const MakeConvert makeConvert = [limits, options] {
         prepareStyleSheet();
