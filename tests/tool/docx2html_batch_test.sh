@@ -129,7 +129,21 @@ check "... nothing half-written" clean "$work/clash"
 mkdir "$work/empty"
 "$kavo" docx2html "$work/empty" 2> "$work/err4"
 check "a folder without documents exits with 1" test $? -eq 1
-check "... and says so" grep -qxF "kavo: $work/empty: no .docx documents in this folder" "$work/err4"
+check "... and says so" grep -qxF "kavo: $work/empty: no Word documents (.docx, .docm, .dotx, .dotm) in this folder" "$work/err4"
+
+# -r: the folders inside too, their pages in a tree below -o that mirrors the inputs'; the
+# other Word packages (.docm, .dotx) with them; hidden folders and links to folders left out.
+mkdir -p "$work/tree/in/a/b" "$work/tree/in/.hidden" "$work/tree/in/links"
+cp "$fixtures/lists/lists.docx" "$work/tree/in/top.docx"
+cp "$fixtures/prose/prose.docx" "$work/tree/in/a/macros.docm"
+cp "$fixtures/tables/tables.docx" "$work/tree/in/a/b/template.dotx"
+cp "$fixtures/lists/lists.docx" "$work/tree/in/.hidden/hidden.docx"
+ln -s .. "$work/tree/in/links/up"
+"$kavo" docx2html -r -o "$work/tree/out" "$work/tree/in" 2> /dev/null
+check "-r converts the folders inside" test $? -eq 0
+check "... into the same tree below -o" sh -c "cd '$work/tree/out' && find . -name '*.html' | sort | tr '\n' ' ' | grep -qx './a/b/template.html ./a/macros.html ./top.html '"
+check "... each page the one of its document" cmp "$work/tree/out/a/b/template.html" "$work/ref/tables.html"
+check "... pictures beside their page" test -s "$work/tree/out/a/macros_files/image1.png"
 
 for args in "-j 0 $work/mixed" "-j x $work/mixed" "$work/mixed -o" "-j"; do
     # shellcheck disable=SC2086

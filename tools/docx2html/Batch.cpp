@@ -32,14 +32,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A Word document's name: .docx, and the same package with macros (.docm, whose macros are
+// never run nor copied) or as a template (.dotx, .dotm).
 bool isDocxName(const std::string& name)
 {
     if (name.size() < 5)
         return false;
     std::string tail = name.substr(name.size() - 5);
     std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
-    return tail == ".docx";
+    return tail == ".docx" || tail == ".docm" || tail == ".dotx" || tail == ".dotm";
 }
+
+// How deep -r goes below each folder named: deeper folders are left out with a line.
+const int kMaxDepth = 64;
 
 bool isFolder(const std::string& path)
 {
@@ -142,6 +147,7 @@ std::vector<Job> plan(const Arguments& options)
 {
     std::vector<std::string> inputs, empty;
     std::vector<std::string> special;  // lines for the special files among them
+    std::map<std::string, std::string> beneath;  // with -r: input -> its folder's way below the one named
     for (const std::string& name : options.names) {
         struct stat st;
         if (stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && *specialKind(st.st_mode)) {
@@ -152,23 +158,45 @@ std::vector<Job> plan(const Arguments& options)
             inputs.push_back(name);
             continue;
         }
-        std::vector<std::string> found;
+        // The folder's documents, and with -r those of its folders, each with the way from
+        // the folder named to its own ("" or "a/b/"). A link to a folder is not followed:
+        // a tree of links could lead back into itself.
+        std::vector<std::pair<std::string, std::string>> found;
         bool any = false;
-        std::vector<std::string> names;
-        folderNames(name, names);
-        for (const std::string& base : names) {
-            std::string path = (name.back() == '/' ? name : name + "/") + base;
-            if (base[0] == '.' || startsWith(base, "~$") || !isDocxName(base) || stat(path.c_str(), &st) != 0)
-                continue;
-            if (S_ISREG(st.st_mode))
-                found.push_back(path);
-            else if (*specialKind(st.st_mode))
-                special.push_back(notAFile(path, st)), any = true;
+        std::vector<std::pair<std::string, std::string>> folders{{name, ""}};
+        for (size_t next = 0; next < folders.size(); ++next) {
+            const std::string folder = folders[next].first, below = folders[next].second;
+            std::vector<std::string> names;
+            folderNames(folder, names);
+            std::sort(names.begin(), names.end());
+            for (const std::string& base : names) {
+                std::string path = (folder.back() == '/' ? folder : folder + "/") + base;
+                if (base[0] == '.')
+                    continue;
+                if (options.recursive && linkStat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                    if (std::count(below.begin(), below.end(), '/') < kMaxDepth)
+                        folders.emplace_back(path, below + base + "/");
+                    else
+                        special.push_back(shown(path) + ": not converted: deeper than " + std::to_string(kMaxDepth) +
+                                          " folders below " + shown(name));
+                    continue;
+                }
+                if (startsWith(base, "~$") || !isDocxName(base) || stat(path.c_str(), &st) != 0)
+                    continue;
+                if (S_ISREG(st.st_mode))
+                    found.emplace_back(path, below), any = true;
+                else if (*specialKind(st.st_mode))
+                    special.push_back(notAFile(path, st)), any = true;
+            }
         }
-        if (found.empty() && !any)
+        if (!any)
             empty.push_back(name);
         std::sort(found.begin(), found.end());
-        inputs.insert(inputs.end(), found.begin(), found.end());
+        for (const auto& [path, below] : found) {
+            inputs.push_back(path);
+            if (!below.empty())
+                beneath[path] = below;
+        }
     }
 
     std::vector<Job> jobs;
@@ -178,7 +206,15 @@ std::vector<Job> plan(const Arguments& options)
     while (out.size() > 1 && out.back() == '/')
         out.pop_back();
     for (const std::string& input : inputs) {
-        Job job{input, out.empty() ? defaultOutput(input) : out + "/" + baseName(defaultOutput(input)), ""};
+        const auto below = beneath.find(input);
+        const std::string tree = out.empty() || below == beneath.end() ? "" : below->second;
+        Job job{input, out.empty() ? defaultOutput(input) : out + "/" + tree + baseName(defaultOutput(input)), ""};
+        // The folders of the output tree that mirrors the input's, made as the plan names them.
+        for (size_t slash = tree.find('/'); slash != std::string::npos; slash = tree.find('/', slash + 1)) {
+            const std::string folder = out + "/" + tree.substr(0, slash);
+            if (job.failure.empty() && !isFolder(folder) && !makeFolder(folder))
+                job.failure = "cannot make the folder " + shown(folder) + ": " + std::strerror(errno);
+        }
         const std::string folder = realFolder(job.output, resolved);
         auto seen = taken.emplace(folder.empty() ? job.output : folder + "/" + nameKey(baseName(job.output)), input);
         if (!seen.second)
@@ -190,7 +226,7 @@ std::vector<Job> plan(const Arguments& options)
     for (const std::string& line : special)
         jobs.push_back({"", "", line});
     for (const std::string& name : empty)
-        jobs.push_back({name, "", shown(name) + ": no .docx documents in this folder"});
+        jobs.push_back({name, "", shown(name) + ": no Word documents (.docx, .docm, .dotx, .dotm) in this folder"});
     return jobs;
 }
 

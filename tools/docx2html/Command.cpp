@@ -21,8 +21,9 @@ namespace docx2html {
 const char* const kUsage =
     "       kavo docx2html [--times] [LIMITS] IN.docx [OUT.html]\n"
     "                             convert a DOCX document to an HTML page\n"
-    "       kavo docx2html [--times] [LIMITS] [-j N] [-o OUTDIR] IN.docx|FOLDER...\n"
-    "                             convert many, N at a time, into OUTDIR or beside each\n"
+    "       kavo docx2html [--times] [LIMITS] [-j N] [-o OUTDIR] [-r] IN.docx|FOLDER...\n"
+    "                             convert many, N at a time, into OUTDIR or beside each;\n"
+    "                             -r: the folders in each FOLDER too, mirrored below OUTDIR\n"
     "                             LIMITS: --max-part-size N (256M), --max-image-size N (64M),\n"
     "                             --max-total-size N (1G), --max-page-size N (1G),\n"
     "                             --timeout SECONDS (300); --track-changes accept|reject|show\n"
@@ -169,6 +170,8 @@ bool parseArguments(int argc, char** argv, Arguments& arguments)
             }
             if (!known)
                 return false;
+        } else if (arg == "-r") {
+            arguments.recursive = arguments.folderOptions = true;
         } else if (startsWith(arg, "-j") || startsWith(arg, "-o")) {
             const std::string value = arg.size() > 2 ? arg.substr(2) : (i + 1 < argc ? argv[++i] : "");
             if (value.empty())

@@ -18,9 +18,11 @@ struct Arguments {
     bool version = false;     // --version: say which, convert nothing
     Limits limits;            // --max-part-size N, ..., --timeout SECONDS (or --OPTION=VALUE)
     Options options;          // --track-changes accept|reject|show
-    bool folderOptions = false;  // -j or -o was given
+    bool folderOptions = false;  // -j, -o or -r was given
+    bool recursive = false;   // -r: the folders named, and every folder in them
     int jobs = 0;             // -j N (or -jN): conversions at a time; 0: the cores
-    std::string outFolder;    // -o OUTDIR (or -oDIR): empty, each page beside its input
+    std::string outFolder;    // -o OUTDIR (or -oDIR): empty, each page beside its input; with -r
+                              // the pages' folders mirror the inputs' below OUTDIR
     std::vector<std::string> names;  // the rest, and everything after "--"
     std::string worker;       // Windows: --worker TASKS,REPORTS, a folder mode's worker
 };
