@@ -34,6 +34,7 @@ enum class TrackedChanges { Accept, Reject, Show };
 struct Options {
     TrackedChanges changes = TrackedChanges::Accept;
     bool embedImages = false;  // pictures inside the page as data: URIs, no picture folder (--embed-images)
+    bool fragment = false;     // the body's content alone, in one div, its looks on it (--fragment; html/Fragment.h)
     // The folder the pictures go to, in place of the one beside the page (--images-dir).
     std::string imagesDir;
     // What the page writes before a picture's file name (--image-url); empty: the way from

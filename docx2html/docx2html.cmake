@@ -103,6 +103,7 @@ if(KAVO_LIBZIP_FOUND AND LibXml2_FOUND AND LibXslt_FOUND)
   # The converter's library: convert() and what it is made of, for the command and the tests.
   add_library(kavo_docx2html STATIC
     ${src}/html/Convert.cpp
+    ${src}/html/Fragment.cpp
     ${src}/html/Links.cpp
     ${src}/html/Output.cpp
     ${src}/html/Signals.cpp)

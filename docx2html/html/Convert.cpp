@@ -38,6 +38,7 @@
 
 #include "kavo/kavo.h"
 #include "docx2html/html/Diagnostics.h"
+#include "docx2html/html/Fragment.h"
 #include "docx2html/package/Images.h"
 #include "docx2html/html/Links.h"
 #include "docx2html/word/Looks.h"
@@ -1107,6 +1108,8 @@ DocPtr transform(Conversion& c, Package& package, Parsed& parsed, bool pictures)
         warn(c.options, shown(c.input) + ": " + std::to_string(parsed.streams.refusals()) +
                             " references to files outside the package were not followed");
     removeUnsafeLinks(page.get(), pictures ? &imagesUrl : nullptr, c.options.embedImages);
+    if (c.options.fragment)
+        makeFragment(page.get());
     return page;
 }
 
@@ -1124,7 +1127,7 @@ void writeToStream(Conversion& c, FilePtr out, DocPtr& page)
     xmlOutputBufferPtr buffer = xmlAllocOutputBuffer(nullptr);
     if (buffer == nullptr)
         throw Error(shown(c.input) + ": out of memory");
-    const int saved = savePage(buffer, page.get());
+    const int saved = savePage(buffer, page.get(), c.options.fragment);
     const size_t size = xmlOutputBufferGetSize(buffer);
     if (saved < 0 || buffer->error != 0) {
         xmlOutputBufferClose(buffer);
@@ -1174,7 +1177,7 @@ void writePage(Conversion& c, FilePtr out, DocPtr& page, FinishedFiles* handOver
     }
     bool overflowed = false;
     xmlOutputBufferPtr buffer = kaOutputBuffer(out.get(), c.limits.maxPageBytes, &overflowed);
-    int saved = buffer ? savePage(buffer, page.get()) : -1;
+    int saved = buffer ? savePage(buffer, page.get(), c.options.fragment) : -1;
     int error = errno;
     if (buffer && buffer->error != 0)
         saved = -1;

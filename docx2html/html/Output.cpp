@@ -33,8 +33,13 @@
 
 namespace docx2html {
 
-int savePage(xmlOutputBufferPtr buffer, xmlDocPtr page)
+int savePage(xmlOutputBufferPtr buffer, xmlDocPtr page, bool fragment)
 {
+    if (fragment) {
+        htmlNodeDumpFormatOutput(buffer, page, xmlDocGetRootElement(page), nullptr, 0);
+        xmlOutputBufferWriteString(buffer, "\n");
+        return xmlOutputBufferFlush(buffer) < 0 || buffer->error != 0 ? -1 : 0;
+    }
     xmlOutputBufferWriteString(buffer, "<!DOCTYPE html>\n");
     htmlDocContentDumpFormatOutput(buffer, page, nullptr, 0);
     return xmlOutputBufferFlush(buffer) < 0 || buffer->error != 0 ? -1 : 0;

@@ -23,8 +23,8 @@ namespace docx2html {
 // form for, then the transform's result as libxml2's HTML serialiser writes it, its UTF-8 as
 // it stands (the buffer has no encoder). Not xsltSaveResultTo: that first adds a
 // <meta http-equiv="Content-Type"> to the head, beside the style sheet's own <meta charset>.
-// Returns -1 when a write failed, else 0.
-int savePage(xmlOutputBufferPtr buffer, xmlDocPtr page);
+// Returns -1 when a write failed, else 0. A fragment (html/Fragment.h) is its element alone.
+int savePage(xmlOutputBufferPtr buffer, xmlDocPtr page, bool fragment = false);
 
 // What a conversion of `page` (pictures in `folder`) that was killed outright (SIGKILL, a
 // crash) leaves behind, taken away: its temporary page (page.tmp-XXXXXXXXXXXX), its

@@ -140,6 +140,7 @@ kavo_docx2html* kavo_docx2html_new(const kavo_docx2html_options* options)
                           : o.track_changes == KAVO_DOCX2HTML_SHOW ? TrackedChanges::Show
                                                                    : TrackedChanges::Accept;
         options.embedImages = o.pictures == KAVO_DOCX2HTML_PICTURES_EMBEDDED;
+        options.fragment = o.fragment != 0;
         if (o.images_dir != nullptr && !options.embedImages)
             options.imagesDir = o.images_dir;
         if (o.image_url != nullptr)

@@ -81,6 +81,9 @@ typedef struct kavo_docx2html_options {
     double timeout;
     int track_changes; /* enum kavo_docx2html_changes */
     int pictures;      /* enum kavo_docx2html_pictures */
+    /* Nonzero: the body's content alone, in one div with every element's look on its style
+     * attribute, for a page of the caller's (the command's --fragment). */
+    int fragment;
     /* With KAVO_DOCX2HTML_PICTURES_APART: the folder the pictures are written to (the
      * command's --images-dir), or null. A folder that exists is replaced only when it holds
      * nothing but pictures of an earlier conversion. */

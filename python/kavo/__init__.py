@@ -62,6 +62,7 @@ class _Options(ctypes.Structure):
         ("timeout", ctypes.c_double),
         ("track_changes", ctypes.c_int),
         ("pictures", ctypes.c_int),
+        ("fragment", ctypes.c_int),
         ("images_dir", ctypes.c_char_p),
         ("image_url", ctypes.c_char_p),
         ("picture", _PICTURE),
@@ -133,6 +134,8 @@ class Converter:
 
       embed_images   pictures inside the page as data: URIs (else kept apart: Result.images,
                      or in images_dir, or beside a page written to a file)
+      fragment       the body's content alone, in one div, each element's look on its
+                     style attribute: for a page of one's own (a CMS, a template)
       images_dir     the folder the pictures are written to
       image_url      what the page writes before a picture's file name
       track_changes  "accept" (the default), "reject" or "show"
@@ -140,7 +143,7 @@ class Converter:
       timeout        seconds for one conversion
     """
 
-    def __init__(self, *, embed_images=False, images_dir=None, image_url=None, track_changes="accept",
+    def __init__(self, *, embed_images=False, fragment=False, images_dir=None, image_url=None, track_changes="accept",
                  max_part_size=None, max_image_size=None, max_total_size=None, max_page_size=None, timeout=None):
         if track_changes not in _CHANGES:
             raise ValueError(f"track_changes: one of accept, reject, show, not {track_changes!r}")
@@ -158,6 +161,7 @@ class Converter:
             options.timeout = float(timeout)
         options.track_changes = _CHANGES[track_changes]
         options.pictures = 1 if embed_images else 0
+        options.fragment = 1 if fragment else 0
         # The strings the converter copies; held here all the same until it has.
         self._strings = [_path(images_dir, "images_dir") if images_dir is not None else None,
                          image_url.encode("utf-8") if image_url is not None else None]

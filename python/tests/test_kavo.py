@@ -6,6 +6,8 @@ import os
 import pathlib
 import threading
 
+import subprocess
+
 import pytest
 
 import kavo
@@ -39,6 +41,11 @@ def test_every_kind_of_document_gives_the_same_page(page, document):
 def test_embedded_pictures_are_data_uris():
     result = kavo.docx2html(PROSE.read_bytes(), embed_images=True)
     assert 'src="data:image/png;base64,' in result.html and result.images == []
+
+
+def test_a_fragment_is_one_div_without_the_page_around_it():
+    fragment = kavo.docx2html(PROSE, fragment=True, embed_images=True).html
+    assert fragment.startswith("<div ") and "<head" not in fragment and "<style" not in fragment
 
 
 def test_image_url_is_written_before_each_name():
@@ -92,6 +99,39 @@ def test_threads_each_get_their_page(page):
     for t in threads:
         t.join()
     assert pages == [page.html] * 4
+
+
+def sample():
+    """The fixtures, and every seventh file of the shared corpus where it is there."""
+    documents = sorted(FIXTURES.glob("*/*.docx")) + sorted(FIXTURES.glob("real/*/*.docx"))
+    corpus = os.environ.get("KAVO_CORPUS")
+    if corpus and os.path.isdir(corpus):
+        documents += sorted(pathlib.Path(corpus).rglob("*.docx"))[::7]
+    return documents
+
+
+@pytest.mark.skipif(not os.environ.get("KAVO_COMMAND"), reason="KAVO_COMMAND names no kavo to compare with")
+@pytest.mark.parametrize("options, arguments", [({"embed_images": True}, ["--embed-images"]),
+                                                ({"embed_images": True, "fragment": True}, ["--embed-images", "--fragment"]),
+                                                ({"embed_images": True, "track_changes": "show"},
+                                                 ["--embed-images", "--track-changes", "show"])],
+                         ids=["page", "fragment", "changes shown"])
+def test_the_package_and_the_command_give_the_same_bytes(tmp_path, options, arguments):
+    converter, compared = kavo.Converter(**options), 0
+    for document in sample():
+        page = tmp_path / "page.html"
+        command = subprocess.run([os.environ["KAVO_COMMAND"], "docx2html", *arguments, str(document), str(page)],
+                                 stderr=subprocess.PIPE, text=True)
+        try:
+            result = converter.convert(document)
+        except kavo.ConversionError as e:
+            assert command.returncode == 1 and command.stderr.splitlines()[-1] == f"kavo: {e}", document
+            continue
+        assert command.returncode == 0, (document, command.stderr)
+        assert result.html.encode("utf-8") == page.read_bytes(), document
+        assert [f"kavo: {line}" for line in result.warnings] == command.stderr.splitlines(), document
+        compared += 1
+    assert compared > 20
 
 
 def test_version_names_the_converter_and_its_libraries():

@@ -605,6 +605,61 @@ TEST_F(Converted, ChromiumBuildsTheSameTree)
     }
 }
 
+// A fragment (--fragment) put into a page of another's looks in Chromium as it does on its
+// own page: every element under the body there and under the fragment's div here has the
+// same computed style, the root itself included. The other page is a bare one: what it
+// styles is its own business.
+TEST_F(Converted, AFragmentLooksInAnotherPageAsOnItsOwn)
+{
+    const char* const probe = R"(<script>
+(function () {
+  var root = document.body.querySelector('div[data-fragment]') || document.body, lines = [];
+  var properties = ['font-family', 'font-size', 'font-weight', 'font-style', 'color', 'background-color',
+    'margin-top', 'margin-bottom', 'margin-left', 'margin-right', 'padding-top', 'padding-left', 'text-align',
+    'text-indent', 'line-height', 'list-style-type', 'border-top-style', 'border-top-width', 'border-bottom-color',
+    'vertical-align', 'text-decoration-line', 'border-collapse', 'white-space'];
+  [root].concat(Array.prototype.slice.call(root.querySelectorAll('*'))).forEach(function (e) {
+    if (e.tagName === 'SCRIPT') return;
+    var style = getComputedStyle(e);
+    lines.push(e.tagName + ' ' + properties.map(function (p) { return style.getPropertyValue(p); }).join('|'));
+  });
+  var pre = document.createElement('pre');
+  pre.id = 'looks';
+  pre.textContent = lines.join('\n');
+  document.documentElement.appendChild(pre);
+  document.currentScript.remove();
+})();
+</script>
+)";
+    for (const char* name : {"prose", "lists", "tables", "handmade"}) {
+        SCOPED_TRACE(name);
+        docx2html::Options options;
+        options.fragment = true;
+        const std::string out = path(std::string(name) + ".fragment.html");
+        docx2html::convert(fixture(name), out, docx2html::Limits(), nullptr, docx2html::Trees::Freed, nullptr, options);
+        std::string fragment = readFile(out);
+        ASSERT_EQ(fragment.compare(0, 5, "<div "), 0) << "one div, no page around it";
+        EXPECT_EQ(fragment.find("<style"), std::string::npos);
+        EXPECT_EQ(fragment.find("<head"), std::string::npos);
+        fragment.insert(4, " data-fragment");
+        std::ofstream(path(std::string(name) + ".host.html"), std::ios::binary)
+            << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Another page</title></head><body>\n"
+            << fragment << probe << "</body></html>\n";
+        std::ofstream(path(std::string(name) + ".own.html"), std::ios::binary) << html(name) << probe;
+        CHROMIUM_DUMP(path(std::string(name) + ".host.html"), path(std::string(name) + ".host.dom"));
+        CHROMIUM_DUMP(path(std::string(name) + ".own.html"), path(std::string(name) + ".own.dom"));
+        Html host(readFile(path(std::string(name) + ".host.dom")));
+        Html own(readFile(path(std::string(name) + ".own.dom")));
+        const std::string looks = own.eval("string(//pre[@id='looks'])");
+        ASSERT_GT(std::count(looks.begin(), looks.end(), '\n'), 10);
+        // The root is the page's body and the fragment's div.
+        std::string fragmentLooks = host.eval("string(//pre[@id='looks'])");
+        if (fragmentLooks.compare(0, 4, "DIV ") == 0)
+            fragmentLooks.replace(0, 4, "BODY ");
+        EXPECT_EQ(fragmentLooks, looks);
+    }
+}
+
 // What a probe appended to a page reads in the browser, one line per query [key, property]
 // (the keys and properties of fixtures/docx/real/computed.tsv), into a <pre id="probe">.
 const char* const kProbe = R"(

@@ -31,7 +31,8 @@ const char* const kUsage =
     "                             OUT.html - for standard output; --embed-images: pictures inside\n"
     "                             the page (data: URIs), no OUT_files/; --images-dir DIR: pictures\n"
     "                             into DIR instead; --image-url PREFIX: what the page writes\n"
-    "                             before their names\n"
+    "                             before their names; --fragment: the body's content alone, in\n"
+    "                             one div, each element's look on its style\n"
     "       kavo docx2html --version  the converter's version and its libraries'\n";
 
 namespace {
@@ -124,6 +125,8 @@ bool parseArguments(int argc, char** argv, Arguments& arguments)
             arguments.version = true;
         } else if (arg == "--embed-images") {
             arguments.options.embedImages = true;
+        } else if (arg == "--fragment") {
+            arguments.options.fragment = true;
         } else if (startsWith(arg, "--")) {
             // --option VALUE or --option=VALUE
             const size_t equals = arg.find('=');
