@@ -40,6 +40,10 @@ struct Options {
     // What the page writes before a picture's file name (--image-url); empty: the way from
     // the page to the picture folder ("report_files/"), or nothing for pictures kept in memory.
     std::string imageUrl;
+    // A style map's bytes (--style-map; html/StyleMap.h), its entries before wvhtml.xml's, and
+    // the name its messages give it.
+    std::string styleMap;
+    std::string styleMapName;
     // Each warning line (without "kavo: "); empty: written to standard error as "kavo: LINE".
     std::function<void(const std::string&)> warn;
 };

@@ -106,7 +106,8 @@ if(KAVO_LIBZIP_FOUND AND LibXml2_FOUND AND LibXslt_FOUND)
     ${src}/html/Fragment.cpp
     ${src}/html/Links.cpp
     ${src}/html/Output.cpp
-    ${src}/html/Signals.cpp)
+    ${src}/html/Signals.cpp
+    ${src}/html/StyleMap.cpp)
   target_include_directories(kavo_docx2html PUBLIC ${roots}/html)
   find_package(Threads REQUIRED)  # the deadline's timer
   target_link_libraries(kavo_docx2html PUBLIC docx2html_word LibXslt::LibExslt Threads::Threads)

@@ -39,6 +39,7 @@
 #include "kavo/kavo.h"
 #include "docx2html/html/Diagnostics.h"
 #include "docx2html/html/Fragment.h"
+#include "docx2html/html/StyleMap.h"
 #include "docx2html/package/Images.h"
 #include "docx2html/html/Links.h"
 #include "docx2html/word/Looks.h"
@@ -609,9 +610,11 @@ public:
         settingsDoc.reset();
         resolveColours(m_styles ? xmlDocGetRootElement(m_styles.get()) : nullptr, theme, m_clock);
         resolveColours(m_numbering ? xmlDocGetRootElement(m_numbering.get()) : nullptr, theme, m_clock);
-        xmlDocPtr settings = streams.parseEmbedded("wvhtml.xml");
-        m_map = readStyleMap(settings);
-        streams.prepare("wvhtml.xml", settings);
+        DocPtr settings(streams.parseEmbedded("wvhtml.xml"));
+        if (!options.styleMap.empty())
+            mergeStyleMap(settings.get(), options.styleMap, options.styleMapName);
+        m_map = readStyleMap(settings.get());
+        streams.prepare("wvhtml.xml", settings.release());
         m_clock.check();
         // Read once, for the main part and every other part alike.
         m_tables = std::make_unique<WordTables>(m_styles.get(), m_numbering.get(), m_map, theme, mode, &fonts);

@@ -13,6 +13,7 @@
 
 #include "docx2html/Docx2Html.h"
 #include "docx2html/html/Signals.h"
+#include "docx2html/html/StyleMap.h"
 #include "kavo/CFileCounter.h"
 #include "kavo/kavo.h"
 
@@ -21,6 +22,7 @@ using namespace docx2html;
 struct kavo_docx2html {
     Limits limits;
     Options options;
+    std::string setupFailure;  // why the options cannot convert (a style map that is none)
     int (*picture)(void*, const char*, const char*, const void*, size_t) = nullptr;
     void* pictureContext = nullptr;
 };
@@ -56,6 +58,8 @@ kavo_docx2html_result* run(kavo_docx2html* converter, Convert convertIt)
     try {
         if (converter == nullptr)
             throw Error("no converter (kavo_docx2html_new gives one)");
+        if (!converter->setupFailure.empty())
+            throw Error(converter->setupFailure);
         Options options = converter->options;
         options.warn = [result](const std::string& line) { result->warnings.push_back(line); };
         std::lock_guard<std::mutex> one(conversions());
@@ -145,6 +149,15 @@ kavo_docx2html* kavo_docx2html_new(const kavo_docx2html_options* options)
             options.imagesDir = o.images_dir;
         if (o.image_url != nullptr)
             options.imageUrl = o.image_url;
+        if (o.style_map != nullptr) {
+            try {
+                options.styleMapName = o.style_map;
+                options.styleMap = loadStyleMapFile(o.style_map);
+                mergeStyleMap(nullptr, options.styleMap, options.styleMapName);
+            } catch (const Error& e) {
+                converter->setupFailure = e.what();
+            }
+        }
         converter->picture = o.picture;
         converter->pictureContext = o.picture_context;
         std::lock_guard<std::mutex> one(conversions());

@@ -84,6 +84,11 @@ typedef struct kavo_docx2html_options {
     /* Nonzero: the body's content alone, in one div with every element's look on its style
      * attribute, for a page of the caller's (the command's --fragment). */
     int fragment;
+    /* A style map of the caller's, the name of a file in wvhtml.xml's format whose entries
+     * come before the embedded ones (the command's --style-map), or null. Read and checked by
+     * kavo_docx2html_new; a file that cannot be read or is not a style map fails every
+     * conversion of the converter with its line. */
+    const char* style_map;
     /* With KAVO_DOCX2HTML_PICTURES_APART: the folder the pictures are written to (the
      * command's --images-dir), or null. A folder that exists is replaced only when it holds
      * nothing but pictures of an earlier conversion. */

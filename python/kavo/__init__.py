@@ -63,6 +63,7 @@ class _Options(ctypes.Structure):
         ("track_changes", ctypes.c_int),
         ("pictures", ctypes.c_int),
         ("fragment", ctypes.c_int),
+        ("style_map", ctypes.c_char_p),
         ("images_dir", ctypes.c_char_p),
         ("image_url", ctypes.c_char_p),
         ("picture", _PICTURE),
@@ -138,12 +139,14 @@ class Converter:
                      style attribute: for a page of one's own (a CMS, a template)
       images_dir     the folder the pictures are written to
       image_url      what the page writes before a picture's file name
+      style_map      a file in wvhtml.xml's format mapping Word styles to elements
       track_changes  "accept" (the default), "reject" or "show"
       max_part_size, max_image_size, max_total_size, max_page_size   caps in bytes
       timeout        seconds for one conversion
     """
 
-    def __init__(self, *, embed_images=False, fragment=False, images_dir=None, image_url=None, track_changes="accept",
+    def __init__(self, *, embed_images=False, fragment=False, images_dir=None, image_url=None, style_map=None,
+                 track_changes="accept",
                  max_part_size=None, max_image_size=None, max_total_size=None, max_page_size=None, timeout=None):
         if track_changes not in _CHANGES:
             raise ValueError(f"track_changes: one of accept, reject, show, not {track_changes!r}")
@@ -164,8 +167,9 @@ class Converter:
         options.fragment = 1 if fragment else 0
         # The strings the converter copies; held here all the same until it has.
         self._strings = [_path(images_dir, "images_dir") if images_dir is not None else None,
-                         image_url.encode("utf-8") if image_url is not None else None]
-        options.images_dir, options.image_url = self._strings
+                         image_url.encode("utf-8") if image_url is not None else None,
+                         _path(style_map, "style_map") if style_map is not None else None]
+        options.images_dir, options.image_url, options.style_map = self._strings
         self._handle = _lib.kavo_docx2html_new(ctypes.byref(options))
         if not self._handle:
             raise MemoryError("kavo: no memory for a converter")

@@ -48,6 +48,15 @@ def test_a_fragment_is_one_div_without_the_page_around_it():
     assert fragment.startswith("<div ") and "<head" not in fragment and "<style" not in fragment
 
 
+def test_a_style_map_maps_the_users_styles(tmp_path):
+    (tmp_path / "map.xml").write_text('<wvhtml version="1"><styles><style id="Heading1" element="h2" class="chapter"/>'
+                                      '</styles></wvhtml>')
+    assert '<h2 class="chapter ws-heading-1' in kavo.docx2html(PROSE, style_map=tmp_path / "map.xml").html
+    (tmp_path / "bad.xml").write_text('<wvhtml version="1"><page/></wvhtml>')
+    with pytest.raises(kavo.ConversionError, match=r"bad\.xml: not a style map: <page> is not an element"):
+        kavo.docx2html(PROSE, style_map=tmp_path / "bad.xml")
+
+
 def test_image_url_is_written_before_each_name():
     assert 'src="https://cdn.example/d/image1.png"' in kavo.docx2html(PROSE, image_url="https://cdn.example/d/").html
 

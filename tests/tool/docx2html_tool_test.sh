@@ -116,6 +116,41 @@ check "... the pictures still beside the page" test -s "$work/dirs/url_files/ima
 "$kavo" docx2html --images-dir "$work/dirs/x" -o "$work/dirs/many" "$fixtures/prose/prose.docx" 2> /dev/null
 check "--images-dir in the folder mode (many pages, one folder) is a usage error" test $? -eq 2
 
+# --style-map: a file in wvhtml.xml's format whose entries win over the embedded ones; one
+# that is not such a file is refused with one line before anything is converted.
+mkdir -p "$work/maps"
+cat > "$work/maps/map.xml" <<'MAP'
+<?xml version="1.0"?>
+<!-- The user's own: headings one level down, unlisted paragraphs as divs. -->
+<wvhtml version="1">
+  <styles default="div">
+    <style id="Heading1" element="h2" class="chapter"/>
+  </styles>
+</wvhtml>
+MAP
+"$kavo" docx2html --style-map "$work/maps/map.xml" "$fixtures/prose/prose.docx" "$work/maps/mapped.html" 2> /dev/null
+check "--style-map maps a Word style to the user's element" grep -q '<h2 class="chapter ws-heading-1' "$work/maps/mapped.html"
+check "... and its default to theirs" grep -q '<div class="ws-first-paragraph' "$work/maps/mapped.html"
+check "... the embedded entries it leaves alone still there" grep -q '<h1 class="title ws-title' "$work/maps/mapped.html"
+while IFS='|' read -r name content message; do
+    printf '%s' "$content" > "$work/maps/$name.xml"
+    "$kavo" docx2html --style-map "$work/maps/$name.xml" "$fixtures/prose/prose.docx" "$work/maps/$name.html" 2> "$work/maps/$name.err"
+    check "a style map $name is refused" test $? -eq 1
+    check "... saying: $message" grep -qxF "kavo: $work/maps/$name.xml: not a style map: $message" "$work/maps/$name.err"
+    check "... and writes nothing" test ! -e "$work/maps/$name.html"
+done <<'TABLE'
+empty||not well-formed XML: Document is empty (line 1)
+other-root|<html/>|its root element is not <wvhtml>
+other-version|<wvhtml version="2"/>|<wvhtml version="2"> is not one the settings allow
+with-a-doctype|<!DOCTYPE wvhtml [<!ENTITY a "aaaa">]><wvhtml version="1"/>|a DOCTYPE, which a style map has no use for
+with-a-page|<wvhtml version="1"><page><head><script>alert(1)</script></head></page></wvhtml>|<page> is not an element of a style map (styles, run-styles, highlights, fonts, tab)
+to-a-script|<wvhtml version="1"><styles><style id="A" element="script"/></styles></wvhtml>|<style element="script"> is not one the settings allow
+class-with-a-quote|<wvhtml version="1"><styles><style id="A" element="p" class='x" onclick="y'/></styles></wvhtml>|<style class="x" onclick="y"> is not one the settings allow
+colour-with-css|<wvhtml version="1"><highlights><highlight name="yellow" color="red;background:url(x)"/></highlights></wvhtml>|<highlight color="red;background:url(x)"> is not one the settings allow
+TABLE
+"$kavo" docx2html --style-map "$work/maps/none.xml" "$fixtures/prose/prose.docx" "$work/maps/none.html" 2> "$work/maps/none.err"
+check "a style map that is not there is refused with one line" grep -qxF "kavo: cannot read $work/maps/none.xml: No such file or directory" "$work/maps/none.err"
+
 "$kavo" docx2html --version > "$work/version"
 check "--version names the converter's version and its libraries'" \
     sh -c "tr -d '\\r' < '$work/version' | grep -q '^kavo docx2html [0-9][0-9.]* (libxml2 [0-9][0-9.]*, libxslt [0-9][0-9.]*, libzip [0-9][0-9.]*)$'"

@@ -9,6 +9,7 @@
 
 #include "docx2html/Docx2Html.h"
 #include "docx2html/html/Output.h"
+#include "docx2html/html/StyleMap.h"
 #include "tools/docx2html/Batch.h"
 
 #if defined(_WIN32)
@@ -32,7 +33,8 @@ const char* const kUsage =
     "                             the page (data: URIs), no OUT_files/; --images-dir DIR: pictures\n"
     "                             into DIR instead; --image-url PREFIX: what the page writes\n"
     "                             before their names; --fragment: the body's content alone, in\n"
-    "                             one div, each element's look on its style\n"
+    "                             one div, each element's look on its style; --style-map FILE:\n"
+    "                             Word styles to elements of the user's (wvhtml.xml's format)\n"
     "       kavo docx2html --version  the converter's version and its libraries'\n";
 
 namespace {
@@ -160,6 +162,12 @@ bool parseArguments(int argc, char** argv, Arguments& arguments)
                 else
                     return false;
             }
+            if (option == "--style-map") {
+                known = true;
+                arguments.options.styleMapName = value;
+                if (*value == '\0')
+                    return false;
+            }
             if (option == "--images-dir" || option == "--image-url") {
                 known = true;
                 (option == "--images-dir" ? arguments.options.imagesDir : arguments.options.imageUrl) = value;
@@ -208,6 +216,15 @@ int command(int argc, char** argv)
     if (arguments.version) {
         std::printf("%s\n", versionLine().c_str());
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
+    if (!arguments.options.styleMapName.empty()) {
+        try {
+            arguments.options.styleMap = loadStyleMapFile(arguments.options.styleMapName);
+            mergeStyleMap(nullptr, arguments.options.styleMap, arguments.options.styleMapName);  // checked once, for every document
+        } catch (const Error& e) {
+            std::fprintf(stderr, "kavo: %s\n", e.what());
+            return 1;
+        }
     }
     const Limits limits = arguments.limits;
     const Options options = arguments.options;
