@@ -4,6 +4,7 @@
 #ifndef KAVO_DOCX2HTML_DOCX2HTML_H
 #define KAVO_DOCX2HTML_DOCX2HTML_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -51,15 +52,28 @@ struct Picture {
     std::string bytes;
 };
 
+// What a page holds, for a report: its paragraphs (p, h1-h6, li, pre, blockquote, address,
+// caption and figcaption elements), tables, pictures (img) and words (runs of letters and
+// digits between white space in the body's text).
+struct Counts {
+    std::uint64_t paragraphs = 0;
+    std::uint64_t tables = 0;
+    std::uint64_t pictures = 0;
+    std::uint64_t words = 0;
+};
+
 // A conversion in memory. With `package`, the package is those bytes and convert()'s
 // `input` only names them in messages. With `keepPage`, the page is made here and not
 // written (convert()'s `output` is then unused), and so are the pictures, unless they go
-// inside the page (Options::embedImages) or into a folder (Options::imagesDir).
+// inside the page (Options::embedImages) or into a folder (Options::imagesDir). With
+// `count`, the finished page is counted into `counts`.
 struct Memory {
     const std::string* package = nullptr;  // outlives the conversion
     bool keepPage = false;
     std::string page;               // the page's bytes, once convert() returns
     std::vector<Picture> pictures;  // in the order the page first links them
+    bool count = false;
+    Counts counts;
 };
 
 // Compiles the embedded style sheet, which every conversion of the process uses from then

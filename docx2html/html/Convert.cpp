@@ -1060,6 +1060,51 @@ bool writePictures(Conversion& c, Package& package, PreparedParts& prepared)
     return !written.empty() && !c.options.embedImages;  // linked by their names
 }
 
+// What the page `page` holds (Counts), in one walk of its body.
+Counts countPage(xmlDocPtr page)
+{
+    Counts counts;
+    xmlNodePtr body = nullptr;
+    for (xmlNodePtr n = page ? xmlDocGetRootElement(page) : nullptr; n != nullptr && body == nullptr; n = n->next)
+        for (xmlNodePtr c = n->children; c != nullptr && body == nullptr; c = c->next)
+            if (c->type == XML_ELEMENT_NODE && xmlStrcasecmp(c->name, BAD_CAST "body") == 0)
+                body = c;
+    static const char* const kParagraphs[] = {"p", "h1", "h2", "h3", "h4", "h5", "h6", "li", "pre", "blockquote",
+                                              "address", "caption", "figcaption"};
+    bool inWord = false;
+    for (xmlNodePtr node = body ? body->children : nullptr; node != nullptr && node != body;) {
+        if (node->type == XML_ELEMENT_NODE) {
+            const char* name = reinterpret_cast<const char*>(node->name);
+            for (const char* p : kParagraphs)
+                if (std::strcmp(name, p) == 0)
+                    ++counts.paragraphs, inWord = false;
+            for (const char* apart : {"td", "th", "br", "div", "tr"})
+                if (std::strcmp(name, apart) == 0)
+                    inWord = false;  // text on either side is not one word
+            if (std::strcmp(name, "table") == 0)
+                ++counts.tables;
+            else if (std::strcmp(name, "img") == 0)
+                ++counts.pictures;
+            if (node->children != nullptr) {
+                node = node->children;
+                continue;
+            }
+        } else if (node->type == XML_TEXT_NODE && node->content != nullptr) {
+            for (const xmlChar* at = node->content; *at; ++at) {
+                const bool space = *at == ' ' || *at == '\t' || *at == '\n' || *at == '\r' || *at == '\f';
+                if (!space && !inWord)
+                    ++counts.words;
+                inWord = !space;
+            }
+        }
+        while (node != body && node->next == nullptr)
+            node = node->parent;
+        if (node != body)
+            node = node->next;
+    }
+    return counts;
+}
+
 // Step 3, transform: the style sheet over the main part, served the prepared parts, within
 // the deadline; what libxml2 and libxslt said reported, and the page's links checked
 // (`pictures`: whether the page may load pictures from their folder). The main part's tree
@@ -1111,6 +1156,8 @@ DocPtr transform(Conversion& c, Package& package, Parsed& parsed, bool pictures)
         warn(c.options, shown(c.input) + ": " + std::to_string(parsed.streams.refusals()) +
                             " references to files outside the package were not followed");
     removeUnsafeLinks(page.get(), pictures ? &imagesUrl : nullptr, c.options.embedImages);
+    if (c.memory && c.memory->count)
+        c.memory->counts = countPage(page.get());
     if (c.options.fragment)
         makeFragment(page.get());
     return page;

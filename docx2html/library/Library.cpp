@@ -34,6 +34,8 @@ struct kavo_docx2html_result {
     std::string page;
     std::vector<Picture> pictures;
     std::vector<std::string> warnings;
+    Counts counts;
+    Timings timings;
 };
 
 namespace {
@@ -85,7 +87,9 @@ void inMemory(kavo_docx2html& converter, const Options& options, kavo_docx2html_
     Memory memory;
     memory.package = bytes;
     memory.keepPage = true;
-    convert(name, "", converter.limits, nullptr, Trees::Freed, nullptr, options, &memory);
+    memory.count = true;
+    convert(name, "", converter.limits, &result.timings, Trees::Freed, nullptr, options, &memory);
+    result.counts = memory.counts;
     for (const Picture& picture : memory.pictures) {
         if (converter.picture != nullptr &&
             converter.picture(converter.pictureContext, picture.name.c_str(), picture.type.c_str(), picture.bytes.data(),
@@ -228,12 +232,15 @@ kavo_docx2html_result* kavo_docx2html_convert_stream(kavo_docx2html* converter, 
 
 kavo_docx2html_result* kavo_docx2html_write_file(kavo_docx2html* converter, const char* input, const char* output)
 {
-    return run(converter, [&](kavo_docx2html& c, const Options& options, kavo_docx2html_result&) {
+    return run(converter, [&](kavo_docx2html& c, const Options& options, kavo_docx2html_result& result) {
         if (input == nullptr || *input == '\0' || output == nullptr || *output == '\0')
             throw Error("no file named (a null or empty path)");
         if (std::strcmp(output, "-") == 0)
             throw Error("will not write -: the library writes no page to standard output");
-        convert(input, output, c.limits, nullptr, Trees::Freed, nullptr, options);
+        Memory counted;
+        counted.count = true;
+        convert(input, output, c.limits, &result.timings, Trees::Freed, nullptr, options, &counted);
+        result.counts = counted.counts;
     });
 }
 
@@ -286,6 +293,24 @@ size_t kavo_docx2html_result_warning_count(const kavo_docx2html_result* result)
 const char* kavo_docx2html_result_warning(const kavo_docx2html_result* result, size_t index)
 {
     return result && index < result->warnings.size() ? result->warnings[index].c_str() : nullptr;
+}
+
+unsigned long long kavo_docx2html_result_count(const kavo_docx2html_result* result, int what)
+{
+    if (result == nullptr || result->failed)
+        return 0;
+    const Counts& c = result->counts;
+    return what == KAVO_DOCX2HTML_PARAGRAPHS ? c.paragraphs : what == KAVO_DOCX2HTML_TABLES ? c.tables
+           : what == KAVO_DOCX2HTML_PICTURES ? c.pictures : what == KAVO_DOCX2HTML_WORDS ? c.words : 0;
+}
+
+double kavo_docx2html_result_milliseconds(const kavo_docx2html_result* result, int step)
+{
+    if (result == nullptr || result->failed)
+        return 0;
+    const Timings& t = result->timings;
+    return step == KAVO_DOCX2HTML_UNZIP ? t.unzip : step == KAVO_DOCX2HTML_PARSE ? t.parse
+           : step == KAVO_DOCX2HTML_TRANSFORM ? t.transform : step == KAVO_DOCX2HTML_WRITE ? t.write : 0;
 }
 
 void kavo_docx2html_result_free(kavo_docx2html_result* result)

@@ -151,6 +151,22 @@ KAVO_DOCX2HTML_API const void* kavo_docx2html_result_picture_bytes(const kavo_do
  * its alt text alone, what it left out, what libxml2 and libxslt said. */
 KAVO_DOCX2HTML_API size_t kavo_docx2html_result_warning_count(const kavo_docx2html_result* result);
 KAVO_DOCX2HTML_API const char* kavo_docx2html_result_warning(const kavo_docx2html_result* result, size_t index);
+/* What the page holds (KAVO_DOCX2HTML_PARAGRAPHS ...) and where the conversion's time went
+ * (KAVO_DOCX2HTML_UNZIP ..., in milliseconds); 0 for a conversion that failed. */
+enum kavo_docx2html_count {
+    KAVO_DOCX2HTML_PARAGRAPHS = 0, /* p, h1-h6, li, pre, blockquote, address, caption, figcaption */
+    KAVO_DOCX2HTML_TABLES = 1,
+    KAVO_DOCX2HTML_PICTURES = 2,   /* img */
+    KAVO_DOCX2HTML_WORDS = 3       /* of the body's text, between white space */
+};
+enum kavo_docx2html_step {
+    KAVO_DOCX2HTML_UNZIP = 0,      /* the archive opened and its directory checked */
+    KAVO_DOCX2HTML_PARSE = 1,      /* every part the page needs, parsed and prepared */
+    KAVO_DOCX2HTML_TRANSFORM = 2,  /* the style sheet over them */
+    KAVO_DOCX2HTML_WRITE = 3       /* the pictures and the page written */
+};
+KAVO_DOCX2HTML_API unsigned long long kavo_docx2html_result_count(const kavo_docx2html_result* result, int what);
+KAVO_DOCX2HTML_API double kavo_docx2html_result_milliseconds(const kavo_docx2html_result* result, int step);
 KAVO_DOCX2HTML_API void kavo_docx2html_result_free(kavo_docx2html_result* result);
 
 /* "kavo docx2html 1.2.3 (libxml2 2.9.14, libxslt 1.1.35, libzip 1.7.3)", as --version says. */

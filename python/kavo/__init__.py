@@ -39,13 +39,16 @@ class Picture:
 
 class Result:
     """A conversion's page (`html`, a str; None when written to a file), its pictures kept
-    apart (`images`, a list of Picture; empty when embedded or written to a folder), and its
-    `warnings` (lines as the command writes them after "kavo: ")."""
+    apart (`images`, a list of Picture; empty when embedded or written to a folder), its
+    `warnings` (lines as the command writes them after "kavo: "), what the page holds
+    (`counts`: paragraphs, tables, pictures, words) and where the time went (`timings`:
+    unzip, parse, transform, write, in milliseconds)."""
 
-    __slots__ = ("html", "images", "warnings")
+    __slots__ = ("html", "images", "warnings", "counts", "timings")
 
-    def __init__(self, html, images, warnings):
+    def __init__(self, html, images, warnings, counts=None, timings=None):
         self.html, self.images, self.warnings = html, images, warnings
+        self.counts, self.timings = counts or {}, timings or {}
 
 
 _PICTURE = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_void_p,
@@ -106,6 +109,8 @@ def _load():
                                                                   ctypes.POINTER(ctypes.c_size_t)]),
         "kavo_docx2html_result_warning_count": (ctypes.c_size_t, [result_p]),
         "kavo_docx2html_result_warning": (ctypes.c_char_p, [result_p, ctypes.c_size_t]),
+        "kavo_docx2html_result_count": (ctypes.c_ulonglong, [result_p, ctypes.c_int]),
+        "kavo_docx2html_result_milliseconds": (ctypes.c_double, [result_p, ctypes.c_int]),
         "kavo_docx2html_result_free": (None, [result_p]),
         "kavo_docx2html_version": (ctypes.c_char_p, []),
     }
@@ -217,7 +222,11 @@ def _finish(raw):
                                   ctypes.string_at(data, size.value)))
         warnings = [_text(_lib.kavo_docx2html_result_warning(raw, i))
                     for i in range(_lib.kavo_docx2html_result_warning_count(raw))]
-        return Result(html, images, warnings)
+        counts = {name: _lib.kavo_docx2html_result_count(raw, i)
+                  for i, name in enumerate(("paragraphs", "tables", "pictures", "words"))}
+        timings = {name: _lib.kavo_docx2html_result_milliseconds(raw, i)
+                   for i, name in enumerate(("unzip", "parse", "transform", "write"))}
+        return Result(html, images, warnings, counts, timings)
     finally:
         _lib.kavo_docx2html_result_free(raw)
 

@@ -27,6 +27,8 @@ def test_bytes_give_the_page_and_its_pictures_apart(page):
     assert [(p.name, p.type) for p in page.images][:1] == [("image1.png", "image/png")]
     assert page.images[0].data == (FIXTURES / "prose" / "picture.png").read_bytes()
     assert page.warnings == []
+    assert page.counts["paragraphs"] > 10 and page.counts["pictures"] == len(page.images) and page.counts["words"] > 50
+    assert set(page.timings) == {"unzip", "parse", "transform", "write"} and page.timings["transform"] > 0
 
 
 @pytest.mark.parametrize("document", [str(PROSE), PROSE, "file object"], ids=["str", "path", "file object"])

@@ -141,6 +141,10 @@ int main(int argc, char** argv)
     }
     check(kavo_docx2html_result_warning_count(r) == 0 && kavo_docx2html_result_picture_name(r, 99) == NULL,
           "... no warnings, and nothing past the ends");
+    check(kavo_docx2html_result_count(r, KAVO_DOCX2HTML_PARAGRAPHS) > 10 && kavo_docx2html_result_count(r, KAVO_DOCX2HTML_PICTURES) >= 1 &&
+              kavo_docx2html_result_count(r, KAVO_DOCX2HTML_WORDS) > 50 && kavo_docx2html_result_count(r, 99) == 0,
+          "... what the page holds counted");
+    check(kavo_docx2html_result_milliseconds(r, KAVO_DOCX2HTML_TRANSFORM) > 0, "... and where its time went");
     expected = html, expectedSize = size;
 
     /* The same page from the file, and from a stream of kavo's. */
