@@ -14,6 +14,7 @@ address space; the memory bounds are then left to the plain build, and each case
 as long.
 """
 import io
+import json
 import os
 import re
 import resource
@@ -382,6 +383,79 @@ def run_case(kavo, work, case):
             faults.append(f"the picture folder holds {got}, expected {case.folder}")
     if case.check:
         faults += case.check(d, page, err)
+    return faults + run_library(case, d, inp, page if p.returncode == 0 else None, err, limit)
+
+
+# The converter's library, when it is given (--library): each row that a program could ask of
+# it (no standard input, no page name of its own, no file set up beside the input, the
+# process as it was started) is converted once more, in memory, through the Python package
+# in a process of its own with the row's memory and time bounds, and must end as the command
+# did: the same page and warnings, or the same line, and no file written.
+LIBRARY = None
+LIBRARY_RUNNER = r"""
+import json, sys
+sys.path.insert(0, sys.argv[1])
+import kavo
+options = json.loads(sys.argv[3])
+try:
+    result = kavo.docx2html(open(sys.argv[2], "rb").read(), name=sys.argv[2], **options)
+    print(json.dumps({"status": 0, "html": result.html, "warnings": result.warnings}))
+except kavo.ConversionError as e:
+    print(json.dumps({"status": 1, "message": str(e)}))
+"""
+OPTION_NAMES = {"--max-part-size": "max_part_size", "--max-image-size": "max_image_size",
+                "--max-total-size": "max_total_size", "--max-page-size": "max_page_size",
+                "--timeout": "timeout", "--track-changes": "track_changes"}
+
+
+def library_options(args):
+    """The package's options for the command's `args`, or None when one has no counterpart."""
+    options, args = {}, list(args)
+    while args:
+        arg = args.pop(0)
+        name, _, value = arg.partition("=")
+        if name not in OPTION_NAMES:
+            return None
+        value = value or args.pop(0)
+        if name == "--timeout":
+            options["timeout"] = float(value)
+        elif name == "--track-changes":
+            options["track_changes"] = value
+        else:
+            options[OPTION_NAMES[name]] = int(value[:-1]) << {"k": 10, "M": 20, "G": 30}[value[-1]] \
+                if value[-1] in "kMG" else int(value)
+    return options
+
+
+def run_library(case, d, inp, command_page, command_err, limit):
+    options = library_options(case.args)
+    if LIBRARY is None or options is None or case.stdin is not None or case.output or case.setup or case.preexec:
+        return []
+    env = dict(os.environ, KAVO_DOCX2HTML_LIBRARY=LIBRARY)
+    package = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "python")
+    before = snapshot(d)
+    seconds = case.max_seconds * (3 if SANITIZED else 1)
+    try:
+        run = subprocess.run([sys.executable, "-c", LIBRARY_RUNNER, package, inp, json.dumps(options)], env=env, cwd=d,
+                             capture_output=True, text=True, timeout=seconds, preexec_fn=limit)
+    except subprocess.TimeoutExpired:
+        return [f"through the library: still running after {seconds} s"]
+    if run.returncode != 0 or not run.stdout:
+        return [f"through the library: the process ended with {run.returncode}: {run.stderr.strip()[-300:]}"]
+    got = json.loads(run.stdout)
+    faults = []
+    if got["status"] != case.status:
+        faults.append(f"through the library: status {got['status']}, the command's {case.status}")
+    elif got["status"] == 1 and "kavo: " + got["message"] != command_err.strip():
+        faults.append(f"through the library: {got['message']!r}, the command's {command_err.strip()!r}")
+    elif got["status"] == 0 and command_page is not None:
+        # The page links its pictures by bare name in memory, by OUT_files/ in a file.
+        if got["html"] != command_page.replace('src="out_files/', 'src="'):
+            faults.append("through the library: another page than the command's")
+        if ["kavo: " + w for w in got["warnings"]] != [line for line in command_err.splitlines() if line]:
+            faults.append("through the library: other warnings than the command's")
+    if snapshot(d) != before:
+        faults.append("through the library: a file was written or changed")
     return faults
 
 
@@ -1223,9 +1297,10 @@ CASES = [
 
 
 def main():
-    global SANITIZED
+    global SANITIZED, LIBRARY
     kavo, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     SANITIZED = "--sanitized" in sys.argv[3:]
+    LIBRARY = next((a.split("=", 1)[1] for a in sys.argv[3:] if a.startswith("--library=")), None)
     subprocess.run(["rm", "-rf", work], check=True)
     os.makedirs(work)
     failed = 0
