@@ -1,6 +1,7 @@
 #include "docx2html/html/Fragment.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <string>

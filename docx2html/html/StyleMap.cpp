@@ -1,6 +1,8 @@
 #include "docx2html/html/StyleMap.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
