@@ -133,6 +133,7 @@ if(KAVO_LIBZIP_FOUND AND LibXml2_FOUND AND LibXslt_FOUND)
   add_library(docx2html_command STATIC
     ${PROJECT_SOURCE_DIR}/tools/docx2html/Batch.cpp
     ${PROJECT_SOURCE_DIR}/tools/docx2html/Command.cpp
+    ${PROJECT_SOURCE_DIR}/tools/docx2html/Report.cpp
     ${PROJECT_SOURCE_DIR}/tools/docx2html/Workers.cpp)
   target_include_directories(docx2html_command PUBLIC ${roots}/command)
   target_link_libraries(docx2html_command PUBLIC kavo_docx2html)

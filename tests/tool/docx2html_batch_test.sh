@@ -131,6 +131,19 @@ mkdir "$work/empty"
 check "a folder without documents exits with 1" test $? -eq 1
 check "... and says so" grep -qxF "kavo: $work/empty: no Word documents (.docx, .docm, .dotx, .dotm) in this folder" "$work/err4"
 
+# --report FILE: the run's documents in their order, each as a single conversion reports it;
+# the page options reach every worker.
+"$kavo" docx2html -j 2 --embed-images --report "$work/run.json" -o "$work/reported" "$fixtures/prose/prose.docx" \
+    "$fixtures/errors/not-a-zip.docx" "$fixtures/lists/lists.docx" 2> /dev/null
+check "--report writes the run's report" python3 -c "
+import json, sys
+r = json.load(open(sys.argv[1]))
+assert [d['status'] for d in r['documents']] == ['converted', 'failed', 'converted'] and (r['converted'], r['failed']) == (2, 1), r
+assert r['documents'][1]['message'].endswith('not a DOCX document (not a zip archive)'), r
+assert r['documents'][0]['counts']['pictures'] == 1 and r['documents'][2]['output'].endswith('lists.html'), r
+" "$work/run.json"
+check "... and the workers made their pages as asked (--embed-images)" sh -c "grep -q 'src=\"data:image/png;base64,' '$work/reported/prose.html' && test ! -e '$work/reported/prose_files'"
+
 # -r: the folders inside too, their pages in a tree below -o that mirrors the inputs'; the
 # other Word packages (.docm, .dotx) with them; hidden folders and links to folders left out.
 mkdir -p "$work/tree/in/a/b" "$work/tree/in/.hidden" "$work/tree/in/links"

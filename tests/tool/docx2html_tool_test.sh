@@ -151,6 +151,23 @@ TABLE
 "$kavo" docx2html --style-map "$work/maps/none.xml" "$fixtures/prose/prose.docx" "$work/maps/none.html" 2> "$work/maps/none.err"
 check "a style map that is not there is refused with one line" grep -qxF "kavo: cannot read $work/maps/none.xml: No such file or directory" "$work/maps/none.err"
 
+# --report FILE: what became of the document, as JSON, converted or not.
+mkdir -p "$work/report"
+"$kavo" docx2html --report "$work/report/ok.json" "$fixtures/real/damaged-part/damaged-part.docx" "$work/report/ok.html" 2> "$work/report/ok.err"
+check "--report writes what became of a converted document" python3 -c "
+import json, sys
+r = json.load(open(sys.argv[1]))
+assert r['status'] == 'converted' and r['output'].endswith('ok.html') and r['message'] is None, r
+assert ['kavo: ' + w for w in r['warnings']] == open(sys.argv[2]).read().replace('\r', '').splitlines(), r
+assert r['counts']['paragraphs'] >= 1 and r['counts']['words'] > 0 and set(r['timings']) == {'unzip', 'parse', 'transform', 'write'}, r
+" "$work/report/ok.json" "$work/report/ok.err"
+"$kavo" docx2html --report "$work/report/failed.json" "$fixtures/errors/malformed.docx" "$work/report/failed.html" 2> "$work/report/failed.err"
+check "... and of one that failed, with its line" python3 -c "
+import json, sys
+r = json.load(open(sys.argv[1]))
+assert r['status'] == 'failed' and r['output'] is None and 'kavo: ' + r['message'] == open(sys.argv[2]).read().strip(), r
+" "$work/report/failed.json" "$work/report/failed.err"
+
 "$kavo" docx2html --version > "$work/version"
 check "--version names the converter's version and its libraries'" \
     sh -c "tr -d '\\r' < '$work/version' | grep -q '^kavo docx2html [0-9][0-9.]* (libxml2 [0-9][0-9.]*, libxslt [0-9][0-9.]*, libzip [0-9][0-9.]*)$'"

@@ -72,6 +72,20 @@ check "... the earlier pages and pictures replaced alike" diff -r "$work/ref/pro
 check "... --times sums the four steps" sh -c "tr -d '\\r' < '$work/err-beside' | grep -qE '^unzip .* ms, parse .* ms, transform .* ms, write .* ms, summed over 2 documents$'"
 check "... nothing half-written" clean "$work/beside"
 
+# What the pages are to be reaches the workers, new processes: the Linux build's page with
+# its pictures inside and its changes shown, and the run's report.
+mkdir "$work/asked"
+"$linux" docx2html --embed-images --track-changes show "$fixtures/prose/prose.docx" "$work/ref/asked.html" || exit 1
+kavo docx2html -j 2 --embed-images --track-changes show --report "$work/asked/run.json" -o "$work/asked" \
+    "$fixtures/prose/prose.docx" "$fixtures/lists/lists.docx" 2> /dev/null
+check "the page options reach the workers" cmp -s "$work/ref/asked.html" "$work/asked/prose.html"
+check "... no picture folder beside it" test ! -e "$work/asked/prose_files"
+check "... and the report counts both" python3 -c "
+import json, sys
+r = json.load(open(sys.argv[1]))
+assert (r['converted'], r['failed']) == (2, 0) and r['documents'][0]['counts']['pictures'] == 1, r
+" "$work/asked/run.json"
+
 # What the plan refuses before anything converts, by the file system's own identities and
 # names: a DOCX under another document's page name, and two documents whose pages differ in
 # case alone, which Windows takes for one name.

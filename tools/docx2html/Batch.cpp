@@ -24,6 +24,7 @@
 #include "docx2html/Platform.h"
 #include "docx2html/html/Output.h"
 #include "docx2html/html/Signals.h"
+#include "tools/docx2html/Report.h"
 #include "tools/docx2html/Workers.h"
 
 namespace docx2html {
@@ -241,21 +242,25 @@ const size_t kMaxName = 1 << 16;
 
 // What a worker sends back for each document, followed by `length` bytes: the failure's
 // message, or for a page that is complete its temporary name, a NUL and its pictures'
-// temporary folder (FinishedFiles).
+// temporary folder (FinishedFiles); then `warningsLength` bytes, the conversion's warnings
+// each ended by a newline (with --report).
 struct Report {
     uint32_t job;
     uint32_t ok;
     uint32_t length;
-    double times[4];  // Timings: unzip, parse, transform, write, in milliseconds
+    uint32_t warningsLength;
+    double times[4];     // Timings: unzip, parse, transform, write, in milliseconds
+    uint64_t counts[4];  // Counts: paragraphs, tables, pictures, words
 };
 const size_t kMaxMessage = 4000;
+const size_t kMaxWarnings = 1 << 16;
 
 // Jobs given to a worker at a time: the one it converts and the next.
 const size_t kInFlight = 2;
 
 // The worker: converts each job the parent sends until its tasks close.
 // setupFailure: why `convert` could not be made, which fails every job.
-void work(Channel tasks, Channel reports, const Convert& convert, const std::string& setupFailure)
+void work(Channel tasks, Channel reports, const Convert& convert, const std::string& setupFailure, bool reporting)
 {
     Task task;
     while (readChannel(tasks, &task, sizeof task) && task.inputLength <= kMaxName && task.outputLength <= kMaxName) {
@@ -267,6 +272,7 @@ void work(Channel tasks, Channel reports, const Convert& convert, const std::str
             break;
         Timings timings;
         FinishedFiles finished;
+        Outcome outcome;
         std::string message = setupFailure;
         if (message.empty()) {
             // convert() writes the page and its pictures under temporary names and leaves them
@@ -274,7 +280,7 @@ void work(Channel tasks, Channel reports, const Convert& convert, const std::str
             // worker that ends before it has reported leaves nothing the run counts as done.
             // A failure or a stop signal while it converts takes them away again.
             try {
-                convert(job.input, job.output, &timings, &finished);
+                convert(job.input, job.output, &timings, &finished, reporting ? &outcome : nullptr);
             } catch (const std::bad_alloc&) {
                 message = shown(job.input) + ": out of memory";
             } catch (const std::exception& e) {
@@ -288,10 +294,17 @@ void work(Channel tasks, Channel reports, const Convert& convert, const std::str
             message = finished.temporaryPage + '\0' + finished.temporaryFolder;
         else
             message.resize(std::min(message.size(), kMaxMessage));
-        Report report{task.job, ok ? 1u : 0u, static_cast<uint32_t>(message.size()),
-                      {timings.unzip, timings.parse, timings.transform, timings.write}};
+        std::string warnings;
+        for (const std::string& line : outcome.warnings)
+            if (warnings.size() + line.size() < kMaxWarnings)
+                warnings += line + '\n';
+        const Counts& c = outcome.counts;
+        Report report{task.job, ok ? 1u : 0u, static_cast<uint32_t>(message.size()), static_cast<uint32_t>(warnings.size()),
+                      {timings.unzip, timings.parse, timings.transform, timings.write},
+                      {c.paragraphs, c.tables, c.pictures, c.words}};
         std::string bytes(reinterpret_cast<const char*>(&report), sizeof report);
         bytes += message;
+        bytes += warnings;
         if (!writeChannel(reports, bytes.data(), bytes.size()))
             break;
     }
@@ -299,16 +312,31 @@ void work(Channel tasks, Channel reports, const Convert& convert, const std::str
 
 // The arguments a worker on Windows is started with: the command and the limits, which are
 // all of the options a conversion reads.
-std::vector<std::string> workerArguments(const Limits& limits)
+std::vector<std::string> workerArguments(const Arguments& options)
 {
+    const Limits& limits = options.limits;
     char seconds[64];
     std::snprintf(seconds, sizeof seconds, "%.17g", limits.maxSeconds);
-    return {"docx2html",
+    std::vector<std::string> arguments = {"docx2html",
             "--max-part-size", std::to_string(limits.maxPartBytes),
             "--max-image-size", std::to_string(limits.maxImageBytes),
             "--max-total-size", std::to_string(limits.maxTotalBytes),
             "--max-page-size", std::to_string(limits.maxPageBytes),
             "--timeout", seconds};
+    // And what the pages are to be, which a worker on Windows learns from nowhere else.
+    const Options& page = options.options;
+    const TrackedChanges changes = page.changes;
+    arguments.insert(arguments.end(), {"--track-changes", changes == TrackedChanges::Reject ? "reject"
+                                                          : changes == TrackedChanges::Show ? "show" : "accept"});
+    if (page.embedImages)
+        arguments.push_back("--embed-images");
+    if (page.fragment)
+        arguments.push_back("--fragment");
+    if (!page.styleMapName.empty())
+        arguments.insert(arguments.end(), {"--style-map", page.styleMapName});
+    if (!options.report.empty())
+        arguments.insert(arguments.end(), {"--report", options.report});
+    return arguments;
 }
 
 // Workers at a time, at most: on Windows each has two reader threads in this 32-bit process.
@@ -409,9 +437,11 @@ public:
     Run(const Arguments& options, std::vector<Job> jobs, const MakeConvert& makeConvert)
         : m_options(options), m_jobs(std::move(jobs)), m_makeConvert(makeConvert)
     {
-        for (size_t i = 0; i < m_jobs.size(); ++i)
+        for (size_t i = 0; i < m_jobs.size(); ++i) {
             if (m_jobs[i].failure.empty())
                 m_pending.push_back(i);
+            m_reports.push_back({m_jobs[i].input, "", false, "", {}, {}, {}});
+        }
         m_parallel = std::max(1, std::min({options.jobs ? options.jobs : cores(), kMostWorkers, static_cast<int>(m_pending.size())}));
     }
 
@@ -429,9 +459,9 @@ public:
             }
         }
 #endif
-        for (const Job& job : m_jobs)
-            if (!job.failure.empty())
-                fail(job.failure);
+        for (size_t i = 0; i < m_jobs.size(); ++i)
+            if (!m_jobs[i].failure.empty())
+                fail(m_jobs[i].failure, i);
 
         for (int i = 0; i < m_parallel && left() > 0; ++i)
             if (!spawn())
@@ -446,9 +476,9 @@ public:
         // Jobs never started (a worker could not be made) count as failed.
         for (size_t job : m_again)
             if (!m_stopping)
-                fail(shown(m_jobs[job].input) + ": not converted: " + m_spawnError);
+                fail(shown(m_jobs[job].input) + ": not converted: " + m_spawnError, job);
         for (size_t i = m_next; i < m_pending.size() && !m_stopping; ++i)
-            fail(shown(m_jobs[m_pending[i]].input) + ": not converted: " + m_spawnError);
+            fail(shown(m_jobs[m_pending[i]].input) + ": not converted: " + m_spawnError, m_pending[i]);
         progress.finish();
         if (m_options.times && m_converted > 0)
             std::fprintf(stderr, "unzip %.3f ms, parse %.3f ms, transform %.3f ms, write %.3f ms, summed over %zu documents\n",
@@ -457,12 +487,22 @@ public:
             std::fprintf(stderr, "kavo: interrupted: %zu of %zu documents converted\n", m_converted, m_jobs.size());
             return -1;
         }
+        if (!m_options.report.empty()) {
+            const std::string failure = writeReport(m_options.report, runReportJson(m_reports));
+            if (!failure.empty()) {
+                std::fprintf(stderr, "kavo: %s\n", failure.c_str());
+                return 1;
+            }
+        }
         return m_failed ? 1 : 0;
     }
 
 private:
-    void fail(const std::string& message)
+    // A document that failed (`job`, of m_jobs), with its line.
+    void fail(const std::string& message, size_t job)
     {
+        m_reports[job].message = message;
+        m_reports[job].converted = false;
         ++m_failed;
         m_progress->line("kavo: " + message);
         m_progress->update(m_converted + m_failed, m_failed);
@@ -475,11 +515,12 @@ private:
         std::string error;
         const Convert& convert = m_convert;
         const std::string& setupFailure = m_setupFailure;
-        auto body = [&convert, &setupFailure](Channel tasks, Channel reports) {
+        const bool reporting = !m_options.report.empty();
+        auto body = [&convert, &setupFailure, reporting](Channel tasks, Channel reports) {
             StopRequests::resetInWorker();
-            work(tasks, reports, convert, setupFailure);
+            work(tasks, reports, convert, setupFailure, reporting);
         };
-        if (!w.process->start(workerArguments(m_options.limits), body, error)) {
+        if (!w.process->start(workerArguments(m_options), body, error)) {
             m_spawnError = "cannot start a worker: " + error;
             return false;
         }
@@ -569,26 +610,34 @@ private:
         while (w.inbox.size() >= sizeof(Report)) {
             Report report;
             std::memcpy(&report, w.inbox.data(), sizeof report);
-            if (w.inbox.size() < sizeof report + report.length)
+            const size_t whole = sizeof report + size_t(report.length) + report.warningsLength;
+            if (w.inbox.size() < whole)
                 break;
             std::string message = w.inbox.substr(sizeof report, report.length);
-            w.inbox.erase(0, sizeof report + report.length);
+            const std::string warnings = w.inbox.substr(sizeof report + report.length, report.warningsLength);
+            w.inbox.erase(0, whole);
             // Reports come in the order the jobs went out; another is not this worker's to give.
             if (w.jobs.empty() || w.jobs.front() != report.job)
                 continue;
             w.jobs.pop_front();
+            DocumentReport& noted = m_reports[report.job];
+            for (size_t start = 0, end; (end = warnings.find('\n', start)) != std::string::npos; start = end + 1)
+                noted.warnings.push_back(warnings.substr(start, end - start));
+            noted.counts = {report.counts[0], report.counts[1], report.counts[2], report.counts[3]};
+            noted.timings = {report.times[0], report.times[1], report.times[2], report.times[3]};
             if (report.ok)
-                place(m_jobs[report.job], message, report.times);
+                place(report.job, message, report.times);
             else
-                fail(message);
+                fail(message, report.job);
             give(w);
         }
     }
 
     // A complete page a worker reported: moved into place here, so that a document counts as
     // converted exactly when its page is in place.
-    void place(const Job& job, const std::string& names, const double times[4])
+    void place(size_t index, const std::string& names, const double times[4])
     {
+        const Job& job = m_jobs[index];
         const size_t nul = names.find('\0');
         const FinishedFiles files{names.substr(0, nul), nul == std::string::npos ? "" : names.substr(nul + 1)};
         const std::string folder = imageFolder(job.output);
@@ -596,9 +645,11 @@ private:
             putInPlace(job.output, folder, files);
         } catch (const Error& e) {
             removeLeftovers(job.output, folder);
-            fail(e.what());
+            fail(e.what(), index);
             return;
         }
+        m_reports[index].converted = true;
+        m_reports[index].output = job.output;
         ++m_converted;
         m_sum.unzip += times[0], m_sum.parse += times[1];
         m_sum.transform += times[2], m_sum.write += times[3];
@@ -619,7 +670,7 @@ private:
             const Job& job = m_jobs[w.jobs.front()];
             removeLeftovers(job.output, imageFolder(job.output));
             if (!m_stopping)
-                fail(shown(job.input) + ": the conversion stopped: the worker " + status);
+                fail(shown(job.input) + ": the conversion stopped: the worker " + status, w.jobs.front());
             w.jobs.pop_front();
         }
         // The jobs it had not begun go to another worker.
@@ -639,6 +690,7 @@ private:
     std::vector<Worker> m_workers;    // the live ones
     size_t m_converted = 0, m_failed = 0;
     Timings m_sum;                    // over the converted documents
+    std::vector<DocumentReport> m_reports;  // of each job, for --report
     bool m_stopping = false;          // a stop signal came: no new jobs
     std::string m_spawnError;
     Progress* m_progress = nullptr;
@@ -694,7 +746,7 @@ int runWorker(const Arguments& arguments, const MakeConvert& makeConvert)
     } catch (const std::exception& e) {
         setupFailure = e.what();
     }
-    work(tasks, reports, convert, setupFailure);
+    work(tasks, reports, convert, setupFailure, !arguments.report.empty());
     endWorker();
 }
 

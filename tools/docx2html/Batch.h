@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "docx2html/Docx2Html.h"
 #include "docx2html/html/Output.h"
@@ -16,8 +17,14 @@ namespace docx2html {
 // One conversion as a worker runs it: the contract of convert() in Docx2Html.h (throws Error,
 // leaves nothing behind on failure) with its files handed over, complete, under their
 // temporary names.
+// `outcome`, when given, receives what the page holds and the conversion's warnings (which
+// go to standard error all the same).
+struct Outcome {
+    Counts counts;
+    std::vector<std::string> warnings;
+};
 using Convert = std::function<void(const std::string& input, const std::string& output, Timings* timings,
-                                   FinishedFiles* finished)>;
+                                   FinishedFiles* finished, Outcome* outcome)>;
 
 // Called once, by the folder mode's own process before it starts its workers; what it
 // returns converts every document, in the workers, which inherit what it made: the place to

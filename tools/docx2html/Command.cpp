@@ -11,6 +11,7 @@
 #include "docx2html/html/Output.h"
 #include "docx2html/html/StyleMap.h"
 #include "tools/docx2html/Batch.h"
+#include "tools/docx2html/Report.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -34,7 +35,8 @@ const char* const kUsage =
     "                             into DIR instead; --image-url PREFIX: what the page writes\n"
     "                             before their names; --fragment: the body's content alone, in\n"
     "                             one div, each element's look on its style; --style-map FILE:\n"
-    "                             Word styles to elements of the user's (wvhtml.xml's format)\n"
+    "                             Word styles to elements of the user's (wvhtml.xml's format);\n"
+    "                             --report FILE: what became of each document, as JSON\n"
     "       kavo docx2html --version  the converter's version and its libraries'\n";
 
 namespace {
@@ -162,6 +164,12 @@ bool parseArguments(int argc, char** argv, Arguments& arguments)
                 else
                     return false;
             }
+            if (option == "--report") {
+                known = true;
+                arguments.report = value;
+                if (*value == '\0')
+                    return false;
+            }
             if (option == "--style-map") {
                 known = true;
                 arguments.options.styleMapName = value;
@@ -242,8 +250,20 @@ int command(int argc, char** argv)
     const MakeConvert makeConvert = [limits, options] {
         prepareStyleSheet();
         return Convert([limits, options](const std::string& input, const std::string& output, Timings* timings,
-                                         FinishedFiles* finished) {
-            convert(input, output, limits, timings, Trees::Freed, finished, options);
+                                         FinishedFiles* finished, Outcome* outcome) {
+            if (outcome == nullptr) {
+                convert(input, output, limits, timings, Trees::Freed, finished, options);
+                return;
+            }
+            Options noted = options;
+            noted.warn = [outcome](const std::string& line) {
+                std::fprintf(stderr, "kavo: %s\n", line.c_str());
+                outcome->warnings.push_back(line);
+            };
+            Memory counted;
+            counted.count = true;
+            convert(input, output, limits, timings, Trees::Freed, finished, noted, &counted);
+            outcome->counts = counted.counts;
         });
     };
     if (!arguments.worker.empty())
@@ -268,17 +288,46 @@ int command(int argc, char** argv)
     }
     const std::string output = names.size() == 2 ? names[1] : defaultOutput(names[0]);
     Timings timings;
+    DocumentReport report{names[0], "", false, "", {}, {}, {}};
+    Options single = arguments.options;
+    if (!arguments.report.empty()) {
+        single.warn = [&report](const std::string& line) {
+            std::fprintf(stderr, "kavo: %s\n", line.c_str());
+            report.warnings.push_back(line);
+        };
+        memory.count = true;
+    }
+    // What the report says, written whatever became of the document.
+    auto reported = [&]() {
+        if (arguments.report.empty())
+            return 0;
+        const std::string failure = writeReport(arguments.report, reportJson(report));
+        if (failure.empty())
+            return 0;
+        std::fprintf(stderr, "kavo: %s\n", failure.c_str());
+        return 1;
+    };
     try {
-        convert(names[0], output, arguments.limits, &timings, Trees::LeftToExit, nullptr, arguments.options,
-                piped ? &memory : nullptr);
+        convert(names[0], output, arguments.limits, &timings, Trees::LeftToExit, nullptr, single,
+                piped || !arguments.report.empty() ? &memory : nullptr);
     } catch (const Error& e) {
         std::fprintf(stderr, "kavo: %s\n", e.what());
+        report.message = e.what();
+        reported();
         return 1;
     } catch (const std::bad_alloc&) {
         // A package whose parts unpack to more than memory holds.
         std::fprintf(stderr, "kavo: %s: out of memory\n", shown(names[0]).c_str());
+        report.message = shown(names[0]) + ": out of memory";
+        reported();
         return 1;
     }
+    report.converted = true;
+    report.output = output;
+    report.counts = memory.counts;
+    report.timings = timings;
+    if (reported() != 0)
+        return 1;
     if (arguments.times)
         std::fprintf(stderr, "unzip %.3f ms, parse %.3f ms, transform %.3f ms, write %.3f ms\n", timings.unzip,
                      timings.parse, timings.transform, timings.write);

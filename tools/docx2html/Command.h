@@ -15,6 +15,7 @@ extern const char* const kUsage;
 // What the arguments ask for.
 struct Arguments {
     bool times = false;       // --times
+    std::string report;       // --report FILE: what became of each document, as JSON (Report.h)
     bool version = false;     // --version: say which, convert nothing
     Limits limits;            // --max-part-size N, ..., --timeout SECONDS (or --OPTION=VALUE)
     Options options;          // --track-changes accept|reject|show
