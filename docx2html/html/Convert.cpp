@@ -28,6 +28,7 @@
 #include <libxml/xmlerror.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
+#include <libxslt/documents.h>
 #include <libxslt/transform.h>
 #include <libxslt/variables.h>
 #include <libxslt/xslt.h>
@@ -247,10 +248,12 @@ public:
 // freed.
 class SharedXsltNamespace : public NamespaceSwap {
 public:
-    void share(xsltStylesheetPtr sheet)
+    // Before the sheet's tree is compiled: compiling tests each of its elements for the
+    // namespace too.
+    void share(xmlDocPtr sheetTree)
     {
-        if (sheet && sheet->doc)
-            swap(xmlDocGetRootElement(sheet->doc), reinterpret_cast<const char*>(XSLT_NAMESPACE), libxsltCopy());
+        if (sheetTree != nullptr)
+            swap(xmlDocGetRootElement(sheetTree), reinterpret_cast<const char*>(XSLT_NAMESPACE), libxsltCopy());
     }
 
 private:
@@ -497,10 +500,18 @@ xsltStylesheetPtr styleSheet(const Diagnostics& diagnostics)
     static SheetPtr sheet;
     static SharedXsltNamespace shared;  // after the sheet: it puts the sheet's strings back first
     if (!sheet) {
-        sheet.reset(xsltParseStylesheetFile(BAD_CAST kStylesheet));
+        // Parsed through the loader, as xsltParseStylesheetFile would, then compiled.
+        xmlDocPtr tree = xsltDocDefaultLoader(BAD_CAST kStylesheet, nullptr, 0, nullptr, XSLT_LOAD_START);
+        if (tree != nullptr) {
+            shared.share(tree);
+            sheet.reset(xsltParseStylesheetDoc(tree));
+            if (!sheet) {
+                shared.restore();
+                xmlFreeDoc(tree);  // the sheet takes the tree only when it compiles
+            }
+        }
         if (!sheet)
             throw Error(std::string("cannot load the style sheet ") + kStylesheet + ": " + diagnostics.first());
-        shared.share(sheet.get());
     }
     return sheet.get();
 }

@@ -536,6 +536,10 @@ xmlDocPtr XmlStreams::parse(const std::string& uri, xmlDictPtr dict, bool truste
         parser->sax->comment = XmlStreamsAccess::comment;
         parser->sax->processingInstruction = XmlStreamsAccess::instruction;
     }
+    // The embedded files' comments are their documentation, which no reader of the trees
+    // looks at: left out of them.
+    if (trusted)
+        parser->sax->comment = nullptr;
     m_parseError.clear();
     bool& sawDoctype = state.sawDoctype;
     xmlDocPtr doc = nullptr;
