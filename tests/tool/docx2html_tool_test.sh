@@ -136,7 +136,7 @@ while IFS='|' read -r name content message; do
     printf '%s' "$content" > "$work/maps/$name.xml"
     "$kavo" docx2html --style-map "$work/maps/$name.xml" "$fixtures/prose/prose.docx" "$work/maps/$name.html" 2> "$work/maps/$name.err"
     check "a style map $name is refused" test $? -eq 1
-    check "... saying: $message" grep -qxF "kavo: $work/maps/$name.xml: not a style map: $message" "$work/maps/$name.err"
+    check "... saying: $message" sh -c "tr -d '\r' < '$work/maps/$name.err' | grep -qxF 'kavo: $work/maps/$name.xml: not a style map: $message'"
     check "... and writes nothing" test ! -e "$work/maps/$name.html"
 done <<'TABLE'
 empty||not well-formed XML: Document is empty (line 1)
@@ -149,7 +149,7 @@ class-with-a-quote|<wvhtml version="1"><styles><style id="A" element="p" class='
 colour-with-css|<wvhtml version="1"><highlights><highlight name="yellow" color="red;background:url(x)"/></highlights></wvhtml>|<highlight color="red;background:url(x)"> is not one the settings allow
 TABLE
 "$kavo" docx2html --style-map "$work/maps/none.xml" "$fixtures/prose/prose.docx" "$work/maps/none.html" 2> "$work/maps/none.err"
-check "a style map that is not there is refused with one line" grep -qxF "kavo: cannot read $work/maps/none.xml: No such file or directory" "$work/maps/none.err"
+check "a style map that is not there is refused with one line" sh -c "tr -d '\r' < '$work/maps/none.err' | grep -qxF 'kavo: cannot read $work/maps/none.xml: No such file or directory'"
 
 # --report FILE: what became of the document, as JSON, converted or not.
 mkdir -p "$work/report"
