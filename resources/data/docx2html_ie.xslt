@@ -76,7 +76,11 @@
                     page colour (w:background/@w:color); each section's
                     text columns (w:cols) as column-count, column-gap and
                     column-rule on a div.section around its blocks
-    math            linear text in span.math: (a)/(b), sup and sub, √(x)
+    math            MathML Core (math, display="block" for m:oMathPara):
+                    mfrac, scripts, roots, n-ary operators with their limits,
+                    fences, functions, accents, bars, boxes, group characters,
+                    limits, equation arrays and matrices as mtable; the linear
+                    text ((a)/(b), x^(2), √(x)) as its alttext
     direction       dir="rtl" on right-to-left paragraphs and runs
     images          <img> with the alt text of the drawing (or VML shape), at
                     its size, floated to the side its wrapping gives; a
@@ -2833,24 +2837,376 @@
   </xsl:template>
 
   <!-- ================================================================ -->
-  <!-- Math (Office Math), as linear text                                -->
+  <!-- Math (Office Math) as MathML Core                                 -->
   <!-- ================================================================ -->
 
-  <!-- Each construct keeps its parts apart, so that a numerator never runs
-       into its denominator: fractions as (a)/(b), scripts as sup and sub,
-       radicals as √(x) with the degree raised before them, n-ary operators
-       with their limits, delimiters with their characters. -->
+  <!-- An equation is a math element, inline or, in an m:oMathPara, a block
+       of its own; its linear text (mode linear) is its alttext, for what
+       reads no MathML. Each construct's parts are mrows: a numerator, a
+       script, a radicand, a limit, an argument, a cell. -->
   <xsl:template match="m:oMath">
-    <span class="math"><xsl:apply-templates/></span>
+    <xsl:param name="display"/>
+    <xsl:variable name="linear"><xsl:apply-templates mode="linear"/></xsl:variable>
+    <math alttext="{normalize-space($linear)}">
+      <xsl:if test="$display"><xsl:attribute name="display">block</xsl:attribute></xsl:if>
+      <mrow><xsl:apply-templates/></mrow>
+    </math>
   </xsl:template>
 
   <xsl:template match="m:oMathPara">
-    <xsl:for-each select="m:oMath">
-      <xsl:if test="position() &gt; 1"><br/></xsl:if>
-      <xsl:apply-templates select="."/>
-    </xsl:for-each>
+    <xsl:apply-templates select="m:oMath">
+      <xsl:with-param name="display" select="true()"/>
+    </xsl:apply-templates>
   </xsl:template>
 
+  <xsl:template match="m:accPr | m:argPr | m:barPr | m:borderBoxPr | m:boxPr | m:ctrlPr | m:dPr |
+      m:eqArrPr | m:fPr | m:funcPr | m:groupChrPr | m:limLowPr | m:limUppPr | m:mathPr | m:mcPr |
+      m:mPr | m:naryPr | m:oMathParaPr | m:phantPr | m:radPr | m:rPr | m:sPrePr | m:sSubPr |
+      m:sSubSupPr | m:sSupPr | m:mcs"/>
+
+  <xsl:template match="m:e | m:num | m:den | m:sub | m:sup | m:deg | m:fName | m:lim">
+    <mrow><xsl:apply-templates/></mrow>
+  </xsl:template>
+
+  <!-- A run: normal text (m:nor) as mtext, else its characters as tokens:
+       digits (with their points) as mn, operators and fences as mo, other
+       characters as mi, each letter one of its own unless the run is plain
+       (m:sty p: a function's name, "sin", is one). Bold and italic as their
+       style; plain letters as mathvariant normal, which MathML Core knows. -->
+  <xsl:template match="m:r">
+    <xsl:variable name="sty" select="m:rPr/m:sty/@m:val"/>
+    <xsl:variable name="style">
+      <xsl:if test="$sty = 'b' or $sty = 'bi'">font-weight: bold;</xsl:if>
+      <xsl:if test="$sty = 'b'"> font-style: normal;</xsl:if>
+    </xsl:variable>
+    <xsl:variable name="text"><xsl:for-each select="m:t"><xsl:value-of select="."/></xsl:for-each></xsl:variable>
+    <xsl:choose>
+      <xsl:when test="m:rPr/m:nor">
+        <mtext><xsl:value-of select="$text"/></mtext>
+      </xsl:when>
+      <!-- A long run is text: its characters would be a recursion as deep as they are many. -->
+      <xsl:when test="string-length($text) &gt; 200">
+        <mtext><xsl:value-of select="$text"/></mtext>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:call-template name="math-tokens">
+          <xsl:with-param name="text" select="$text"/>
+          <xsl:with-param name="plain" select="$sty = 'p' or $sty = 'b'"/>
+          <xsl:with-param name="style" select="normalize-space($style)"/>
+        </xsl:call-template>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <xsl:variable name="math-digits" select="'0123456789.'"/>
+  <xsl:variable name="math-operators"
+      select="'+-=&lt;&gt;()[]{}|,;:!/*&#177;&#215;&#247;&#183;&#8722;&#8723;&#8729;&#8727;&#8730;&#8733;&#8734;&#8736;&#8741;&#8743;&#8744;&#8745;&#8746;&#8747;&#8764;&#8771;&#8773;&#8776;&#8800;&#8801;&#8804;&#8805;&#8810;&#8811;&#8834;&#8835;&#8838;&#8839;&#8712;&#8713;&#8715;&#8704;&#8707;&#8706;&#8711;&#8594;&#8592;&#8596;&#8658;&#8656;&#8660;&#8242;&#8243;&#8230;&#8943;&#172;&#10216;&#10217;&#8968;&#8969;&#8970;&#8971;'"/>
+  <xsl:variable name="math-letters"
+      select="'abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ'"/>
+
+  <xsl:template name="math-tokens">
+    <xsl:param name="text"/>
+    <xsl:param name="plain"/>
+    <xsl:param name="style"/>
+    <xsl:if test="$text != ''">
+      <xsl:variable name="c" select="substring($text, 1, 1)"/>
+      <xsl:variable name="length">
+        <xsl:choose>
+          <xsl:when test="contains($math-digits, $c)">
+            <xsl:variable name="others" select="translate($text, $math-digits, '')"/>
+            <xsl:choose>
+              <xsl:when test="$others = ''"><xsl:value-of select="string-length($text)"/></xsl:when>
+              <xsl:otherwise><xsl:value-of select="string-length(substring-before($text, substring($others, 1, 1)))"/></xsl:otherwise>
+            </xsl:choose>
+          </xsl:when>
+          <xsl:when test="$plain and contains($math-letters, $c)">
+            <xsl:variable name="others" select="translate($text, $math-letters, '')"/>
+            <xsl:choose>
+              <xsl:when test="$others = ''"><xsl:value-of select="string-length($text)"/></xsl:when>
+              <xsl:otherwise><xsl:value-of select="string-length(substring-before($text, substring($others, 1, 1)))"/></xsl:otherwise>
+            </xsl:choose>
+          </xsl:when>
+          <xsl:otherwise>1</xsl:otherwise>
+        </xsl:choose>
+      </xsl:variable>
+      <xsl:variable name="token" select="substring($text, 1, $length)"/>
+      <xsl:choose>
+        <!-- White space, and the alignment marks of an equation array (&), take no token. -->
+        <xsl:when test="$c = ' ' or $c = '&#9;' or $c = '&amp;'"/>
+        <xsl:when test="contains($math-digits, $c) and $token != '.'">
+          <mn><xsl:if test="$style != ''"><xsl:attribute name="style"><xsl:value-of select="$style"/></xsl:attribute></xsl:if><xsl:value-of select="$token"/></mn>
+        </xsl:when>
+        <xsl:when test="contains($math-operators, $c) or $token = '.'">
+          <mo><xsl:if test="$style != ''"><xsl:attribute name="style"><xsl:value-of select="$style"/></xsl:attribute></xsl:if><xsl:value-of select="$token"/></mo>
+        </xsl:when>
+        <xsl:otherwise>
+          <mi>
+            <xsl:if test="$plain and string-length($token) = 1"><xsl:attribute name="mathvariant">normal</xsl:attribute></xsl:if>
+            <xsl:if test="$style != ''"><xsl:attribute name="style"><xsl:value-of select="$style"/></xsl:attribute></xsl:if>
+            <xsl:value-of select="$token"/>
+          </mi>
+        </xsl:otherwise>
+      </xsl:choose>
+      <xsl:call-template name="math-tokens">
+        <xsl:with-param name="text" select="substring($text, $length + 1)"/>
+        <xsl:with-param name="plain" select="$plain"/>
+        <xsl:with-param name="style" select="$style"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- Fractions: a bar (the default), none (m:type noBar), or numerator and
+       denominator side by side with a slash (skw, lin). -->
+  <xsl:template match="m:f">
+    <xsl:variable name="type" select="m:fPr/m:type/@m:val"/>
+    <xsl:choose>
+      <xsl:when test="$type = 'skw' or $type = 'lin'">
+        <mrow><xsl:apply-templates select="m:num"/><mo>/</mo><xsl:apply-templates select="m:den"/></mrow>
+      </xsl:when>
+      <xsl:otherwise>
+        <mfrac>
+          <xsl:if test="$type = 'noBar'"><xsl:attribute name="linethickness">0</xsl:attribute></xsl:if>
+          <xsl:apply-templates select="m:num"/>
+          <xsl:apply-templates select="m:den"/>
+        </mfrac>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <xsl:template match="m:sSup">
+    <msup><xsl:apply-templates select="m:e"/><xsl:apply-templates select="m:sup"/></msup>
+  </xsl:template>
+
+  <xsl:template match="m:sSub">
+    <msub><xsl:apply-templates select="m:e"/><xsl:apply-templates select="m:sub"/></msub>
+  </xsl:template>
+
+  <xsl:template match="m:sSubSup">
+    <msubsup><xsl:apply-templates select="m:e"/><xsl:apply-templates select="m:sub"/><xsl:apply-templates select="m:sup"/></msubsup>
+  </xsl:template>
+
+  <xsl:template match="m:sPre">
+    <mmultiscripts>
+      <xsl:apply-templates select="m:e"/>
+      <mprescripts/>
+      <xsl:apply-templates select="m:sub"/>
+      <xsl:apply-templates select="m:sup"/>
+    </mmultiscripts>
+  </xsl:template>
+
+  <!-- A radical: a square root, or a root of its degree unless that is hidden
+       or empty. -->
+  <xsl:template match="m:rad">
+    <xsl:choose>
+      <xsl:when test="normalize-space(m:deg) != '' and not(m:radPr/m:degHide)">
+        <mroot><xsl:apply-templates select="m:e"/><xsl:apply-templates select="m:deg"/></mroot>
+      </xsl:when>
+      <xsl:otherwise>
+        <msqrt><xsl:apply-templates select="m:e"/></msqrt>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- An n-ary operator (an integral unless another is named) with its
+       limits under and over it (m:limLoc undOvr; the default for sums and
+       products) or as scripts (subSup; the default for integrals), either
+       hidden as its properties say, then its argument. -->
+  <xsl:template match="m:nary">
+    <xsl:variable name="pr" select="m:naryPr"/>
+    <xsl:variable name="chr">
+      <xsl:choose>
+        <xsl:when test="$pr/m:chr/@m:val"><xsl:value-of select="$pr/m:chr/@m:val"/></xsl:when>
+        <xsl:otherwise>&#8747;</xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
+    <xsl:variable name="under" select="$pr/m:limLoc/@m:val = 'undOvr' or
+        (not($pr/m:limLoc) and not(contains('&#8747;&#8748;&#8749;&#8750;&#8751;&#8752;', $chr)))"/>
+    <xsl:variable name="sub" select="not($pr/m:subHide) and normalize-space(m:sub) != ''"/>
+    <xsl:variable name="sup" select="not($pr/m:supHide) and normalize-space(m:sup) != ''"/>
+    <mrow>
+      <xsl:variable name="op"><mo largeop="true" movablelimits="false"><xsl:value-of select="$chr"/></mo></xsl:variable>
+      <xsl:choose>
+        <xsl:when test="$sub and $sup and $under">
+          <munderover><xsl:copy-of select="$op"/><xsl:apply-templates select="m:sub"/><xsl:apply-templates select="m:sup"/></munderover>
+        </xsl:when>
+        <xsl:when test="$sub and $sup">
+          <msubsup><xsl:copy-of select="$op"/><xsl:apply-templates select="m:sub"/><xsl:apply-templates select="m:sup"/></msubsup>
+        </xsl:when>
+        <xsl:when test="$sub and $under">
+          <munder><xsl:copy-of select="$op"/><xsl:apply-templates select="m:sub"/></munder>
+        </xsl:when>
+        <xsl:when test="$sub">
+          <msub><xsl:copy-of select="$op"/><xsl:apply-templates select="m:sub"/></msub>
+        </xsl:when>
+        <xsl:when test="$sup and $under">
+          <mover><xsl:copy-of select="$op"/><xsl:apply-templates select="m:sup"/></mover>
+        </xsl:when>
+        <xsl:when test="$sup">
+          <msup><xsl:copy-of select="$op"/><xsl:apply-templates select="m:sup"/></msup>
+        </xsl:when>
+        <xsl:otherwise><xsl:copy-of select="$op"/></xsl:otherwise>
+      </xsl:choose>
+      <xsl:apply-templates select="m:e"/>
+    </mrow>
+  </xsl:template>
+
+  <!-- Delimiters: ( and ) unless others are named (an empty name is none),
+       the parts apart by | or the separator named. -->
+  <xsl:template match="m:d">
+    <xsl:variable name="pr" select="m:dPr"/>
+    <xsl:variable name="separator">
+      <xsl:choose>
+        <xsl:when test="$pr/m:sepChr"><xsl:value-of select="$pr/m:sepChr/@m:val"/></xsl:when>
+        <xsl:otherwise>|</xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
+    <mrow>
+      <xsl:choose>
+        <xsl:when test="$pr/m:begChr">
+          <xsl:if test="$pr/m:begChr/@m:val != ''"><mo fence="true"><xsl:value-of select="$pr/m:begChr/@m:val"/></mo></xsl:if>
+        </xsl:when>
+        <xsl:otherwise><mo fence="true">(</mo></xsl:otherwise>
+      </xsl:choose>
+      <xsl:for-each select="m:e">
+        <xsl:if test="position() &gt; 1 and $separator != ''">
+          <mo separator="true"><xsl:value-of select="$separator"/></mo>
+        </xsl:if>
+        <xsl:apply-templates select="."/>
+      </xsl:for-each>
+      <xsl:choose>
+        <xsl:when test="$pr/m:endChr">
+          <xsl:if test="$pr/m:endChr/@m:val != ''"><mo fence="true"><xsl:value-of select="$pr/m:endChr/@m:val"/></mo></xsl:if>
+        </xsl:when>
+        <xsl:otherwise><mo fence="true">)</mo></xsl:otherwise>
+      </xsl:choose>
+    </mrow>
+  </xsl:template>
+
+  <!-- sin x: the function's name applied to its argument. -->
+  <xsl:template match="m:func">
+    <mrow><xsl:apply-templates select="m:fName"/><mo>&#8289;</mo><xsl:apply-templates select="m:e"/></mrow>
+  </xsl:template>
+
+  <!-- An accent over its base: a circumflex unless another is named, the
+       combining characters Word names as their spacing forms. -->
+  <xsl:template match="m:acc">
+    <xsl:variable name="named" select="m:accPr/m:chr/@m:val"/>
+    <xsl:variable name="chr">
+      <xsl:choose>
+        <xsl:when test="not(m:accPr/m:chr) or $named = '&#770;'">^</xsl:when>
+        <xsl:when test="$named = '&#771;'">~</xsl:when>
+        <xsl:when test="$named = '&#772;' or $named = '&#773;'">&#8254;</xsl:when>
+        <xsl:when test="$named = '&#775;'">&#729;</xsl:when>
+        <xsl:when test="$named = '&#776;'">&#168;</xsl:when>
+        <xsl:when test="$named = '&#769;'">&#180;</xsl:when>
+        <xsl:when test="$named = '&#768;'">`</xsl:when>
+        <xsl:when test="$named = '&#774;'">&#728;</xsl:when>
+        <xsl:when test="$named = '&#780;'">&#711;</xsl:when>
+        <xsl:when test="$named = '&#8407;'">&#8594;</xsl:when>
+        <xsl:when test="$named = '&#8406;'">&#8592;</xsl:when>
+        <xsl:otherwise><xsl:value-of select="$named"/></xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
+    <mover accent="true"><xsl:apply-templates select="m:e"/><mo><xsl:value-of select="$chr"/></mo></mover>
+  </xsl:template>
+
+  <!-- A bar under its base (the default) or over it (m:pos top). -->
+  <xsl:template match="m:bar">
+    <xsl:choose>
+      <xsl:when test="m:barPr/m:pos/@m:val = 'top'">
+        <mover accent="true"><xsl:apply-templates select="m:e"/><mo>&#8254;</mo></mover>
+      </xsl:when>
+      <xsl:otherwise>
+        <munder accentunder="true"><xsl:apply-templates select="m:e"/><mo>_</mo></munder>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- A group character (an under-brace unless another is named) under its
+       base, or over it (m:pos top). -->
+  <xsl:template match="m:groupChr">
+    <xsl:variable name="chr">
+      <xsl:choose>
+        <xsl:when test="m:groupChrPr/m:chr"><xsl:value-of select="m:groupChrPr/m:chr/@m:val"/></xsl:when>
+        <xsl:otherwise>&#9183;</xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
+    <xsl:choose>
+      <xsl:when test="m:groupChrPr/m:pos/@m:val = 'top'">
+        <mover><xsl:apply-templates select="m:e"/><mo><xsl:value-of select="$chr"/></mo></mover>
+      </xsl:when>
+      <xsl:otherwise>
+        <munder><xsl:apply-templates select="m:e"/><mo><xsl:value-of select="$chr"/></mo></munder>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <xsl:template match="m:limLow">
+    <munder><xsl:apply-templates select="m:e"/><xsl:apply-templates select="m:lim"/></munder>
+  </xsl:template>
+
+  <xsl:template match="m:limUpp">
+    <mover><xsl:apply-templates select="m:e"/><xsl:apply-templates select="m:lim"/></mover>
+  </xsl:template>
+
+  <!-- A box is its content; a border box has a border (MathML Core has no
+       menclose: CSS draws it). A phantom that is not shown keeps its place. -->
+  <xsl:template match="m:box">
+    <mrow><xsl:apply-templates select="m:e"/></mrow>
+  </xsl:template>
+
+  <xsl:template match="m:borderBox">
+    <mrow style="border: 1px solid; padding: 0.1em 0.2em"><xsl:apply-templates select="m:e"/></mrow>
+  </xsl:template>
+
+  <xsl:template match="m:phant">
+    <xsl:choose>
+      <xsl:when test="m:phantPr/m:show[@m:val = '0' or @m:val = 'off' or @m:val = 'false']">
+        <mphantom><xsl:apply-templates select="m:e"/></mphantom>
+      </xsl:when>
+      <xsl:otherwise><mrow><xsl:apply-templates select="m:e"/></mrow></xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- An equation array, a line a row; a matrix, its rows and cells, each
+       column aligned as its m:mcJc says (CSS, as MathML Core has no
+       columnalign). -->
+  <xsl:template match="m:eqArr">
+    <mtable>
+      <xsl:for-each select="m:e">
+        <mtr><mtd><xsl:apply-templates select="."/></mtd></mtr>
+      </xsl:for-each>
+    </mtable>
+  </xsl:template>
+
+  <xsl:template match="m:m">
+    <xsl:variable name="columns" select="m:mPr/m:mcs/m:mc"/>
+    <mtable>
+      <xsl:for-each select="m:mr">
+        <mtr>
+          <xsl:for-each select="m:e">
+            <xsl:variable name="column" select="count(preceding-sibling::m:e) + 1"/>
+            <xsl:variable name="jc" select="$columns[$column]/m:mcPr/m:mcJc/@m:val"/>
+            <mtd>
+              <xsl:if test="$jc = 'left' or $jc = 'right'">
+                <xsl:attribute name="style"><xsl:value-of select="concat('text-align: ', $jc)"/></xsl:attribute>
+              </xsl:if>
+              <xsl:apply-templates select="."/>
+            </mtd>
+          </xsl:for-each>
+        </mtr>
+      </xsl:for-each>
+    </mtable>
+  </xsl:template>
+
+  <!-- ================================================================ -->
+  <!-- Math as linear text, for the alttext of its MathML              -->
+  <!-- ================================================================ -->
+
+  <!-- Each construct keeps its parts apart, so that a numerator never runs
+       into its denominator: fractions as (a)/(b), scripts as ^(...) and
+       _(...), radicals as √(x) after their degree, n-ary operators with their
+       limits, delimiters with their characters. -->
   <!-- Properties of math objects hold no text: Office Math's property
        elements by name (a pattern with a predicate, m:*[...], has libxslt
        count each element's place among its siblings, which grows with their
@@ -2858,53 +3214,53 @@
   <xsl:template match="m:accPr | m:argPr | m:barPr | m:borderBoxPr | m:boxPr | m:ctrlPr | m:dPr |
       m:eqArrPr | m:fPr | m:funcPr | m:groupChrPr | m:limLowPr | m:limUppPr | m:mathPr | m:mcPr |
       m:mPr | m:naryPr | m:oMathParaPr | m:phantPr | m:radPr | m:rPr | m:sPrePr | m:sSubPr |
-      m:sSubSupPr | m:sSupPr | m:mcs"/>
+      m:sSubSupPr | m:sSupPr | m:mcs" mode="linear"/>
 
-  <xsl:template match="m:t">
+  <xsl:template match="m:t" mode="linear">
     <xsl:value-of select="."/>
   </xsl:template>
 
-  <xsl:template match="m:f">
+  <xsl:template match="m:f" mode="linear">
     <xsl:text>(</xsl:text>
-    <xsl:apply-templates select="m:num"/>
+    <xsl:apply-templates mode="linear" select="m:num"/>
     <xsl:text>)/(</xsl:text>
-    <xsl:apply-templates select="m:den"/>
+    <xsl:apply-templates mode="linear" select="m:den"/>
     <xsl:text>)</xsl:text>
   </xsl:template>
 
-  <xsl:template match="m:sSup">
-    <xsl:apply-templates select="m:e"/>
-    <sup><xsl:apply-templates select="m:sup"/></sup>
+  <xsl:template match="m:sSup" mode="linear">
+    <xsl:apply-templates mode="linear" select="m:e"/>
+    <xsl:text>^(</xsl:text><xsl:apply-templates mode="linear" select="m:sup"/><xsl:text>)</xsl:text>
   </xsl:template>
 
-  <xsl:template match="m:sSub">
-    <xsl:apply-templates select="m:e"/>
-    <sub><xsl:apply-templates select="m:sub"/></sub>
+  <xsl:template match="m:sSub" mode="linear">
+    <xsl:apply-templates mode="linear" select="m:e"/>
+    <xsl:text>_(</xsl:text><xsl:apply-templates mode="linear" select="m:sub"/><xsl:text>)</xsl:text>
   </xsl:template>
 
-  <xsl:template match="m:sSubSup">
-    <xsl:apply-templates select="m:e"/>
-    <sub><xsl:apply-templates select="m:sub"/></sub>
-    <sup><xsl:apply-templates select="m:sup"/></sup>
+  <xsl:template match="m:sSubSup" mode="linear">
+    <xsl:apply-templates mode="linear" select="m:e"/>
+    <xsl:text>_(</xsl:text><xsl:apply-templates mode="linear" select="m:sub"/><xsl:text>)</xsl:text>
+    <xsl:text>^(</xsl:text><xsl:apply-templates mode="linear" select="m:sup"/><xsl:text>)</xsl:text>
   </xsl:template>
 
-  <xsl:template match="m:sPre">
-    <sub><xsl:apply-templates select="m:sub"/></sub>
-    <sup><xsl:apply-templates select="m:sup"/></sup>
-    <xsl:apply-templates select="m:e"/>
+  <xsl:template match="m:sPre" mode="linear">
+    <xsl:text>_(</xsl:text><xsl:apply-templates mode="linear" select="m:sub"/><xsl:text>)</xsl:text>
+    <xsl:text>^(</xsl:text><xsl:apply-templates mode="linear" select="m:sup"/><xsl:text>)</xsl:text>
+    <xsl:apply-templates mode="linear" select="m:e"/>
   </xsl:template>
 
-  <xsl:template match="m:rad">
+  <xsl:template match="m:rad" mode="linear">
     <xsl:if test="normalize-space(m:deg) != '' and not(m:radPr/m:degHide)">
-      <sup><xsl:apply-templates select="m:deg"/></sup>
+      <xsl:text>^(</xsl:text><xsl:apply-templates mode="linear" select="m:deg"/><xsl:text>)</xsl:text>
     </xsl:if>
     <xsl:text>&#8730;(</xsl:text>
-    <xsl:apply-templates select="m:e"/>
+    <xsl:apply-templates mode="linear" select="m:e"/>
     <xsl:text>)</xsl:text>
   </xsl:template>
 
   <!-- An integral unless the operator is named; its limits as scripts. -->
-  <xsl:template match="m:nary">
+  <xsl:template match="m:nary" mode="linear">
     <xsl:choose>
       <xsl:when test="m:naryPr/m:chr/@m:val">
         <xsl:value-of select="m:naryPr/m:chr/@m:val"/>
@@ -2912,18 +3268,18 @@
       <xsl:otherwise>&#8747;</xsl:otherwise>
     </xsl:choose>
     <xsl:if test="normalize-space(m:sub) != ''">
-      <sub><xsl:apply-templates select="m:sub"/></sub>
+      <xsl:text>_(</xsl:text><xsl:apply-templates mode="linear" select="m:sub"/><xsl:text>)</xsl:text>
     </xsl:if>
     <xsl:if test="normalize-space(m:sup) != ''">
-      <sup><xsl:apply-templates select="m:sup"/></sup>
+      <xsl:text>^(</xsl:text><xsl:apply-templates mode="linear" select="m:sup"/><xsl:text>)</xsl:text>
     </xsl:if>
     <xsl:text> </xsl:text>
-    <xsl:apply-templates select="m:e"/>
+    <xsl:apply-templates mode="linear" select="m:e"/>
   </xsl:template>
 
   <!-- Delimiters: ( and ) unless others are named (an empty name is none),
        the parts apart by | or the separator named. -->
-  <xsl:template match="m:d">
+  <xsl:template match="m:d" mode="linear">
     <xsl:variable name="pr" select="m:dPr"/>
     <xsl:choose>
       <xsl:when test="$pr/m:begChr"><xsl:value-of select="$pr/m:begChr/@m:val"/></xsl:when>
@@ -2940,7 +3296,7 @@
       <xsl:if test="position() &gt; 1">
         <xsl:value-of select="$separator"/>
       </xsl:if>
-      <xsl:apply-templates select="."/>
+      <xsl:apply-templates mode="linear" select="."/>
     </xsl:for-each>
     <xsl:choose>
       <xsl:when test="$pr/m:endChr"><xsl:value-of select="$pr/m:endChr/@m:val"/></xsl:when>
@@ -2949,54 +3305,58 @@
   </xsl:template>
 
   <!-- sin x: the function's name apart from its argument. -->
-  <xsl:template match="m:func">
-    <xsl:apply-templates select="m:fName"/>
+  <xsl:template match="m:func" mode="linear">
+    <xsl:apply-templates mode="linear" select="m:fName"/>
     <xsl:text>&#8201;</xsl:text>
-    <xsl:apply-templates select="m:e"/>
+    <xsl:apply-templates mode="linear" select="m:e"/>
   </xsl:template>
 
   <!-- An accent over its base: the combining character after it (a
        circumflex unless another is named). -->
-  <xsl:template match="m:acc">
-    <xsl:apply-templates select="m:e"/>
+  <xsl:template match="m:acc" mode="linear">
+    <xsl:apply-templates mode="linear" select="m:e"/>
     <xsl:choose>
       <xsl:when test="m:accPr/m:chr/@m:val"><xsl:value-of select="m:accPr/m:chr/@m:val"/></xsl:when>
       <xsl:otherwise>&#770;</xsl:otherwise>
     </xsl:choose>
   </xsl:template>
 
-  <xsl:template match="m:bar">
-    <span style="text-decoration: overline"><xsl:apply-templates select="m:e"/></span>
+  <xsl:template match="m:bar" mode="linear">
+    <xsl:apply-templates mode="linear" select="m:e"/><xsl:text>&#773;</xsl:text>
   </xsl:template>
 
-  <xsl:template match="m:limLow">
-    <xsl:apply-templates select="m:e"/>
-    <sub><xsl:apply-templates select="m:lim"/></sub>
+  <xsl:template match="m:limLow" mode="linear">
+    <xsl:apply-templates mode="linear" select="m:e"/>
+    <xsl:text>_(</xsl:text><xsl:apply-templates mode="linear" select="m:lim"/><xsl:text>)</xsl:text>
   </xsl:template>
 
-  <xsl:template match="m:limUpp">
-    <xsl:apply-templates select="m:e"/>
-    <sup><xsl:apply-templates select="m:lim"/></sup>
+  <xsl:template match="m:limUpp" mode="linear">
+    <xsl:apply-templates mode="linear" select="m:e"/>
+    <xsl:text>^(</xsl:text><xsl:apply-templates mode="linear" select="m:lim"/><xsl:text>)</xsl:text>
   </xsl:template>
 
   <!-- An equation array line by line; a matrix as [a, b; c, d]. -->
-  <xsl:template match="m:eqArr">
+  <xsl:template match="m:eqArr" mode="linear">
     <xsl:for-each select="m:e">
-      <xsl:if test="position() &gt; 1"><br/></xsl:if>
-      <xsl:apply-templates select="."/>
+      <xsl:if test="position() &gt; 1"><xsl:text>; </xsl:text></xsl:if>
+      <xsl:apply-templates mode="linear" select="."/>
     </xsl:for-each>
   </xsl:template>
 
-  <xsl:template match="m:m">
+  <xsl:template match="m:m" mode="linear">
     <xsl:text>[</xsl:text>
     <xsl:for-each select="m:mr">
       <xsl:if test="position() &gt; 1">; </xsl:if>
       <xsl:for-each select="m:e">
         <xsl:if test="position() &gt; 1">, </xsl:if>
-        <xsl:apply-templates select="."/>
+        <xsl:apply-templates mode="linear" select="."/>
       </xsl:for-each>
     </xsl:for-each>
     <xsl:text>]</xsl:text>
+  </xsl:template>
+
+  <xsl:template match="*" mode="linear">
+    <xsl:apply-templates mode="linear"/>
   </xsl:template>
 
   <!-- Everything else, in any namespace: keep going, so the text inside is

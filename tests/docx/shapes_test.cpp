@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "Chromium.h"
 #include "TestFiles.h"
 #include "XmlChecks.h"
 #include "docx2html/Docx2Html.h"
@@ -364,12 +365,13 @@ std::vector<Shape> shapes()
                       {"string(//a[1]/@href)", "#x"},
                       {"string(//a[2])", "field"},
                       {"string(//a[2]/@href)", "#x"}}});
-    // Math text keeps its white space as w:t does; the indentation around it goes.
+    // Math text keeps its white space as w:t does (in the linear text); the indentation
+    // around it goes.
     table.push_back({"white space in math text",
                      "<w:p>\n  <m:oMath xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\">\n"
                      "    <m:r><m:t>x</m:t></m:r>\n    <m:r><m:t> </m:t></m:r>\n    <m:r><m:t>y</m:t></m:r>\n"
                      "  </m:oMath>\n</w:p>\n",
-                     {{"string(//span[@class = 'math'])", "x y"}}});
+                     {{"string(//math/@alttext)", "x y"}, {"count(//math/mrow/*)", "2"}}});
     return table;
 }
 
@@ -1893,6 +1895,118 @@ TEST(DocumentShapes, TrackedChangesAcceptedRejectedOrShown)
         if (page)
             expectAll(page.get(), c.page);
     }
+}
+
+// Office Math as MathML Core, a construct a row: the MathML the equation becomes (checked
+// through the HTML parser) and its linear text. Then every row's equation in one page in
+// Chromium: each math element laid out with a box of its own, and no merror.
+TEST(DocumentShapes, EquationsAreMathML)
+{
+    auto r = [](const std::string& text, const std::string& props = "") {
+        return "<m:r>" + props + "<m:t xml:space=\"preserve\">" + text + "</m:t></m:r>";
+    };
+    auto e = [&](const std::string& text, const char* name = "e") {
+        return std::string("<m:") + name + ">" + r(text) + "</m:" + name + ">";
+    };
+    const struct {
+        const char* name;
+        std::string omml;
+        std::vector<Expectation> page;
+    } table[] = {
+        {"a fraction", "<m:f>" + e("a+1", "num") + e("b", "den") + "</m:f>",
+         {{"count(//math/mrow/mfrac/mrow)", "2"}, {"string(//mfrac/mrow[2]/mi)", "b"}, {"string(//mfrac/mrow[1]/mn)", "1"},
+          {"string(//math/@alttext)", "(a+1)/(b)"}}},
+        {"a fraction without a bar", "<m:f><m:fPr><m:type m:val=\"noBar\"/></m:fPr>" + e("n", "num") + e("k", "den") + "</m:f>",
+         {{"string(//mfrac/@linethickness)", "0"}}},
+        {"a skewed and a linear fraction",
+         "<m:f><m:fPr><m:type m:val=\"skw\"/></m:fPr>" + e("1", "num") + e("2", "den") + "</m:f>" +
+             "<m:f><m:fPr><m:type m:val=\"lin\"/></m:fPr>" + e("3", "num") + e("4", "den") + "</m:f>",
+         {{"count(//mfrac)", "0"}, {"count(//mo[. = '/'])", "2"}}},
+        {"scripts", "<m:sSup>" + e("x") + e("2", "sup") + "</m:sSup><m:sSub>" + e("y") + e("i", "sub") +
+                        "</m:sSub><m:sSubSup>" + e("z") + e("j", "sub") + e("3", "sup") + "</m:sSubSup>",
+         {{"string(//msup/mrow[2])", "2"}, {"string(//msub/mrow[2])", "i"}, {"string(//msubsup/mrow[3])", "3"},
+          {"string(//math/@alttext)", "x^(2)y_(i)z_(j)^(3)"}}},
+        {"pre-scripts", "<m:sPre>" + e("n", "sub") + e("m", "sup") + e("C") + "</m:sPre>",
+         {{"count(//mmultiscripts/mprescripts)", "1"}, {"string(//mmultiscripts/mrow[1])", "C"},
+          {"string(//mmultiscripts/mrow[2])", "n"}}},
+        {"radicals", "<m:rad><m:radPr><m:degHide/></m:radPr><m:deg/>" + e("x") + "</m:rad><m:rad>" + e("3", "deg") + e("8") +
+                         "</m:rad>",
+         {{"count(//msqrt)", "1"}, {"string(//mroot/mrow[1])", "8"}, {"string(//mroot/mrow[2])", "3"}}},
+        {"a sum with limits under and over",
+         "<m:nary><m:naryPr><m:chr m:val=\"&#8721;\"/><m:limLoc m:val=\"undOvr\"/></m:naryPr>" + e("i=1", "sub") + e("n", "sup") +
+             e("i") + "</m:nary>",
+         {{"string(//munderover/mo)", "\u2211"}, {"string(//munderover/mrow[2])", "n"}, {"string(//munderover/../mrow)", "i"}}},
+        {"an integral with its limits as scripts", "<m:nary>" + e("0", "sub") + e("1", "sup") + e("f") + "</m:nary>",
+         {{"string(//msubsup/mo)", "\u222b"}, {"string(//msubsup/mo/@largeop)", "true"}}},
+        {"an integral with a limit hidden", "<m:nary><m:naryPr><m:supHide/></m:naryPr>" + e("D", "sub") + "<m:sup/>" + e("g") +
+                                                "</m:nary>",
+         {{"count(//msub/mo)", "1"}, {"count(//msubsup)", "0"}}},
+        {"delimiters with a separator",
+         "<m:d><m:dPr><m:begChr m:val=\"[\"/><m:sepChr m:val=\";\"/><m:endChr m:val=\"\"/></m:dPr>" + e("a") + e("b") + "</m:d>",
+         {{"string(//mrow/mo[1])", "["}, {"string(//mo[@separator = 'true'])", ";"}, {"count(//mo[@fence = 'true'])", "1"}}},
+        {"a function", "<m:func>" + std::string("<m:fName>") + r("sin", "<m:rPr><m:sty m:val=\"p\"/></m:rPr>") + "</m:fName>" +
+                           e("x") + "</m:func>",
+         {{"string(//mrow/mrow[1]/mi)", "sin"}, {"count(//mo[. = '\u2061'])", "1"}}},
+        {"accents and bars", "<m:acc><m:accPr><m:chr m:val=\"&#771;\"/></m:accPr>" + e("a") + "</m:acc><m:acc>" + e("b") +
+                                 "</m:acc><m:bar><m:barPr><m:pos m:val=\"top\"/></m:barPr>" + e("c") + "</m:bar><m:bar>" + e("d") +
+                                 "</m:bar>",
+         {{"string(//mover[1]/mo)", "~"}, {"string(//mover[1]/@accent)", "true"}, {"string(//mover[2]/mo)", "^"},
+          {"string(//mover[3]/mo)", "\u203e"}, {"string(//munder/mo)", "_"}}},
+        {"a box, a border box and a group character",
+         "<m:box>" + e("p") + "</m:box><m:borderBox>" + e("q") + "</m:borderBox><m:groupChr>" + e("a+b") + "</m:groupChr>",
+         {{"count(//mrow[contains(@style, 'border')])", "1"}, {"string(//munder/mo)", "\u23df"}}},
+        {"limits", "<m:limLow>" + e("lim") + e("n\u2192\u221e", "lim") + "</m:limLow><m:limUpp>" + e("A") + e("T", "lim") +
+                       "</m:limUpp>",
+         {{"string(//munder/mrow[2]/mo)", "\u2192"}, {"string(//mover/mrow[2])", "T"}}},
+        {"an equation array", "<m:eqArr>" + e("x&amp;=1") + e("y&amp;=2") + "</m:eqArr>",
+         {{"count(//mtable/mtr)", "2"}, {"count(//mtd//mi[. = '&'])", "0"}, {"string(//mtr[2]//mn)", "2"}}},
+        {"a matrix with its columns aligned",
+         "<m:m><m:mPr><m:mcs><m:mc><m:mcPr><m:count m:val=\"1\"/><m:mcJc m:val=\"left\"/></m:mcPr></m:mc></m:mcs></m:mPr>"
+         "<m:mr>" + e("1") + e("0") + "</m:mr><m:mr>" + e("0") + e("1") + "</m:mr></m:m>",
+         {{"count(//mtable/mtr/mtd)", "4"}, {"string(//mtr[1]/mtd[1]/@style)", "text-align: left"},
+          {"string(//mtr[1]/mtd[2]/@style)", ""}}},
+        {"run styles: normal text, plain, bold",
+         r("if ", "<m:rPr><m:nor/></m:rPr>") + r("x", "<m:rPr><m:sty m:val=\"p\"/></m:rPr>") +
+             r("v", "<m:rPr><m:sty m:val=\"b\"/></m:rPr>") + r("12.5ab"),
+         {{"string(//mtext)", "if "}, {"string(//mi[@mathvariant = 'normal'])", "x"},
+          {"string(//mi[contains(@style, 'bold')])", "v"}, {"string(//mn)", "12.5"}, {"count(//mi)", "4"}}},
+        {"a phantom", "<m:phant><m:phantPr><m:show m:val=\"0\"/></m:phantPr>" + e("h") + "</m:phant>",
+         {{"count(//mphantom)", "1"}}},
+    };
+    const std::string math = "<m:oMath xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\">";
+    std::string all;
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        const std::string body = "<w:p>" + math + row.omml + "</m:oMath></w:p>";
+        DocPtr page = convertedPage(packageOf(body), "math", row.name);
+        ASSERT_TRUE(page);
+        expectAll(page.get(), row.page);
+        all += body;
+    }
+    // Display equations: a math element of its own, a block.
+    all += "<w:p><m:oMathPara xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\">" + math.substr(0, 9) +
+           ">" + r("E=mc") + "</m:oMath></m:oMathPara></w:p>";
+    std::string html;
+    DocPtr page = convertedPage(packageOf(all), "math", "every construct", &html);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(xpathValue(page.get(), "count(//math[@display = 'block'])"), "1");
+    TempDir dir;
+    const std::string shown = dir.path("math.html"), dom = dir.path("math.dom");
+    std::ofstream(shown, std::ios::binary)
+        << html
+        << "<script>var faults = [];"
+           " Array.prototype.forEach.call(document.querySelectorAll('math'), function (m, i) {"
+           "   var box = m.getBoundingClientRect();"
+           "   if (!(box.width > 0 && box.height > 0)) faults.push('math ' + i + ' has no box');"
+           "   if (m.constructor.name !== 'MathMLElement') faults.push('math ' + i + ' is no MathML element'); });"
+           " if (document.querySelector('merror')) faults.push('an merror');"
+           " document.documentElement.setAttribute('data-math', document.querySelectorAll('math').length + ' ' + faults.join('; '));"
+           " document.currentScript.remove();</script>\n";
+    CHROMIUM_DUMP(shown, dom);
+    DocPtr browsers(htmlReadMemory(readFile(dom).c_str(), static_cast<int>(readFile(dom).size()), "math.dom", "UTF-8",
+                                   HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET));
+    ASSERT_TRUE(browsers);
+    EXPECT_EQ(xpathValue(browsers.get(), "string(/html/@data-math)"), std::to_string(std::size(table) + 1) + " ");
 }
 
 // An on/off property switched off (w:val "0", "false" or "off") is off in every part, also

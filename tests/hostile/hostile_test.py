@@ -1057,7 +1057,8 @@ def shapes_check(d, page, err):
     words = "Two billion one hundred forty-seven million four hundred eighty-three thousand six hundred forty-seven"
     if page.count(f'<li><span class="marker"><b>{(words * 2)[:128]}<') != 3000:
         faults.append("the worded markers are not the largest number's words cut at 128 bytes")
-    if len(page) > 8 << 20:
+    # The equation of 40,000 parts is some 2 MB of MathML.
+    if len(page) > 12 << 20:
         faults.append(f"a page of {len(page)} bytes")
     return faults
 
