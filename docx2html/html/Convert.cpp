@@ -565,8 +565,10 @@ public:
             m_links.stem = freeStem(relationshipIds(m_relationshipsDoc.get()));
             m_clock.check();
         }
-        std::string stylesPart = mainFolder + "styles.xml", themePart, settingsPart, fontTablePart;
+        std::string stylesPart = mainFolder + "styles.xml", themePart, settingsPart, fontTablePart, commentsPart, repliesPart;
         for (const Relationship& r : m_relationships) {
+            if (endsWith(r.type, "/relationships/comments") && commentsPart.empty())
+                commentsPart = r.part;  // a part of text beside the body too, below
             if (endsWith(r.type, "/relationships/styles"))
                 stylesPart = r.part;
             else if (endsWith(r.type, "/relationships/numbering") && m_numberingPart.empty())
@@ -577,6 +579,8 @@ public:
                 settingsPart = r.part;
             else if (endsWith(r.type, "/relationships/fontTable") && fontTablePart.empty())
                 fontTablePart = r.part;
+            else if (endsWith(r.type, "/relationships/commentsExtended") && repliesPart.empty())
+                repliesPart = r.part;
             else if ((endsWith(r.type, "/relationships/footnotes") || endsWith(r.type, "/relationships/endnotes") ||
                       endsWith(r.type, "/relationships/comments") || endsWith(r.type, "/relationships/header") ||
                       endsWith(r.type, "/relationships/footer")) &&
@@ -647,6 +651,12 @@ public:
                 m_clock.check();
                 m_annotations.push_back({part, prepareSide(part, doc, m_clock)});
                 looks.collect(doc, m_clock);
+                // Which comment answers which: the notes list them under their parents.
+                if (part == commentsPart && unpacks(package, repliesPart, "replies to comments stand alone")) {
+                    DocPtr replies(parseIfPresent(streams, package, repliesPart));
+                    markCommentReplies(main, doc, replies.get());
+                    m_clock.check();
+                }
             }
         }
         // The looks of every part prepared, for the page's head (Looks.h).

@@ -9,6 +9,7 @@ namespace docx2html {
 
 const char* const kWordNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 const char* const kWord2010Namespace = "http://schemas.microsoft.com/office/word/2010/wordml";
+const char* const kWord2012Namespace = "http://schemas.microsoft.com/office/word/2012/wordml";
 const char* const kMathNamespace = "http://schemas.openxmlformats.org/officeDocument/2006/math";
 const char* const kDrawingNamespace = "http://schemas.openxmlformats.org/drawingml/2006/main";
 const char* const kRelationshipsNamespace = "http://schemas.openxmlformats.org/package/2006/relationships";

@@ -9,6 +9,7 @@ namespace docx2html {
 
 extern const char* const kWordNamespace;           // WordprocessingML, w:
 extern const char* const kWord2010Namespace;       // Word 2010's additions, w14: (check box controls)
+extern const char* const kWord2012Namespace;       // Word 2013's, w15: (replies to comments)
 extern const char* const kMathNamespace;           // Office Math, m:
 extern const char* const kDrawingNamespace;        // DrawingML, a: (the theme part)
 extern const char* const kRelationshipsNamespace;  // a package's relationships parts

@@ -639,4 +639,85 @@ TransformLimits transformLimits(const Annotations& found, const std::string& sho
     return limits;
 }
 
+void markCommentReplies(xmlDocPtr main, xmlDocPtr comments, xmlDocPtr extended)
+{
+    xmlNodePtr mainRoot = main ? xmlDocGetRootElement(main) : nullptr;
+    xmlNodePtr commentsRoot = comments ? xmlDocGetRootElement(comments) : nullptr;
+    xmlNodePtr extendedRoot = extended ? xmlDocGetRootElement(extended) : nullptr;
+    if (mainRoot == nullptr || commentsRoot == nullptr || extendedRoot == nullptr)
+        return;
+    auto attribute = [](xmlNodePtr e, const char* name, const char* ns) {
+        xmlChar* value = xmlGetNsProp(e, BAD_CAST name, BAD_CAST ns);
+        std::string s = value ? reinterpret_cast<const char*>(value) : "";
+        xmlFree(value);
+        return s;
+    };
+    // Each comment's id by the paraId of its last paragraph.
+    std::unordered_map<std::string, std::string> commentOf;
+    for (xmlNodePtr c = commentsRoot->children; c != nullptr; c = c->next) {
+        if (!isWord(c, "comment"))
+            continue;
+        std::string paraId;
+        for (xmlNodePtr p = c->children; p != nullptr; p = p->next)
+            if (isWord(p, "p"))
+                paraId = attribute(p, "paraId", kWord2010Namespace);
+        std::string id;
+        if (!paraId.empty() && wordAttribute(c, "id", id))
+            commentOf.emplace(paraId, id);
+    }
+    // Each comment's parent and whether it is done, by id.
+    std::unordered_map<std::string, std::string> parentOf;
+    std::unordered_set<std::string> done;
+    for (xmlNodePtr e = extendedRoot->children; e != nullptr; e = e->next) {
+        if (e->type != XML_ELEMENT_NODE || e->ns == nullptr || std::strcmp(reinterpret_cast<const char*>(e->ns->href), kWord2012Namespace) != 0 ||
+            std::strcmp(reinterpret_cast<const char*>(e->name), "commentEx") != 0)
+            continue;
+        auto self = commentOf.find(attribute(e, "paraId", kWord2012Namespace));
+        if (self == commentOf.end())
+            continue;
+        auto parent = commentOf.find(attribute(e, "paraIdParent", kWord2012Namespace));
+        if (parent != commentOf.end() && parent->second != self->second)
+            parentOf.emplace(self->second, parent->second);
+        const std::string state = attribute(e, "done", kWord2012Namespace);
+        if (state == "1" || state == "true" || state == "on")
+            done.insert(self->second);
+    }
+    // The notes' comments, and their places.
+    xmlNodePtr notes = nullptr;
+    for (xmlNodePtr n = mainRoot->children; n != nullptr; n = n->next)
+        if (n->type == XML_ELEMENT_NODE && n->ns && std::strcmp(reinterpret_cast<const char*>(n->ns->href), kKavoNamespace) == 0 &&
+            std::strcmp(reinterpret_cast<const char*>(n->name), "notes") == 0)
+            notes = n;
+    if (notes == nullptr)
+        return;
+    std::unordered_map<std::string, xmlNodePtr> listed;
+    std::vector<std::pair<xmlNodePtr, std::string>> marks;  // kavo:cm, its comment's id
+    size_t number = 0;
+    for (xmlNodePtr cm = notes->children; cm != nullptr; cm = cm->next) {
+        if (cm->type != XML_ELEMENT_NODE || std::strcmp(reinterpret_cast<const char*>(cm->name), "cm") != 0)
+            continue;
+        ++number;
+        std::string id;
+        if (!wordAttribute(cm, "id", id))
+            continue;
+        listed.emplace(id, cm);
+        marks.emplace_back(cm, id);
+        xmlSetNsProp(cm, cm->ns, BAD_CAST "number", BAD_CAST std::to_string(number).c_str());
+    }
+    for (const auto& [cm, id] : marks) {
+        if (done.count(id))
+            xmlSetNsProp(cm, cm->ns, BAD_CAST "done", BAD_CAST "1");
+        auto parent = parentOf.find(id);
+        if (parent == parentOf.end() || !listed.count(parent->second))
+            continue;
+        // The chain up from here ends at a comment that answers none, within 32 steps.
+        std::string at = parent->second;
+        int steps = 0;
+        for (auto up = parentOf.find(at); up != parentOf.end() && steps < 33; up = parentOf.find(at))
+            at = up->second, ++steps;
+        if (steps < 32 && at != id)
+            xmlSetNsProp(cm, cm->ns, BAD_CAST "parent", BAD_CAST parent->second.c_str());
+    }
+}
+
 }  // namespace docx2html

@@ -163,6 +163,14 @@ struct TransformLimits {
 // word/document.xml") when it would need more than TransformLimits::kMaxTemplates.
 TransformLimits transformLimits(const Annotations& found, const std::string& shownAs);
 
+// Replies to comments, as Word 2013 keeps them (commentsExtended: each comment by the
+// w14:paraId of its last paragraph, with the paraId of the comment it answers and whether it
+// is done). Each kavo:cm of the main part's notes (annotateDocument) whose comment answers
+// another listed there gets kavo:parent, that comment's w:id, and kavo:number, its place
+// in the list; one marked done gets kavo:done. A chain of replies that leads back into
+// itself, or deeper than 32, is cut: those comments stand alone.
+void markCommentReplies(xmlDocPtr main, xmlDocPtr comments, xmlDocPtr extended);
+
 }  // namespace docx2html
 
 #endif

@@ -2793,7 +2793,11 @@
   <xsl:template match="w:annotationRef | w:commentRangeStart | w:commentRangeEnd"/>
 
   <!-- The comments, in the order of their references, each with its author
-       and a link back. -->
+       and a link back; a reply (the host's kavo:parent) inside the comment it
+       answers, after it, in their order; a comment marked done with the class
+       done. -->
+  <xsl:key name="comment-replies" match="kavo:notes/kavo:cm" use="@kavo:parent"/>
+
   <xsl:template name="comments">
     <xsl:if test="$comment-references and $comments/w:comment">
       <div class="comments">
@@ -2801,39 +2805,59 @@
         <hr/>
         <xsl:value-of select="$nl"/>
         <xsl:for-each select="$comment-references">
-          <xsl:variable name="id" select="string(@w:id)"/>
-          <xsl:variable name="number" select="position()"/>
-          <div class="note">
-            <xsl:for-each select="$comments">
-             <xsl:for-each select="key('note', $id)[1]">
-              <xsl:variable name="mark">
-                <a id="cm{$number}" href="#cmref{$number}">[<xsl:value-of select="$number"/>]</a>
-                <xsl:text> </xsl:text>
-                <xsl:if test="normalize-space(@w:author) != ''">
-                  <span class="author"><xsl:value-of select="@w:author"/></span>
-                  <xsl:text>: </xsl:text>
-                </xsl:if>
-              </xsl:variable>
-              <xsl:choose>
-                <xsl:when test="*[1]/self::w:p">
-                  <xsl:apply-templates select="*[1]">
-                    <xsl:with-param name="mark" select="$mark"/>
-                  </xsl:apply-templates>
-                  <xsl:apply-templates select="*[position() &gt; 1]"/>
-                </xsl:when>
-                <xsl:otherwise>
-                  <p><xsl:copy-of select="$mark"/></p>
-                  <xsl:apply-templates/>
-                </xsl:otherwise>
-              </xsl:choose>
-             </xsl:for-each>
-            </xsl:for-each>
-          </div>
-          <xsl:value-of select="$nl"/>
+          <xsl:if test="not(@kavo:parent)">
+            <xsl:call-template name="comment">
+              <xsl:with-param name="number" select="position()"/>
+            </xsl:call-template>
+            <xsl:value-of select="$nl"/>
+          </xsl:if>
         </xsl:for-each>
       </div>
       <xsl:value-of select="$nl"/>
     </xsl:if>
+  </xsl:template>
+
+  <!-- One comment (the context: its kavo:cm), numbered, and its replies. -->
+  <xsl:template name="comment">
+    <xsl:param name="number"/>
+    <xsl:variable name="id" select="string(@w:id)"/>
+    <xsl:variable name="replies" select="key('comment-replies', $id)"/>
+    <div>
+      <xsl:attribute name="class">
+        <xsl:text>note</xsl:text>
+        <xsl:if test="@kavo:parent"> reply</xsl:if>
+        <xsl:if test="@kavo:done"> done</xsl:if>
+      </xsl:attribute>
+      <xsl:for-each select="$comments">
+       <xsl:for-each select="key('note', $id)[1]">
+        <xsl:variable name="mark">
+          <a id="cm{$number}" href="#cmref{$number}">[<xsl:value-of select="$number"/>]</a>
+          <xsl:text> </xsl:text>
+          <xsl:if test="normalize-space(@w:author) != ''">
+            <span class="author"><xsl:value-of select="@w:author"/></span>
+            <xsl:text>: </xsl:text>
+          </xsl:if>
+        </xsl:variable>
+        <xsl:choose>
+          <xsl:when test="*[1]/self::w:p">
+            <xsl:apply-templates select="*[1]">
+              <xsl:with-param name="mark" select="$mark"/>
+            </xsl:apply-templates>
+            <xsl:apply-templates select="*[position() &gt; 1]"/>
+          </xsl:when>
+          <xsl:otherwise>
+            <p><xsl:copy-of select="$mark"/></p>
+            <xsl:apply-templates/>
+          </xsl:otherwise>
+        </xsl:choose>
+       </xsl:for-each>
+      </xsl:for-each>
+      <xsl:for-each select="$replies">
+        <xsl:call-template name="comment">
+          <xsl:with-param name="number" select="@kavo:number"/>
+        </xsl:call-template>
+      </xsl:for-each>
+    </div>
   </xsl:template>
 
   <!-- ================================================================ -->

@@ -1833,6 +1833,57 @@ TEST(DocumentShapes, TheTextACommentCoversIsMarked)
                            {"count(//mark[contains(., 'before') or contains(., 'after') or contains(., 'none')])", "0"}});
 }
 
+// Replies to comments (commentsExtended) under the comment they answer, a reply to a reply
+// under that, each with its number and link; a comment marked done has the class done; a
+// chain of replies that leads back into itself is cut, its comments standing alone.
+TEST(DocumentShapes, RepliesStandUnderTheCommentTheyAnswer)
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const std::string w = std::string("xmlns:w=\"") + kWordNs + "\"";
+    const std::string w14 = " xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\"";
+    const std::string w15 = "xmlns:w15=\"http://schemas.microsoft.com/office/word/2012/wordml\"";
+    std::string references, comments, extended;
+    // Comment i's last paragraph is paraId 0000000i; 2 answers 1, 3 answers 2, 4 and 5 answer each other.
+    const char* parents[] = {"", "", "1", "2", "5", "4"};
+    for (int i = 1; i <= 5; ++i) {
+        const std::string n = std::to_string(i), para = "0000000" + n;
+        references += "<w:r><w:commentReference w:id=\"" + n + "\"/></w:r>";
+        comments += "<w:comment w:id=\"" + n + "\" w:author=\"A\"><w:p w14:paraId=\"AAAAAAAA\"><w:r><w:t>first of " + n +
+                    "</w:t></w:r></w:p><w:p w14:paraId=\"" + para + "\"><w:r><w:t>comment " + n + "</w:t></w:r></w:p></w:comment>";
+        extended += "<w15:commentEx w15:paraId=\"" + para + "\"" +
+                    (*parents[i] ? std::string(" w15:paraIdParent=\"0000000") + parents[i] + "\"" : "") +
+                    (i == 1 ? " w15:done=\"1\"" : " w15:done=\"0\"") + "/>";
+    }
+    const std::vector<Entry> package = {
+        {"[Content_Types].xml", kContentTypes},
+        {"_rels/.rels", kPackageRels},
+        {"word/document.xml", head + "<w:document " + w + "><w:body><w:p><w:r><w:t>text</w:t></w:r>" + references +
+                                  "</w:p></w:body></w:document>"},
+        {"word/_rels/document.xml.rels",
+         head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments\" "
+                "Target=\"comments.xml\"/><Relationship Id=\"rId2\" "
+                "Type=\"http://schemas.microsoft.com/office/2011/relationships/commentsExtended\" Target=\"commentsExtended.xml\"/>"
+                "</Relationships>"},
+        {"word/comments.xml", head + "<w:comments " + w + w14 + ">" + comments + "</w:comments>"},
+        {"word/commentsExtended.xml", head + "<w15:commentsEx " + w15 + ">" + extended + "</w15:commentsEx>"},
+    };
+    DocPtr page = convertedPage(package, "comments", "replies");
+    ASSERT_TRUE(page);
+    const std::string top = "//div[@class = 'comments']/div";
+    expectAll(page.get(), {{"count(" + top + ")", "3"},
+                           {"string(" + top + "[1]/@class)", "note done"},
+                           {"string(" + top + "[1]/p[1]/a/@id)", "cm1"},
+                           {"string(" + top + "[1]/div/@class)", "note reply"},
+                           {"string(" + top + "[1]/div/p[2])", "comment 2"},
+                           {"string(" + top + "[1]/div/p[1]/a/@href)", "#cmref2"},
+                           {"string(" + top + "[1]/div/div/p[2])", "comment 3"},
+                           {"string(" + top + "[1]/div/div/p[1]/a)", "[3]"},
+                           {"concat(" + top + "[2]/p[2], ' ', " + top + "[3]/p[2])", "comment 4 comment 5"},
+                           {"count(//div[contains(@class, 'reply')])", "2"},
+                           {"count(//a[starts-with(@href, '#cm')][substring(@href, 2) = //div[@class = 'comments']//a/@id])", "5"}});
+}
+
 // Tracked changes as the user asks to see them, in every part: made (the default: a deleted
 // row gone, a paragraph whose mark is deleted joined to the next), rejected (the document
 // before them: insertions gone, deletions back, with their field code, old properties back,
