@@ -382,15 +382,16 @@
        what the document's first page shows. The document's default face,
        size and colour (text-css) are the body's. -->
   <xsl:template name="body-style">
-    <xsl:variable name="page-width" select="number($first-section/w:pgSz/@w:w)"/>
-    <xsl:variable name="left" select="number(concat('0', $first-section/w:pgMar/@w:left))"/>
-    <xsl:variable name="right" select="number(concat('0', $first-section/w:pgMar/@w:right))"/>
-    <xsl:variable name="text-width" select="$page-width - $left - $right"/>
+    <xsl:variable name="text-width">
+      <xsl:call-template name="text-width">
+        <xsl:with-param name="section" select="$first-section"/>
+      </xsl:call-template>
+    </xsl:variable>
     <xsl:variable name="css">
-      <xsl:if test="$page-width &gt;= 1 and $page-width &lt;= 31680 and $text-width &gt;= 20">
+      <xsl:if test="$text-width != ''">
         <xsl:call-template name="css-length">
           <xsl:with-param name="property" select="'max-width'"/>
-          <xsl:with-param name="value" select="round($text-width div 2) div 10"/>
+          <xsl:with-param name="value" select="$text-width"/>
         </xsl:call-template>
       </xsl:if>
       <xsl:if test="/w:document/w:background/@w:color">
@@ -405,6 +406,20 @@
     </xsl:variable>
     <xsl:if test="$css != ''">
       <xsl:attribute name="style"><xsl:value-of select="normalize-space($css)"/></xsl:attribute>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- The width of a section's text (section: its w:sectPr) in points: its
+       page width less its left and right margins, where the page is 1 to
+       31680 twips wide and the text keeps some width; "" otherwise. -->
+  <xsl:template name="text-width">
+    <xsl:param name="section"/>
+    <xsl:variable name="page-width" select="number($section/w:pgSz/@w:w)"/>
+    <xsl:variable name="left" select="number(concat('0', $section/w:pgMar/@w:left))"/>
+    <xsl:variable name="right" select="number(concat('0', $section/w:pgMar/@w:right))"/>
+    <xsl:variable name="text-width" select="$page-width - $left - $right"/>
+    <xsl:if test="$page-width &gt;= 1 and $page-width &lt;= 31680 and $text-width &gt;= 20">
+      <xsl:value-of select="round($text-width div 2) div 10"/>
     </xsl:if>
   </xsl:template>
 
@@ -433,29 +448,50 @@
     </xsl:if>
   </xsl:template>
 
+  <!-- A section whose text is as wide as the page's (the first section's)
+       and in one column is its blocks alone; another is a div.section around
+       them with its columns and its own width: narrower, its max-width; wider
+       (a landscape page among portrait ones), its width, past the page's. -->
   <xsl:template name="section-content">
-    <xsl:variable name="cols" select="id(@kavo:properties)/w:cols[1]"/>
-    <xsl:choose>
+    <xsl:variable name="properties" select="id(@kavo:properties)"/>
+    <xsl:variable name="cols" select="$properties/w:cols[1]"/>
+    <xsl:variable name="columns">
       <!-- Most sections name no number of columns (Word writes w:cols with
            only w:space for one): nothing to work out. -->
-      <xsl:when test="$cols/@w:num or $cols[@w:equalWidth = '0']/w:col">
-        <xsl:variable name="columns">
-          <xsl:call-template name="section-columns">
-            <xsl:with-param name="cols" select="$cols"/>
+      <xsl:if test="$cols/@w:num or $cols[@w:equalWidth = '0']/w:col">
+        <xsl:call-template name="section-columns">
+          <xsl:with-param name="cols" select="$cols"/>
+        </xsl:call-template>
+      </xsl:if>
+    </xsl:variable>
+    <xsl:variable name="width">
+      <xsl:if test="$properties/w:pgSz and count($properties | $first-section) = 2">
+        <xsl:variable name="own">
+          <xsl:call-template name="text-width">
+            <xsl:with-param name="section" select="$properties"/>
           </xsl:call-template>
         </xsl:variable>
-        <xsl:choose>
-          <xsl:when test="string($columns) != ''">
-            <div class="section" style="{normalize-space($columns)}">
-              <xsl:value-of select="$nl"/>
-              <xsl:apply-templates/>
-            </div>
-            <xsl:value-of select="$nl"/>
-          </xsl:when>
-          <xsl:otherwise>
-            <xsl:apply-templates/>
-          </xsl:otherwise>
-        </xsl:choose>
+        <xsl:variable name="page">
+          <xsl:call-template name="text-width">
+            <xsl:with-param name="section" select="$first-section"/>
+          </xsl:call-template>
+        </xsl:variable>
+        <xsl:if test="$own != '' and $page != '' and $own != $page">
+          <xsl:call-template name="css-length">
+            <xsl:with-param name="property" select="concat(substring('max-', 1, 4 * ($own &lt; $page)), 'width')"/>
+            <xsl:with-param name="value" select="$own"/>
+          </xsl:call-template>
+          <xsl:if test="$own &gt; $page">max-width: none; </xsl:if>
+        </xsl:if>
+      </xsl:if>
+    </xsl:variable>
+    <xsl:choose>
+      <xsl:when test="string($columns) != '' or string($width) != ''">
+        <div class="section" style="{normalize-space(concat($columns, ' ', $width))}">
+          <xsl:value-of select="$nl"/>
+          <xsl:apply-templates/>
+        </div>
+        <xsl:value-of select="$nl"/>
       </xsl:when>
       <xsl:otherwise>
         <xsl:apply-templates/>

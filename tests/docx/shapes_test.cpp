@@ -740,6 +740,18 @@ TEST(DocumentShapes, PageTakesTheSectionsWidthColourAndColumns)
          "<w:p><w:pPr>" + section("<w:pgSz w:w=\"8000\"/><w:pgMar w:left=\"1000\" w:right=\"1000\"/>") +
              "</w:pPr><w:r><w:t>first</w:t></w:r></w:p>" + p("second") + section(letter),
          {{"string(/html/body/@style)", "max-width: 300pt; " + defaultText}}},
+        // Each section its own width, where it differs from the page's: a narrower one its
+        // max-width, a wider one (landscape among portrait) its width, past the page's.
+        {"sections of their own widths", "",
+         ends("portrait", letter) + ends("narrow", "<w:pgSz w:w=\"8000\"/><w:pgMar w:left=\"1000\" w:right=\"1000\"/>") +
+             p("landscape") + section("<w:pgSz w:w=\"15840\" w:h=\"12240\" w:orient=\"landscape\"/>"
+                                      "<w:pgMar w:left=\"1440\" w:right=\"1440\"/>"),
+         {{"string(/html/body/@style)", "max-width: 468pt; " + defaultText},
+          {"string(/html/body/p)", "portrait"},
+          {"string(/html/body/div[1]/@style)", "max-width: 300pt;"},
+          {"normalize-space(/html/body/div[1])", "narrow"},
+          {"string(/html/body/div[2]/@style)", "width: 648pt; max-width: none;"},
+          {"normalize-space(/html/body/div[2])", "landscape"}}},
         {"widths that are not numbers, past Word's largest page, or leave no text", "",
          p("text") + section("<w:pgSz w:w=\"12240;background:url(http://beacon/)\"/>"),
          {{"string(/html/body/@style)", defaultText}}},
