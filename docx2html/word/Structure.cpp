@@ -357,6 +357,25 @@ void checkboxControl(xmlNodePtr sdt, const Walk& walk)
         xmlSetNsProp(control, walk.host, BAD_CAST "checked", BAD_CAST "1");
 }
 
+// A date picker among a paragraph's runs (w:date in its w:sdtPr, with the day it holds as
+// w:fullDate, YYYY-MM-DD and the time from a T): kavo:date with that day, for the page's
+// time element around the text Word shows for it. Any other value names no day.
+void dateControl(xmlNodePtr sdt, const Walk& walk)
+{
+    xmlNodePtr properties = wordChild(sdt, "sdtPr");
+    xmlNodePtr date = properties ? wordChild(properties, "date") : nullptr;
+    if (date == nullptr || walk.host == nullptr || sdt->parent == nullptr || !(isWord(sdt->parent, "p") || isWord(sdt->parent, "hyperlink")))
+        return;
+    std::string full;
+    if (!wordAttribute(date, "fullDate", full) || full.size() < 10 || (full.size() > 10 && full[10] != 'T'))
+        return;
+    const std::string day = full.substr(0, 10);
+    for (size_t i = 0; i < day.size(); ++i)
+        if (i == 4 || i == 7 ? day[i] != '-' : !(day[i] >= '0' && day[i] <= '9'))
+            return;
+    xmlSetNsProp(sdt, walk.host, BAD_CAST "date", BAD_CAST day.c_str());
+}
+
 void structure(xmlNodePtr node, const Walk& walk)
 {
     const WordWriter& writer = walk.writer;
@@ -367,8 +386,10 @@ void structure(xmlNodePtr node, const Walk& walk)
             continue;
         }
         walk.clock.tick();
-        if (isWord(n, "sdt"))
+        if (isWord(n, "sdt")) {
             checkboxControl(n, walk);
+            dateControl(n, walk);
+        }
         if ((isWord(node, "tbl") || isWord(node, "tr")) && (isWord(n, "sdt") || isWord(n, "customXml"))) {
             // Its rows or cells take its place, and are looked at again from the first.
             xmlNodePtr content = isWord(n, "sdt") ? wordChild(n, "sdtContent") : n;

@@ -579,7 +579,11 @@
        (kavo:checkbox, checked with kavo:checked) and a drop-down's chosen
        entry (kavo:dropdown), which the host makes of legacy form fields and
        check box content controls; a text field's and a date picker's text
-       are their own. -->
+       are their own, the day a date picker holds (the host's kavo:date) a
+       time element's around it. -->
+  <xsl:template match="w:sdt[@kavo:date]">
+    <time datetime="{@kavo:date}"><xsl:apply-templates/></time>
+  </xsl:template>
   <xsl:template match="kavo:checkbox">
     <input type="checkbox" disabled="disabled" aria-label="check box">
       <xsl:if test="@kavo:checked = '1'">

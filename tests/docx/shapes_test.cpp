@@ -1807,7 +1807,12 @@ TEST(DocumentShapes, FormFieldsAreDisabledControls)
         control("1", "\xE2\x98\x92", " control on") + control("0", "\xE2\x98\x90", " control off") +
         // a box in a paragraph of its own, as Word writes one between paragraphs
         "<w:sdt><w:sdtPr><w14:checkbox " + w14 + "><w14:checked w14:val=\"1\"/></w14:checkbox></w:sdtPr><w:sdtContent>"
-        "<w:p><w:r><w:t>\xE2\x98\x92</w:t></w:r></w:p></w:sdtContent></w:sdt>";
+        "<w:p><w:r><w:t>\xE2\x98\x92</w:t></w:r></w:p></w:sdtContent></w:sdt>" +
+        // date pickers: the day they hold around the text Word shows; a value that is no day names none
+        "<w:p><w:r><w:t xml:space=\"preserve\">due </w:t></w:r><w:sdt><w:sdtPr><w:date w:fullDate=\"2024-05-01T00:00:00Z\">"
+        "<w:dateFormat w:val=\"d MMMM yyyy\"/></w:date></w:sdtPr><w:sdtContent><w:r><w:t>1 May 2024</w:t></w:r></w:sdtContent>"
+        "</w:sdt></w:p><w:p><w:sdt><w:sdtPr><w:date w:fullDate=\"2024-05-01&quot; onclick=&quot;x\"/></w:sdtPr><w:sdtContent>"
+        "<w:r><w:t>no day</w:t></w:r></w:sdtContent></w:sdt></w:p>";
     DocPtr page = convertedPage(packageWithEveryPart(content), "forms", "fields");
     if (!page)
         return;
@@ -1819,7 +1824,9 @@ TEST(DocumentShapes, FormFieldsAreDisabledControls)
                            each("self::p[select[@disabled][count(option) = 1]/option[@selected] = 'Green'][contains(., ' colour')]"),
                            each("self::p[" + box + "[@checked]][. = ' control on']"),
                            each("self::p[" + box + "[not(@checked)]][. = ' control off']"),
-                           each("self::p[" + box + "[@checked]][. = '']")});
+                           each("self::p[" + box + "[@checked]][. = '']"),
+                           each("self::p[. = 'due 1 May 2024'][time[@datetime = '2024-05-01'] = '1 May 2024']"),
+                           each("self::p[. = 'no day'][not(time)]")});
 }
 
 // The text a comment covers, from its w:commentRangeStart to its w:commentRangeEnd across
