@@ -190,9 +190,9 @@ void normaliseDocument(xmlDocPtr part, const WordTables& tables, FieldLinks* lin
         // Each walk takes the tree as the one before it left it: the fields' code is gone
         // before paragraphs and runs are resolved.
         const WordWriter writer(part, w);
-        resolveRevisions(root, tables.changes, clock);  // before any walk reads a property or a field
-        resolveColours(root, *tables.theme, clock);  // before any walk reads a colour
         xmlNsPtr host = hostNamespace(part);
+        resolveRevisions(root, tables.changes, clock, host);  // before any walk reads a property or a field
+        resolveColours(root, *tables.theme, clock);  // before any walk reads a colour
         normaliseStructure(root, writer, host, clock, pictures);
         linkFields(root, writer, links, clock);
         TableStyles cells;

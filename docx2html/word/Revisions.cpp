@@ -242,10 +242,39 @@ private:
 
 }  // namespace
 
-void resolveRevisions(xmlNodePtr root, TrackedChanges changes, PassClock& clock)
+// Shown: each run whose formatting changed marked so, with who changed it and when.
+void markFormatChanges(xmlNodePtr root, PassClock& clock, xmlNsPtr host)
 {
-    if (root == nullptr || changes == TrackedChanges::Show)
+    for (xmlNodePtr node = root; node != nullptr;) {
+        clock.tick();
+        if (isWord(node, "r")) {
+            xmlNodePtr properties = wordChild(node, "rPr");
+            if (xmlNodePtr change = properties ? wordChild(properties, "rPrChange") : nullptr) {
+                xmlSetNsProp(node, host, BAD_CAST "formatted", BAD_CAST "1");
+                std::string value;
+                for (const char* name : {"author", "date"})
+                    if (wordAttribute(change, name, value))
+                        xmlSetNsProp(node, change->ns, BAD_CAST name, BAD_CAST value.c_str());
+            }
+        } else if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
+            node = node->children;
+            continue;
+        }
+        while (node != root && node->next == nullptr)
+            node = node->parent;
+        node = node == root ? nullptr : node->next;
+    }
+}
+
+void resolveRevisions(xmlNodePtr root, TrackedChanges changes, PassClock& clock, xmlNsPtr host)
+{
+    if (root == nullptr)
         return;
+    if (changes == TrackedChanges::Show) {
+        if (host != nullptr)
+            markFormatChanges(root, clock, host);
+        return;
+    }
     Revising revising(changes, clock);
     revising.walk(root);
     revising.finish();

@@ -20,7 +20,9 @@
 //           container goes when nothing else is left in it);
 //   show    both, marked: the sheet draws insertions as <ins> and deletions as <del> (moves
 //           too, with the class "move"), each with its author and date as its title and a
-//           class for its author; this pass leaves the part alone.
+//           class for its author; a run whose formatting changed (w:rPrChange) gets
+//           kavo:formatted with the change's w:author and w:date beside it, for the sheet to
+//           mark it so too; this pass changes nothing else.
 // It runs first, before any pass reads a property or a field, in every part the page shows.
 #ifndef KAVO_DOCX2HTML_REVISIONS_H
 #define KAVO_DOCX2HTML_REVISIONS_H
@@ -32,9 +34,9 @@
 
 namespace docx2html {
 
-// Rewrites the part under `root` as `changes` asks (TrackedChanges::Show leaves it alone).
-// `clock` may stop it.
-void resolveRevisions(xmlNodePtr root, TrackedChanges changes, PassClock& clock);
+// Rewrites the part under `root` as `changes` asks (TrackedChanges::Show marks the runs
+// whose formatting changed, with the host's namespace `host`). `clock` may stop it.
+void resolveRevisions(xmlNodePtr root, TrackedChanges changes, PassClock& clock, xmlNsPtr host = nullptr);
 
 }  // namespace docx2html
 

@@ -1287,6 +1287,27 @@
     <span class="marker"><xsl:call-template name="run"/></span>
   </xsl:template>
 
+  <!-- Shown, a run whose formatting changed (the host's kavo:formatted,
+       beside the change's author and date) is a span of the class change
+       with them, around the run as it is now. -->
+  <xsl:template match="w:r[@kavo:formatted]" priority="1">
+    <xsl:choose>
+      <xsl:when test="$show-changes">
+        <span>
+          <xsl:call-template name="change-attributes">
+            <xsl:with-param name="what" select="'Formatted'"/>
+          </xsl:call-template>
+          <xsl:choose>
+            <xsl:when test="@kavo:commented"><mark class="comment"><xsl:call-template name="run"/></mark></xsl:when>
+            <xsl:otherwise><xsl:call-template name="run"/></xsl:otherwise>
+          </xsl:choose>
+        </span>
+      </xsl:when>
+      <xsl:when test="@kavo:commented"><mark class="comment"><xsl:call-template name="run"/></mark></xsl:when>
+      <xsl:otherwise><xsl:call-template name="run"/></xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
   <!-- A run a comment covers (the host marks those, kavo:commented) is
        marked as covered, as Word highlights a comment's text; the comment's
        number after it links to the comment. -->

@@ -1954,7 +1954,8 @@ TEST(DocumentShapes, TrackedChangesAcceptedRejectedOrShown)
           each("self::del[@class = 'change author-bob-b'][@title = 'Deleted by Bob <b>, 2024-05-02'][. = 'removed']"),
           each("self::del[@class = 'change move author-cy'][@title = 'Moved by Cy'][. = 'old place']"),
           each("self::ins[@class = 'change move author-cy'][. = 'new place']"),
-          each("self::p[b = 'restyled']"), each("self::del[. = 'gone link']"), each("self::table[count(.//tr) = 3]")}},
+          each("self::p[span[@class = 'change author-ann-lee'][@title = 'Formatted by Ann Lee, 2024-05-01']/b = 'restyled']"),
+          each("self::del[. = 'gone link']"), each("self::table[count(.//tr) = 3]")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.changes));
