@@ -494,11 +494,19 @@ PackageParts packageParts(XmlStreams& streams, Package& package)
 
 // The style sheet, compiled by the first conversion of the process and kept for the next:
 // the folder mode converts many documents in each worker. It is read through the loaders of
-// that first conversion's XmlStreams, which serve the embedded copy.
+// that first conversion's XmlStreams, which serve the embedded copy. It lives as long as the
+// process, whose exit takes its memory back at once: freeing it node by node at the end of
+// a one-document command would take a twentieth of a small document's conversion. (Held
+// here, it stays reachable to the leak checkers; its namespaces stay libxslt's.)
 xsltStylesheetPtr styleSheet(const Diagnostics& diagnostics)
 {
-    static SheetPtr sheet;
-    static SharedXsltNamespace shared;  // after the sheet: it puts the sheet's strings back first
+    struct Compiled {
+        SheetPtr sheet;
+        SharedXsltNamespace shared;  // after the sheet: it would put the sheet's strings back first
+    };
+    static Compiled* compiled = new Compiled;  // never destroyed
+    SheetPtr& sheet = compiled->sheet;
+    SharedXsltNamespace& shared = compiled->shared;
     if (!sheet) {
         // Parsed through the loader, as xsltParseStylesheetFile would, then compiled.
         xmlDocPtr tree = xsltDocDefaultLoader(BAD_CAST kStylesheet, nullptr, 0, nullptr, XSLT_LOAD_START);
