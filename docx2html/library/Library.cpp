@@ -7,6 +7,8 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+
+#include "kavo/CLocker.h"
 #include <new>
 #include <string>
 #include <vector>
@@ -40,14 +42,6 @@ struct kavo_docx2html_result {
 
 namespace {
 
-// Conversions of the process, one at a time: libxml2's input callbacks and the library's hook
-// name, which a conversion sets while it runs, are the process's.
-std::mutex& conversions()
-{
-    static std::mutex* lock = new std::mutex;  // never destroyed: a host's last thread may still convert at exit
-    return *lock;
-}
-
 const char* const kDefaultName = "document";
 
 // Runs `convertIt` for `converter` into a new result: its failure as the result's error.
@@ -64,7 +58,11 @@ kavo_docx2html_result* run(kavo_docx2html* converter, Convert convertIt)
             throw Error(converter->setupFailure);
         Options options = converter->options;
         options.warn = [result](const std::string& line) { result->warnings.push_back(line); };
-        std::lock_guard<std::mutex> one(conversions());
+        // Conversions of the process one at a time, under the library's own lock: libxml2's
+        // input callbacks and kavo's hook, which a conversion sets while it runs, are the
+        // process's, and the files it opens and registers are the registry's, which the
+        // host's threads touch under that lock too.
+        std::lock_guard<CLocker> one(CFileCounter::getLock());
         convertIt(*converter, options, *result);
     } catch (const Error& e) {
         result->failed = true, result->error = e.what();
@@ -164,7 +162,7 @@ kavo_docx2html* kavo_docx2html_new(const kavo_docx2html_options* options)
         }
         converter->picture = o.picture;
         converter->pictureContext = o.picture_context;
-        std::lock_guard<std::mutex> one(conversions());
+        std::lock_guard<CLocker> one(CFileCounter::getLock());
         StopCleanup::leaveStopSignalsAlone();
         try {
             prepareStyleSheet();

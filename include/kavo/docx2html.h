@@ -19,10 +19,14 @@
  * find_package(kavo)); it uses lib_kavo, which loads lib_zlib from its own folder.
  *
  * Threads: every function may be called from any thread. Conversions of one process run one
- * at a time, whichever converter they use (libxml2's loaders and kavo's hook name, which a
- * conversion uses while it runs, are the process's): calls from several threads wait for
- * each other. A converter must not be freed while a conversion on it runs; a result belongs
- * to its caller alone. For conversions side by side, use processes (kavo docx2html -j N).
+ * at a time, whichever converter they use, each holding kavo's own lock
+ * (CFileCounter::getLock(), a recursive one) while it runs: libxml2's loaders and kavo's hook
+ * (KavoFileNameUtf8, KavoFile), which a conversion sets and puts back, are the process's, and
+ * so is the registry of files it opens. Calls from several threads wait for each other, and
+ * so do the host's threads that open, close or register kavo files under that lock, as
+ * kavo.h asks them to. A converter must not be freed while a conversion on it runs; a result
+ * belongs to its caller alone. For conversions side by side, use processes (kavo docx2html
+ * -j N).
  *
  * What a conversion leaves alone: the process's signals and timers (the deadline is a thread
  * of its own), the current folder, standard input and output, and every file but the page
