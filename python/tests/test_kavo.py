@@ -113,11 +113,12 @@ def test_threads_each_get_their_page(page):
 
 
 def sample():
-    """The fixtures, and every seventh file of the shared corpus where it is there."""
+    """The fixtures, and every seventh file of the shared corpus where it is there (every
+    KAVO_CORPUS_STEP-th: ./dev corpus takes them all)."""
     documents = sorted(FIXTURES.glob("*/*.docx")) + sorted(FIXTURES.glob("real/*/*.docx"))
     corpus = os.environ.get("KAVO_CORPUS")
     if corpus and os.path.isdir(corpus):
-        documents += sorted(pathlib.Path(corpus).rglob("*.docx"))[::7]
+        documents += sorted(pathlib.Path(corpus).rglob("*.docx"))[::int(os.environ.get("KAVO_CORPUS_STEP", "7"))]
     return documents
 
 
