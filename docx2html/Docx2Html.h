@@ -5,7 +5,9 @@
 #define KAVO_DOCX2HTML_DOCX2HTML_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "docx2html/Common.h"
@@ -68,7 +70,7 @@ struct Counts {
 // inside the page (Options::embedImages) or into a folder (Options::imagesDir). With
 // `count`, the finished page is counted into `counts`.
 struct Memory {
-    const std::string* package = nullptr;  // outlives the conversion
+    std::optional<std::string_view> package;  // bytes that outlive the conversion
     bool keepPage = false;
     std::string page;               // the page's bytes, once convert() returns
     std::vector<Picture> pictures;  // in the order the page first links them

@@ -962,7 +962,7 @@ struct Conversion {
 // archive without content types is not a DOCX document.
 std::unique_ptr<Package> unzip(const Conversion& c)
 {
-    auto package = std::make_unique<Package>(c.input, c.limits, c.memory ? c.memory->package : nullptr);
+    auto package = std::make_unique<Package>(c.input, c.limits, c.memory ? c.memory->package : std::nullopt);
     if (!package->has(kContentTypes))
         throw Error(shown(c.input) + ": not a DOCX document (a zip archive without " + kContentTypes + ")");
     return package;

@@ -80,7 +80,7 @@ kavo_docx2html_result* run(kavo_docx2html* converter, Convert convertIt)
 
 // A conversion to a page in memory of the package `bytes` (or of the file `name`).
 void inMemory(kavo_docx2html& converter, const Options& options, kavo_docx2html_result& result, const std::string& name,
-              const std::string* bytes)
+              std::optional<std::string_view> bytes)
 {
     Memory memory;
     memory.package = bytes;
@@ -190,8 +190,8 @@ kavo_docx2html_result* kavo_docx2html_convert(kavo_docx2html* converter, const v
         if (size > c.limits.maxTotalBytes)
             throw Error(shown(shownName) + ": the package is larger than the limit of " + std::to_string(c.limits.maxTotalBytes) +
                         " bytes (max_total_size)");
-        const std::string package(static_cast<const char*>(bytes), size);
-        inMemory(c, options, result, shownName, &package);
+        // The caller's bytes as they are: no copy of a package that may be large.
+        inMemory(c, options, result, shownName, std::string_view(static_cast<const char*>(bytes), size));
     });
 }
 
@@ -200,7 +200,7 @@ kavo_docx2html_result* kavo_docx2html_convert_file(kavo_docx2html* converter, co
     return run(converter, [&](kavo_docx2html& c, const Options& options, kavo_docx2html_result& result) {
         if (path == nullptr || *path == '\0')
             throw Error("no file named (a null or empty path)");
-        inMemory(c, options, result, path, nullptr);
+        inMemory(c, options, result, path, std::nullopt);
     });
 }
 
@@ -224,7 +224,7 @@ kavo_docx2html_result* kavo_docx2html_convert_stream(kavo_docx2html* converter, 
                 break;
             }
         }
-        inMemory(c, options, result, shownName, &package);
+        inMemory(c, options, result, shownName, std::string_view(package));
     });
 }
 

@@ -267,14 +267,14 @@ const Limits kNoParts;  // the caps of a package that has no parts
 
 FILE* Package::open() const
 {
-    if (m_archiveBytes == nullptr)
+    if (!m_archiveBytes)
         return kaopen(m_path.c_str(), "rb");
     IFile* file = new CMemoryFile(m_path, m_archiveBytes->data(), m_archiveBytes->size());
     kavolibRegisterFile(file);
     return reinterpret_cast<FILE*>(file);
 }
 
-Package::Package(const std::string& path, const Limits& limits, const std::string* bytes)
+Package::Package(const std::string& path, const Limits& limits, std::optional<std::string_view> bytes)
     : m_path(path), m_archiveBytes(bytes), m_limits(limits)
 {
     if (const char* kind = bytes ? "" : specialFile(path); *kind != '\0')

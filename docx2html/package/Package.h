@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <zip.h>
 
@@ -30,7 +32,7 @@ public:
     // Error for a missing or unreadable file, a file that is not a zip archive and a damaged
     // or inconsistent one. With `bytes`, the archive is those bytes (in memory, never copied,
     // outliving the package) and `path` only names it in messages.
-    Package(const std::string& path, const Limits& limits, const std::string* bytes = nullptr);
+    Package(const std::string& path, const Limits& limits, std::optional<std::string_view> bytes = std::nullopt);
     // A package without parts, for reading the library's embedded files alone.
     Package();
     ~Package();
@@ -75,7 +77,7 @@ private:
     FILE* open() const;
 
     std::string m_path;
-    const std::string* m_archiveBytes = nullptr;  // the archive in memory, or null for the file m_path
+    std::optional<std::string_view> m_archiveBytes;  // the archive in memory, or none for the file m_path
     const Limits& m_limits;
     zip_t* m_archive = nullptr;
     std::map<std::string, zip_uint64_t> m_index;  // part name -> entry index

@@ -284,7 +284,7 @@ int command(int argc, char** argv)
             std::fprintf(stderr, "kavo: %s\n", why.c_str());
             return 1;
         }
-        memory.package = &input;
+        memory.package = input;
     }
     const std::string output = names.size() == 2 ? names[1] : defaultOutput(names[0]);
     Timings timings;
