@@ -113,9 +113,10 @@ if(KAVO_LIBZIP_FOUND AND LibXml2_FOUND AND LibXslt_FOUND)
   target_link_libraries(kavo_docx2html PUBLIC docx2html_word LibXslt::LibExslt Threads::Threads)
   target_compile_definitions(kavo_docx2html PRIVATE KAVO_VERSION="${PROJECT_VERSION}")
 
-  # The converter's C library (include/kavo/docx2html.h), lib_kavo_docx2html: the layers
-  # above linked in, and the header's functions alone exported.
-  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  # The converter's C library (include/kavo/docx2html.h), lib_kavo_docx2html (Windows:
+  # _kavo_docx2html.dll): the layers above linked in, and the header's functions alone
+  # exported (a version script on Linux; on Windows the header's dllexport).
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux" OR WIN32)
     set_target_properties(docx2html_package docx2html_word kavo_docx2html PROPERTIES POSITION_INDEPENDENT_CODE ON)
     add_library(_kavo_docx2html SHARED ${src}/library/Library.cpp)
     add_library(kavo::docx2html ALIAS _kavo_docx2html)
@@ -125,9 +126,13 @@ if(KAVO_LIBZIP_FOUND AND LibXml2_FOUND AND LibXslt_FOUND)
     target_link_libraries(_kavo_docx2html PRIVATE kavo_docx2html kavo_build_flags)
     target_compile_definitions(_kavo_docx2html PRIVATE KAVO_DOCX2HTML_BUILDING)
     set_target_properties(_kavo_docx2html PROPERTIES EXPORT_NAME docx2html VERSION ${PROJECT_VERSION} SOVERSION 0)
-    target_link_options(_kavo_docx2html PRIVATE "LINKER:--version-script=${PROJECT_SOURCE_DIR}/cmake/kavo_docx2html.map"
-                                                $<$<NOT:$<BOOL:${KAVO_RUNTIME_IN_PROGRAM}>>:LINKER:--no-undefined>)
-    set_property(TARGET _kavo_docx2html APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/kavo_docx2html.map)
+    if(WIN32)
+      set_target_properties(_kavo_docx2html PROPERTIES PREFIX "")  # _kavo_docx2html.dll, beside _kavo.dll
+    else()
+      target_link_options(_kavo_docx2html PRIVATE "LINKER:--version-script=${PROJECT_SOURCE_DIR}/cmake/kavo_docx2html.map"
+                                                  $<$<NOT:$<BOOL:${KAVO_RUNTIME_IN_PROGRAM}>>:LINKER:--no-undefined>)
+      set_property(TARGET _kavo_docx2html APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/kavo_docx2html.map)
+    endif()
   endif()
 
   add_library(docx2html_command STATIC

@@ -1,17 +1,20 @@
 /* A C host of lib_kavo_docx2html: what include/kavo/docx2html.h promises, from C.
  *   docx2html_host FIXTURES WORKDIR
- * FIXTURES is tests/fixtures/docx; WORKDIR a fresh folder for the files it writes. */
+ * FIXTURES is tests/fixtures/docx; WORKDIR a folder for the files it writes. On Windows (the
+ * DLL, under wine) the threads and the POSIX signals and timer are left out. */
 #define _POSIX_C_SOURCE 200809L
 #include <kavo/docx2html.h>
 #include <kavo/kavo.h>
 
-#include <pthread.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#if !defined(_WIN32)
+#include <pthread.h>
+#include <signal.h>
 #include <sys/time.h>
+#endif
 
 static int failed = 0;
 
@@ -68,6 +71,7 @@ static int onPicture(void* context, const char* name, const char* type, const vo
     return seen->refuse;
 }
 
+#if !defined(_WIN32)
 /* Conversions from several threads at once: each gives the page one conversion gives. */
 static const char* shared;
 static size_t sharedSize;
@@ -90,6 +94,7 @@ static void noted(int signal)
 {
     (void)signal;
 }
+#endif
 
 int main(int argc, char** argv)
 {
@@ -99,14 +104,17 @@ int main(int argc, char** argv)
     size_t size, pictureSize, proseSize;
     char* prose;
     const char* html;
+#if !defined(_WIN32)
     struct sigaction mine, after;
     struct itimerval timer, timerAfter;
+#endif
     if (argc != 3)
         return 2;
     snprintf(fixtures, sizeof fixtures, "%s", argv[1]);
     snprintf(work, sizeof work, "%s", argv[2]);
     prose = readAll(fixture("prose/prose.docx"), &proseSize);
 
+#if !defined(_WIN32)
     /* The host's own signals and timer, which conversions leave as they are. */
     memset(&mine, 0, sizeof mine);
     mine.sa_handler = noted;
@@ -116,6 +124,7 @@ int main(int argc, char** argv)
     memset(&timer, 0, sizeof timer);
     timer.it_value.tv_sec = 3600;
     setitimer(ITIMER_REAL, &timer, NULL);
+#endif
 
     check(strncmp(kavo_docx2html_version(), "kavo docx2html ", 15) == 0, "the version is the command's line");
     options.size = 0;
@@ -161,6 +170,7 @@ int main(int argc, char** argv)
         kavo_docx2html_result_free(fromStream);
     }
 
+#if !defined(_WIN32)
     /* Several threads at once, on one converter and on two. */
     {
         pthread_t threads[4];
@@ -177,6 +187,7 @@ int main(int argc, char** argv)
         check(all, "conversions from four threads at once each give the page");
         kavo_docx2html_free(second);
     }
+#endif
 
     /* Failures: the command's line, and no page. */
     {
@@ -249,21 +260,24 @@ int main(int argc, char** argv)
         converter = kavo_docx2html_new(&options);
         r = kavo_docx2html_write_file(converter, fixture("prose/prose.docx"), worked("page.html"));
         check(!kavo_docx2html_result_failed(r) && kavo_docx2html_result_html(r, NULL) == NULL, "a page written to a file");
-        check(stat(worked("page.html"), &st) == 0 && stat(worked("pics/image1.png"), &st) == 0 && st.st_size == (off_t)pictureSize,
+        check(stat(worked("page.html"), &st) == 0 && stat(worked("pics/image1.png"), &st) == 0 && (size_t)st.st_size == pictureSize,
               "... with its pictures in images_dir");
         kavo_docx2html_result_free(r);
+        remove(worked("bad.html"));
         r = kavo_docx2html_write_file(converter, fixture("errors/malformed.docx"), worked("bad.html"));
         check(kavo_docx2html_result_failed(r) && stat(worked("bad.html"), &st) != 0, "a failure writes nothing");
         kavo_docx2html_result_free(r);
         kavo_docx2html_free(converter);
     }
 
+#if !defined(_WIN32)
     sigaction(SIGALRM, NULL, &after);
     check(after.sa_handler == noted, "SIGALRM's handler is the host's still");
     sigaction(SIGINT, NULL, &after);
     check(after.sa_handler == noted, "... and SIGINT's");
     getitimer(ITIMER_REAL, &timerAfter);
     check(timerAfter.it_value.tv_sec > 3000, "... and the host's real-time timer runs on");
+#endif
     free(prose);
     return failed;
 }
