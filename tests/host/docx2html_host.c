@@ -71,12 +71,14 @@ static int onPicture(void* context, const char* name, const char* type, const vo
     return seen->refuse;
 }
 
+/* The page the first conversion gives, which the others are held to. */
+static const char* expected;
+static size_t expectedSize;
+
 #if !defined(_WIN32)
 /* Conversions from several threads at once: each gives the page one conversion gives. */
 static const char* shared;
 static size_t sharedSize;
-static const char* expected;
-static size_t expectedSize;
 static void* convertAlongside(void* converter)
 {
     int i, same = 1;
