@@ -14,8 +14,11 @@ install(TARGETS _kavo _zlib EXPORT kavoTargets
 install(TARGETS kavo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The converter's library, where it is built, in the same package (kavo::docx2html).
 if(TARGET _kavo_docx2html)
-  set_target_properties(_kavo_docx2html PROPERTIES INSTALL_RPATH "$ORIGIN")
+  if(NOT WIN32)
+    set_target_properties(_kavo_docx2html PROPERTIES INSTALL_RPATH "$ORIGIN")
+  endif()
   install(TARGETS _kavo_docx2html EXPORT kavoTargets
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
   configure_file(${CMAKE_CURRENT_LIST_DIR}/kavo-docx2html.pc.in ${CMAKE_CURRENT_BINARY_DIR}/kavo-docx2html.pc @ONLY)
