@@ -1,14 +1,12 @@
 // The converter's C interface (include/kavo/docx2html.h) over convert(): its options read
-// once into a converter, every conversion under one lock of the process's, and nothing but
-// a result crossing back to the caller: no exception, no message on standard error.
+// once into a converter, every conversion under kavo's own lock, and nothing but a result
+// crossing back to the caller: no exception, no message on standard error.
 #include "kavo/docx2html.h"
 
 #include <cerrno>
 #include <cstring>
 #include <exception>
 #include <mutex>
-
-#include "kavo/CLocker.h"
 #include <new>
 #include <string>
 #include <vector>
@@ -17,6 +15,7 @@
 #include "docx2html/html/Signals.h"
 #include "docx2html/html/StyleMap.h"
 #include "kavo/CFileCounter.h"
+#include "kavo/CLocker.h"
 #include "kavo/kavo.h"
 
 using namespace docx2html;
@@ -70,6 +69,8 @@ kavo_docx2html_result* run(kavo_docx2html* converter, Convert convertIt)
         result->failed = true, result->error = "out of memory";
     } catch (const std::exception& e) {
         result->failed = true, result->error = std::string("the conversion failed: ") + e.what();
+    } catch (...) {
+        result->failed = true, result->error = "the conversion failed";
     }
     if (result->failed) {
         result->page.clear(), result->hasPage = false;
