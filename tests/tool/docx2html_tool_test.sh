@@ -75,6 +75,8 @@ check "... and leaves no file of its own" test -z "$(ls -A "$work/out")"
 check "--embed-images writes the same page" cmp "$work/stdout.html" "$work/out/embedded.html"
 check "... and no picture folder" test ! -e "$work/out/embedded_files"
 check "... its pictures data: URIs of their bytes" sh -c "tr -d '\\r' < '$work/stdout.html' | grep -o 'src=\"data:image/png;base64,[A-Za-z0-9+/=]*\"' | head -1 | sed 's/^src=\"data:image\/png;base64,//; s/\"\$//' | base64 -d | cmp - '$work/named/p_files/image1.png'"
+cat "$fixtures/prose/prose.docx" | "$kavo" docx2html - - > "$work/pipe-to-pipe.html" 2> /dev/null
+check "a pipe in and a pipe out (- -) give the same page" cmp "$work/stdout.html" "$work/pipe-to-pipe.html"
 "$kavo" docx2html --max-page-size 1k "$fixtures/prose/prose.docx" - > "$work/small.html" 2> /dev/null
 check "a page past --max-page-size writes nothing on standard output" test ! -s "$work/small.html"
 
