@@ -9,7 +9,12 @@ string(REGEX REPLACE "\n$" "" table "${table}")
 string(REPLACE "\n" ";" lines "${table}")
 set(actual "")
 foreach(line IN LISTS lines)
-  # "<address> <type> <name>": keep the name, which may contain blanks.
+  # "<address> <type> <name>": keep the name, which may contain blanks. A version script's
+  # node is an absolute symbol (A), which GNU nm and llvm-nm print differently: not a symbol
+  # of the library's.
+  if(line MATCHES "^[0-9a-fA-F]* *A ")
+    continue()
+  endif()
   string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] " "" name "${line}")
   list(APPEND actual "${name}")
 endforeach()
