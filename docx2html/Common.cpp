@@ -1,7 +1,9 @@
 #include "docx2html/Common.h"
 
+#include <cerrno>
 #include <cstdio>
 
+#include "kavo/kavo.h"
 #include "docx2html/Platform.h"
 
 #if defined(_WIN32)
@@ -117,6 +119,24 @@ void appendUtf8(std::string& out, unsigned long c)
         out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+ReadWhole readWhole(FILE* stream, std::uint64_t cap, std::string& bytes)
+{
+    char buffer[1 << 16];
+    for (;;) {
+        const size_t n = karead(buffer, 1, sizeof buffer, stream);
+        if (n > 0 && bytes.size() + n > cap)
+            return ReadWhole::PastCap;
+        bytes.append(buffer, n);
+        if (n < sizeof buffer) {
+            if (kaferror(stream) == 0)
+                return ReadWhole::Read;
+            if (errno == 0)
+                errno = EIO;
+            return ReadWhole::Failed;
+        }
     }
 }
 

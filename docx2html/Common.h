@@ -4,6 +4,7 @@
 #define KAVO_DOCX2HTML_COMMON_H
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -70,6 +71,12 @@ std::string imageFolder(const std::string& output);
 // looks: opening a FIFO would wait for a writer, and a device gives bytes without end.
 const char* specialFile(const std::string& path);
 const char* specialKind(unsigned mode);  // the same from a stat()'s st_mode
+
+// Reads `stream` (a handle of the library's; standard input goes to the runtime's) from where
+// it stands to its end into `bytes`, at most `cap` bytes: PastCap when it holds more, Failed
+// (errno set, EIO when the runtime set none) when a read fails.
+enum class ReadWhole { Read, PastCap, Failed };
+ReadWhole readWhole(FILE* stream, std::uint64_t cap, std::string& bytes);
 
 // Appends the code point `c` to `out` in UTF-8.
 void appendUtf8(std::string& out, unsigned long c);

@@ -279,17 +279,13 @@ std::string loadStyleMapFile(const std::string& path)
     if (file == nullptr)
         throw Error("cannot read " + shown(path) + ": " + std::strerror(errno));
     std::string bytes;
-    char buffer[1 << 16];
-    size_t n;
-    while ((n = karead(buffer, 1, sizeof buffer, file)) > 0 && bytes.size() + n <= cap)
-        bytes.append(buffer, n);
-    const bool failed = kaferror(file) != 0;
+    const ReadWhole read = readWhole(file, cap, bytes);
     const int error = errno;
     kaclose(file);
-    if (n > 0)
+    if (read == ReadWhole::PastCap)
         throw Error(shown(path) + ": not a style map: larger than 16 MiB");
-    if (failed)
-        throw Error("cannot read " + shown(path) + ": " + std::strerror(error ? error : EIO));
+    if (read == ReadWhole::Failed)
+        throw Error("cannot read " + shown(path) + ": " + std::strerror(error));
     return bytes;
 }
 

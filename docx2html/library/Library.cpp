@@ -212,19 +212,12 @@ kavo_docx2html_result* kavo_docx2html_convert_stream(kavo_docx2html* converter, 
         if (stream == nullptr)
             throw Error(shown(shownName) + ": no stream (a null handle)");
         std::string package;
-        char buffer[1 << 16];
-        for (;;) {
-            const size_t n = karead(buffer, 1, sizeof buffer, stream);
-            if (n > 0 && package.size() + n > c.limits.maxTotalBytes)
-                throw Error(shown(shownName) + ": the stream holds more than the limit of " +
-                            std::to_string(c.limits.maxTotalBytes) + " bytes (max_total_size)");
-            package.append(buffer, n);
-            if (n < sizeof buffer) {
-                if (kaferror(stream))
-                    throw Error("cannot read " + shown(shownName) + ": " + std::strerror(errno ? errno : EIO));
-                break;
-            }
-        }
+        const ReadWhole read = readWhole(stream, c.limits.maxTotalBytes, package);
+        if (read == ReadWhole::PastCap)
+            throw Error(shown(shownName) + ": the stream holds more than the limit of " +
+                        std::to_string(c.limits.maxTotalBytes) + " bytes (max_total_size)");
+        if (read == ReadWhole::Failed)
+            throw Error("cannot read " + shown(shownName) + ": " + std::strerror(errno));
         inMemory(c, options, result, shownName, std::string_view(package));
     });
 }

@@ -81,22 +81,17 @@ bool readInput(std::uint64_t cap, std::string& bytes, std::string& why)
 #if defined(_WIN32)
     _setmode(_fileno(stdin), _O_BINARY);  // the bytes as they are, not text
 #endif
-    char buffer[1 << 16];
-    for (;;) {
-        const size_t n = std::fread(buffer, 1, sizeof buffer, stdin);
-        if (n > 0 && bytes.size() + n > cap) {
-            why = "standard input holds more than the limit of " + std::to_string(cap) + " bytes (--max-total-size)";
-            return false;
-        }
-        bytes.append(buffer, n);
-        if (n < sizeof buffer) {
-            if (std::ferror(stdin)) {
-                why = std::string("cannot read standard input: ") + std::strerror(errno);
-                return false;
-            }
-            return true;
-        }
+    switch (readWhole(stdin, cap, bytes)) {
+    case ReadWhole::Read:
+        return true;
+    case ReadWhole::PastCap:
+        why = "standard input holds more than the limit of " + std::to_string(cap) + " bytes (--max-total-size)";
+        return false;
+    case ReadWhole::Failed:
+        break;
     }
+    why = std::string("cannot read standard input: ") + std::strerror(errno);
+    return false;
 }
 
 int usageError()
